@@ -1,0 +1,78 @@
+# Shared build rules: warnings, sanitizer variants, and helpers that let each
+# folder add its library, tests and benchmarks in a line or two.
+
+set(TESS_SANITIZE "" CACHE STRING "Sanitizer variant: empty, 'address' (ASan+UBSan) or 'thread' (TSan)")
+set_property(CACHE TESS_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(TESS_SANITIZE STREQUAL "address")
+  set(_tess_san_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(TESS_SANITIZE STREQUAL "thread")
+  set(_tess_san_flags -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT TESS_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "Unknown TESS_SANITIZE value '${TESS_SANITIZE}'")
+endif()
+if(_tess_san_flags)
+  add_compile_options(${_tess_san_flags})
+  add_link_options(${_tess_san_flags})
+endif()
+
+set(TESS_WARNINGS -Wall -Wextra)
+
+# tess_library(<name> [LIBS ...]) : one static library from every source in the
+# calling folder, linking LIBS publicly. Sources are globbed so that adding a
+# file needs no edit here; a folder with no sources yet is an interface target.
+function(tess_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _src)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_LIBS})
+    return()
+  endif()
+  add_library(${name} STATIC ${_src} ${_hdr})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# tess_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# A Qt Test executable registered with CTest. Label "threads" also runs it in
+# the ThreadSanitizer build; "root" marks tests that need root and skip without.
+function(tess_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE tess_testsupport ${T_LIBS} Qt5::Test)
+  target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    SKIP_RETURN_CODE 77
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESS_SOURCE_DIR=${PROJECT_SOURCE_DIR};TESS_BINARY_DIR=${CMAKE_BINARY_DIR};TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# tess_bench(<name> SOURCES ... [LIBS ...]) : a benchmark program, built by the
+# 'bench' target, never registered as a test.
+function(tess_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(NOT TARGET bench)
+    add_custom_target(bench)
+  endif()
+  add_dependencies(bench ${name})
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The forms a MAC address travels in: 6 raw bytes, a 6-byte QByteArray (the
+// key of every record), 12 lower-case hex digits (data files), colon text (log
+// lines, display) and hyphen text (the ARP table).
+
+int MacRawToBytes(const unsigned char *raw, QByteArray &bytes);
+int MacBytesToRaw(QByteArray bytes, unsigned char *raw);
+QString MacBytesToText(const QByteArray &bytes);
+QString MacBytesToHex(const QByteArray &bytes);
+QByteArray MacTextToBytes(const QString &text);
+QString FormatMacColon(const QString &text);
+QString FormatMacHyphen(const QString &text);
+QString StripMacSeparators(const QString &text);
+
+bool IsMacText(const QString &text, bool withSeparators);
+bool IsMacValid(QByteArray bytes);
+bool IsMacNull(const unsigned char *mac, int length);
+
+// The MAC of the adapter chosen in the main window; empty until one is chosen.
+QByteArray GetNetworkIFMacAddress();

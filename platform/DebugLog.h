@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDebug>
+#include <QString>
+
+// Every diagnostic line starts with "Class::Method:L<line>:" and goes to the
+// toolkit's debug output. TESS_DEBUG takes a printf-style format, so the fixed
+// texts ("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)") stay greppable.
+QString DebugPrefix(const char *prettyFunction, int line);
+
+#define TESS_DEBUG(...) \
+    (qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__) << QString::asprintf(__VA_ARGS__))
+
+// For lines built with QString::arg or streamed values.
+#define TESS_DEBUG_STREAM() (qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__))

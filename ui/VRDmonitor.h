@@ -1,0 +1,55 @@
+#pragma once
+
+#include "IMainWindow.h"
+
+#include <QMainWindow>
+#include <QMutex>
+
+// The main window. It serves the lower layers through IMainWindow; the values
+// worker threads read are members guarded by m_shareMutex and handed out as
+// copies.
+class VRDmonitor : public QMainWindow, public IMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit VRDmonitor(QWidget *parent = nullptr);
+    ~VRDmonitor() override;
+
+    CModelInfo *GetModelInfo() override { return nullptr; }
+    CNetworkController *GetNetworkController() override { return nullptr; }
+    CNetworkManager *GetNetworkManager() override { return nullptr; }
+    CSnapshot *GetSnapshot() override { return nullptr; }
+
+    QByteArray GetNetworkIFDeviceName() override;
+    int GetNetworkIFMacAddress(QByteArray &mac) override;
+    int GetNetworkIFMacAddressRaw(unsigned char *mac) override;
+    QByteArray GetSelectMACAddress() override;
+
+    int GetMoniTimeIntSlave() override;
+    int GetMoniNumTimeLossDetectSlave() override;
+    int GetMoniTimeIntTermInfo() override;
+
+    SlaveSettingDialog *GetSlaveSettingDialog() override { return nullptr; }
+
+signals:
+    void NotifyDetailDevInfoUpdate() override;
+    void NotifyNetworkStateUpdate() override;
+    void NotifyConnectPortInfoUpdate() override;
+    void NotifyDANTEInfoUpdate() override;
+    void NotifyWirelessAPInfoUpdate() override;
+    void NotifySnapshotFileSaveComplete() override;
+    void NotifyNotifyMessageDispRequest() override;
+    void NotifyHistoryMessageDispRequest() override;
+    void NotifyListUpdateRequest() override;
+    void NotifyIpAddrTebleUpdate() override;
+
+private:
+    QMutex m_shareMutex;
+    QByteArray m_networkIFDeviceName;
+    QByteArray m_networkIFMacAddress;
+    QByteArray m_selectMACAddress;
+    int m_moniTimeIntSlave = 3;
+    int m_moniNumTimeLossDetectSlave = 3;
+    int m_moniTimeIntTermInfo = 1800;
+};
