@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QMutex>
 
+class QLocalServer;
+
 // The main window. It serves the lower layers through IMainWindow; the values
 // worker threads read are members guarded by m_shareMutex and handed out as
 // copies.
@@ -32,6 +34,9 @@ public:
 
     SlaveSettingDialog *GetSlaveSettingDialog() override { return nullptr; }
 
+    // The first geometry, once after show(): never smaller than 1200 x 700.
+    int ApplyWindowGeometry();
+
 signals:
     void NotifyDetailDevInfoUpdate() override;
     void NotifyNetworkStateUpdate() override;
@@ -44,7 +49,11 @@ signals:
     void NotifyListUpdateRequest() override;
     void NotifyIpAddrTebleUpdate() override;
 
+private slots:
+    void slotConnectionEstablished();
+
 private:
+    QLocalServer *m_localServer = nullptr;
     QMutex m_shareMutex;
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
