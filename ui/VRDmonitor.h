@@ -3,7 +3,7 @@
 #include "IMainWindow.h"
 
 #include <QMainWindow>
-#include <QMutex>
+#include <mutex>
 
 class QLocalServer;
 
@@ -37,6 +37,10 @@ public:
     // The first geometry, once after show(): never smaller than 1200 x 700.
     int ApplyWindowGeometry();
 
+    int readSettings();
+    int writeSettings();
+    bool GetCompTargetDevice() const { return m_compTargetDevice; }
+
 signals:
     void NotifyDetailDevInfoUpdate() override;
     void NotifyNetworkStateUpdate() override;
@@ -54,7 +58,13 @@ private slots:
 
 private:
     QLocalServer *m_localServer = nullptr;
-    QMutex m_shareMutex;
+    QByteArray m_geometry;
+    QByteArray m_windowState;
+    QByteArray m_savedNetworkIF;
+    bool m_compTargetDevice = true;
+    // Leaf lock of the members worker threads read; std::mutex so that the
+    // thread sanitizer sees it.
+    std::mutex m_shareMutex;
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
     QByteArray m_selectMACAddress;

@@ -28,6 +28,7 @@ void tst_SingleInstance::initTestCase()
     QVERIFY(m_runtime.isValid());
     QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_runtime.path().toUtf8()); // keep the settings store away from the real one
 }
 
 void tst_SingleInstance::wakeUpBlockBytes()
