@@ -115,6 +115,9 @@ int CSnapshot::SaveSnapshotFile(int mode)
     QList<ModelDataInfo> records;
     if (m_services.getModelDataInfoList)
         records = m_services.getModelDataInfoList();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [](const ModelDataInfo &r) { return r.GetModelName().isEmpty(); }),
+                  records.end());
     std::stable_sort(records.begin(), records.end(), [](const ModelDataInfo &a, const ModelDataInfo &b) {
         if (a.GetMacAddress() != b.GetMacAddress())
             return MacLess(a.GetMacAddress(), b.GetMacAddress());

@@ -59,11 +59,7 @@ public:
         };
         s.getModelDataInfoList = [this] {
             std::lock_guard<std::mutex> lock(m_mutex);
-            QList<ModelDataInfo> named;
-            for (const ModelDataInfo &r : qAsConst(m_records))
-                if (!r.GetModelName().isEmpty())
-                    named.append(r);
-            return named;
+            return m_records;
         };
         s.setModelDataInfoList = [this](const QByteArray &parent, int port, const QByteArray &mac) {
             Log(QStringLiteral("device %1 %2 %3").arg(Hex(parent)).arg(port).arg(Hex(mac)));

@@ -121,6 +121,7 @@ void tst_SnapshotFile::writeExactFormatAndReadBack()
                      {Term(kB, 4, kT1, 1)});
     m_store->AddRecord(kD, "line1\nline2", "x\r\n[COMMENT]");
     m_store->AddRecord(kA, "KMT420-8G", "core, \"main\"");
+    m_store->AddRecord(kE, "", "seen only as a terminal");   // no model name: in neither section
     const QString comment = QStringLiteral("say \"hi\", ok\\");
     QCOMPARE(m_snap->ChangeModelComment(kD, comment), 0);
     QCOMPARE(m_snap->SaveSnapshotFile(0), 0);
