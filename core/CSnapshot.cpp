@@ -52,6 +52,14 @@ bool ReadMacKey(const QString &text, QByteArray &mac)
     return mac.size() == 6;
 }
 
+// A "[MODELTYPE]" or "[SYSTEMNAME]" line: MAC key, the name between quotes as
+// it stands.
+bool ReadNameLine(const QString &key, const QString &value, QByteArray &mac, QString &name)
+{
+    name = value;
+    return ReadMacKey(key, mac) && UnquoteField(name);
+}
+
 // Key, " = ", value.
 void WriteLine(QTextStream &out, const QString &key, const QString &value)
 {
@@ -75,6 +83,19 @@ bool CheckKeyLine(const QString &line, const QString &key, const QString &value)
     if (!line.contains(key) || eq < 0)
         return false;
     return line.mid(eq + 1).trimmed() == value;
+}
+
+// The position of the first element that matches; `pos` untouched without one.
+template <typename T, typename Pred>
+bool FindFirst(const QList<T> &list, int &pos, Pred matches)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (matches(list.at(i))) {
+            pos = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -446,8 +467,8 @@ int CSnapshot::SetSnapshotFileDataComment(const QString &key, const QString &val
 int CSnapshot::SetSnapshotFileDataModelType(const QString &key, const QString &value)
 {
     QByteArray mac;
-    QString name = value;
-    if (!ReadMacKey(key, mac) || !UnquoteField(name))
+    QString name;
+    if (!ReadNameLine(key, value, mac, name))
         return VRD_ERR_SNAPFILE_WARDATA;
     if (m_services.setModelDataModelName)
         m_services.setModelDataModelName(mac, name);
@@ -459,8 +480,8 @@ int CSnapshot::SetSnapshotFileDataModelType(const QString &key, const QString &v
 int CSnapshot::SetSnapshotFileDataSystemName(const QString &key, const QString &value)
 {
     QByteArray mac;
-    QString name = value;
-    if (!ReadMacKey(key, mac) || !UnquoteField(name))
+    QString name;
+    if (!ReadNameLine(key, value, mac, name))
         return VRD_ERR_SNAPFILE_WARDATA;
     if (m_services.setModelDataSystemName)
         m_services.setModelDataSystemName(mac, name);
@@ -546,34 +567,18 @@ int CSnapshot::RegistReadResultEvent(int result)
 
 bool CSnapshot::SearchModelCommentInfo(const QByteArray &mac, const QList<ModelCommentInfo> &list, int &pos)
 {
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).GetMacAddr() == mac) {
-            pos = i;
-            return true;
-        }
-    }
-    return false;
+    return FindFirst(list, pos, [&](const ModelCommentInfo &c) { return c.GetMacAddr() == mac; });
 }
 
 bool CSnapshot::SearchSnapConnectInfo(const QByteArray &parentMac, const QByteArray &mac,
                                       const QList<ConnectInfo> &list, int &pos)
 {
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).GetParentMacAddr() == parentMac && list.at(i).GetMacAddr() == mac) {
-            pos = i;
-            return true;
-        }
-    }
-    return false;
+    return FindFirst(list, pos, [&](const ConnectInfo &c) {
+        return c.GetParentMacAddr() == parentMac && c.GetMacAddr() == mac;
+    });
 }
 
 bool CSnapshot::SearchSnapConnectInfoByParent(const QByteArray &parentMac, const QList<ConnectInfo> &list, int &pos)
 {
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).GetParentMacAddr() == parentMac) {
-            pos = i;
-            return true;
-        }
-    }
-    return false;
+    return FindFirst(list, pos, [&](const ConnectInfo &c) { return c.GetParentMacAddr() == parentMac; });
 }
