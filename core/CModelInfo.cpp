@@ -27,11 +27,6 @@ bool ReadHexByte(const QString &text, int pos, char &byte)
     return true;
 }
 
-QString PrefixHex(const QByteArray &mac)
-{
-    return QString::fromLatin1(mac.left(3).toHex());
-}
-
 QString MacTail(const QByteArray &mac)
 {
     return MacBytesToHex(mac).toUpper().right(6);
@@ -140,10 +135,9 @@ int CModelInfo::GetOuiEntryCount()
 
 bool CModelInfo::IsMakerOui(const QByteArray &mac)
 {
-    if (mac.size() < 3)
-        return false;
-    const QString prefix = PrefixHex(mac);
-    return prefix == QLatin1String(TESS_MAKER_OUI_1) || prefix == QLatin1String(TESS_MAKER_OUI_2);
+    static const QByteArray maker1 = QByteArray::fromHex(TESS_MAKER_OUI_1);
+    static const QByteArray maker2 = QByteArray::fromHex(TESS_MAKER_OUI_2);
+    return mac.size() >= 3 && (mac.startsWith(maker1) || mac.startsWith(maker2));
 }
 
 // ---- Device records ----
@@ -300,7 +294,8 @@ int CModelInfo::DelModelPortInfo(const QByteArray &mac, int portNo, bool keepLoo
 
 int CModelInfo::IsDanteOui(const QByteArray &mac)
 {
-    return mac.size() >= 3 && PrefixHex(mac) == QLatin1String("001dc1") ? 0 : -1;
+    static const QByteArray dante = QByteArray::fromHex("001dc1");
+    return mac.startsWith(dante) ? 0 : -1;
 }
 
 int CModelInfo::IsModelDante(const QByteArray &mac, const ModelDataInfo &info)
