@@ -162,10 +162,12 @@ protected:
     virtual int RunFirmwareTransfer(const QByteArray &mac, const QByteArray &image);
     std::atomic<bool> &FirmwareAbort();
     CWinPcapController &Link() { return *m_link; }
+    // A subclass that replaces RunFirmwareTransfer joins the firmware thread
+    // in its own destructor, before its part of the object is gone.
+    void JoinFirmwareThread();
 
 private:
     void FirmwareUpdateThread(QByteArray mac, QByteArray image);
-    void JoinFirmwareThread();
 
     // The link controller is held by pointer so that the destructor can join
     // its threads before the event queue they write to goes away.
