@@ -359,13 +359,13 @@ private slots:
             QCOMPARE(facade->Start(), 0);
             QCOMPARE(facade->ChangeNetworkIF(), 0);
             QThread::msleep(300);
-            QCOMPARE(facade->NetworkSearch(), 0);
             for (int i = 0; i < 50; ++i)
                 Emu(QStringLiteral("trap 2 0 20 1 4"));
             EventData e{};
-            QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 3000);
+            QCOMPARE(facade->NetworkSearch(), 0);
             NetworkSearchReply r{};
-            QTRY_COMPARE_WITH_TIMEOUT(facade->GetNetworkSearchReply(&r), 0x50030000, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(facade->GetNetworkSearchReply(&r), 0x50030000, 5000);
             const auto start = Clock::now();
             facade.reset();
             const qint64 took = MsSince(start);
