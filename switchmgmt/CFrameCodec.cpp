@@ -480,9 +480,11 @@ int CFrameCodec::EncodeMessage(unsigned char *buffer, int *outLength, const Mana
 
 int CFrameCodec::DecodeMessage(ManagementMessage *message, const unsigned char *bytes, int length) const
 {
-    if (!message || !bytes || length <= 0)
+    if (!message)
         return -1;
     *message = ManagementMessage{};
+    if (!bytes || length <= 0)
+        return -1;
     ManagementMessage &m = *message;
 
     Reader r(bytes, length);
