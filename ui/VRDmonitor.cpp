@@ -5,7 +5,7 @@
 
 VRDmonitor::VRDmonitor(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Kalvex Tessaline"));
+    ui.setupUi(this);
     IMainWindow::SetMainWindow(this);
 }
 

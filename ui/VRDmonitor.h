@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IMainWindow.h"
+#include "ui_VRDmonitor.h"
 
 #include <QMainWindow>
 #include <QMutex>
@@ -45,6 +46,8 @@ signals:
     void NotifyIpAddrTebleUpdate() override;
 
 private:
+    Ui::VRDmonitorClass ui;
+
     QMutex m_shareMutex;
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
