@@ -74,7 +74,7 @@ QImage Panel()
 
     // Device name field and the two flow rows.
     Field(p, At(35, 26, 301, 23));
-    Art::FitText(p, At(35, 12, 120, 13), QStringLiteral("DEVICE NAME"), kCaption, 8, false,
+    Art::FitText(p, At(37, 17, 120, 9), QStringLiteral("DEVICE NAME"), kCaption, 7, false,
                  Qt::AlignLeft | Qt::AlignVCenter);
     FlowRow(p, 58, 66, QStringLiteral("TX Flows"));
     FlowRow(p, 88, 96, QStringLiteral("RX Flows"));
