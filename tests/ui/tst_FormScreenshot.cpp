@@ -1,4 +1,4 @@
-#include "PortPositionTable.h"
+#include "PanelModels.h"
 #include "ui_VRDmonitor.h"
 
 #include <QDir>
@@ -46,27 +46,6 @@ private:
         return pixmap;
     }
 
-    static const char *PanelFile(int model)
-    {
-        static const char *files[] = {nullptr, "panel_VRD1-8MMF.png", "panel_VRD1-8MMF.png",
-                                      "panel_VRD1-16MMF.png", "panel_kmt410-8g.png",
-                                      "panel_kmt410-16g.png", "panel_kmt420-8g.png",
-                                      "panel_kmt420-24g.png", "panel_kmt420-8poe.png",
-                                      "panel_kmt430-8g.png", "panel_kmt430-16g.png",
-                                      "panel_kmt430-24g.png", "panel_htq50.png"};
-        return files[model];
-    }
-
-    static int PortCount(int model)
-    {
-        switch (model) {
-        case 4: case 6: case 8: return 8;
-        case 5: return 16;
-        case 7: return 24;
-        case 12: return 1;
-        default: return GetPortPointRows(model).count;
-        }
-    }
 
     // Fills the port-state surface like the front panel does for a switch;
     // a few ports show warnings so that every kind of image appears.
@@ -76,7 +55,7 @@ private:
         const PortPointRows rows = GetPortPointRows(model);
         for (int port = 1; port <= 28; ++port) {
             QLabel *label = w.findChild<QLabel *>(QString("labelPort%1").arg(port));
-            const PortPoint *pt = port <= PortCount(model) ? rows.At(port) : nullptr;
+            const PortPoint *pt = port <= PhysicalPortCount(model) ? rows.At(port) : nullptr;
             if (!pt) {
                 label->hide();
                 continue;
@@ -171,7 +150,7 @@ private slots:
             p.drawPixmap(origin + QPoint(0, (kPanelSurfaceHeight - panel.height()) / 2), panel);
             const PortPointRows rows = GetPortPointRows(model);
             // Every other port linked, so that the sockets beneath stay visible.
-            for (int port = 1; port <= PortCount(model); port += 2) {
+            for (int port = 1; port <= PhysicalPortCount(model); port += 2) {
                 const PortPoint *pt = rows.At(port);
                 const QPixmap image = PortImage(model, port, (port / 2) % 3);
                 const QRect label(origin + QPoint(pt->x, pt->y - kPortLabelTopOffset),

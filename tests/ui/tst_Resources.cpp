@@ -1,4 +1,4 @@
-#include "PortPositionTable.h"
+#include "PanelModels.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -86,29 +86,6 @@ private:
         return f;
     }
 
-    // The physical ports of a model; the position table gives some models
-    // more rows than they have ports (the 8-port models share a 24-row table).
-    static int PortCount(int model)
-    {
-        switch (model) {
-        case 4: case 6: case 8: return 8;
-        case 5: return 16;
-        case 7: return 24;
-        case 12: return 1;
-        default: return GetPortPointRows(model).count;
-        }
-    }
-
-    static QString PanelFile(int model)
-    {
-        static const char *files[] = {nullptr, "panel_VRD1-8MMF.png", "panel_VRD1-8MMF.png",
-                                      "panel_VRD1-16MMF.png", "panel_kmt410-8g.png",
-                                      "panel_kmt410-16g.png", "panel_kmt420-8g.png",
-                                      "panel_kmt420-24g.png", "panel_kmt420-8poe.png",
-                                      "panel_kmt430-8g.png", "panel_kmt430-16g.png",
-                                      "panel_kmt430-24g.png", "panel_htq50.png"};
-        return QString::fromLatin1(files[model]);
-    }
 
 private slots:
     void imagesHaveTheirSizes_data()
@@ -199,9 +176,9 @@ private slots:
         QVERIFY(!panel.isNull());
         const int offset = (kPanelSurfaceHeight - panel.height()) / 2;
         const PortPointRows rows = GetPortPointRows(model);
-        QVERIFY(rows.count >= PortCount(model));
+        QVERIFY(rows.count >= PhysicalPortCount(model));
         auto grey = [&](int x, int y) { return qGray(panel.pixel(x, y - offset)); };
-        for (int port = 1; port <= PortCount(model); ++port) {
+        for (int port = 1; port <= PhysicalPortCount(model); ++port) {
             const PortPoint *pt = rows.At(port);
             QRect image(pt->x, pt->y - kPortLabelTopOffset, kPortLabelWidth, kPortLabelHeight);
             if (IsMiniPortModel(model))
