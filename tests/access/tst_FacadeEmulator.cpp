@@ -364,13 +364,13 @@ private slots:
             EventData e{};
             QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 3000);
             QCOMPARE(facade->NetworkSearch(), 0);
-            NetworkSearchReply r{};
-            QTRY_COMPARE_WITH_TIMEOUT(facade->GetNetworkSearchReply(&r), 0x50030000, 5000);
+            QVERIFY(m_emulator.WaitFor(QRegularExpression(QStringLiteral("rx search")), round + 1, 2000));
+            QThread::msleep(100);   // the replies are now streaming in
             const auto start = Clock::now();
             facade.reset();
             const qint64 took = MsSince(start);
             QVERIFY2(took < 1500, qPrintable(QString::number(took)));
-            QThread::msleep(700);   // let the rest of the stream pass
+            QThread::msleep(800);   // let the rest of the stream pass
         }
         Emu(QStringLiteral("searchdelay 0"));
     }
