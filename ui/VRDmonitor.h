@@ -3,7 +3,9 @@
 #include "IMainWindow.h"
 
 #include <QMainWindow>
-#include <QMutex>
+#include <mutex>
+
+class QLocalServer;
 
 // The main window. It serves the lower layers through IMainWindow; the values
 // worker threads read are members guarded by m_shareMutex and handed out as
@@ -32,6 +34,13 @@ public:
 
     SlaveSettingDialog *GetSlaveSettingDialog() override { return nullptr; }
 
+    // The first geometry, once after show(): never smaller than 1200 x 700.
+    int ApplyWindowGeometry();
+
+    int readSettings();
+    int writeSettings();
+    bool GetCompTargetDevice() const { return m_compTargetDevice; }
+
 signals:
     void NotifyDetailDevInfoUpdate() override;
     void NotifyNetworkStateUpdate() override;
@@ -44,8 +53,18 @@ signals:
     void NotifyListUpdateRequest() override;
     void NotifyIpAddrTebleUpdate() override;
 
+private slots:
+    void slotConnectionEstablished();
+
 private:
-    QMutex m_shareMutex;
+    QLocalServer *m_localServer = nullptr;
+    QByteArray m_geometry;
+    QByteArray m_windowState;
+    QByteArray m_savedNetworkIF;
+    bool m_compTargetDevice = true;
+    // Leaf lock of the members worker threads read; std::mutex so that the
+    // thread sanitizer sees it.
+    std::mutex m_shareMutex;
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
     QByteArray m_selectMACAddress;

@@ -1,12 +1,27 @@
+#include "FolderPath.h"
 #include "VRDmonitor.h"
+#include "VrdSingleApplication.h"
 
-#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    VrdSingleApplication app(argc, argv);
+
+    QTranslator translator;
+    if (QLocale::system().language() != QLocale::Japanese) {
+        const QString file = GetFolderPath(FolderProgram) + QDir::separator()
+                             + QCoreApplication::applicationName() + QStringLiteral("_en");
+        if (!translator.load(file))
+            qDebug() << "翻訳ファイルのロードに失敗";
+        app.installTranslator(&translator);
+    }
+
     VRDmonitor window;
-    window.resize(1200, 700);
     window.show();
+    window.ApplyWindowGeometry();
     return app.exec();
 }

@@ -1,0 +1,584 @@
+#include "CSnapshot.h"
+
+#include "CsvField.h"
+#include "DebugLog.h"
+#include "FolderPath.h"
+#include "MacAddress.h"
+#include "ProgramEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSnapshotFileName = QStringLiteral("snapshot.tss");
+const QString kFormatHeader = QStringLiteral("[FORMAT]");
+const QString kConnectHeader = QStringLiteral("[CONNECTION]");
+const QString kCommentHeader = QStringLiteral("[COMMENT]");
+const QString kModelTypeHeader = QStringLiteral("[MODELTYPE]");
+const QString kSystemNameHeader = QStringLiteral("[SYSTEMNAME]");
+
+// Byte-string order: the first differing byte, unsigned, decides; a prefix
+// comes first. For 6-byte MACs this is the order of their hex texts.
+bool MacLess(const QByteArray &a, const QByteArray &b)
+{
+    return std::lexicographical_compare(
+        reinterpret_cast<const unsigned char *>(a.constData()),
+        reinterpret_cast<const unsigned char *>(a.constData()) + a.size(),
+        reinterpret_cast<const unsigned char *>(b.constData()),
+        reinterpret_cast<const unsigned char *>(b.constData()) + b.size());
+}
+
+// By parent, then by port as an unsigned number, so that port -1 (an access
+// point's wireless side) comes after every real port.
+bool ConnectLess(const ConnectInfo &a, const ConnectInfo &b)
+{
+    if (a.GetParentMacAddr() != b.GetParentMacAddr())
+        return MacLess(a.GetParentMacAddr(), b.GetParentMacAddr());
+    return quint32(a.GetPort()) < quint32(b.GetPort());
+}
+
+// A MAC key of a data line: trimmed, 12 hex digits.
+bool ReadMacKey(const QString &text, QByteArray &mac)
+{
+    const QString trimmed = text.trimmed();
+    if (!IsMacText(trimmed, false))
+        return false;
+    mac = MacTextToBytes(trimmed);
+    return mac.size() == 6;
+}
+
+// A "[MODELTYPE]" or "[SYSTEMNAME]" line: MAC key, the name between quotes as
+// it stands.
+bool ReadNameLine(const QString &key, const QString &value, QByteArray &mac, QString &name)
+{
+    name = value;
+    return ReadMacKey(key, mac) && UnquoteField(name);
+}
+
+// Key, " = ", value.
+void WriteLine(QTextStream &out, const QString &key, const QString &value)
+{
+    out << key << " = " << value << '\n';
+}
+
+// Model and system names come from the network. They are written inside
+// quotes without escaping (the reader takes the text between the first and the
+// last quote as it stands), but a line break in one must not end the line and
+// start a forged one, so control characters become blanks.
+QString QuoteName(const QString &name)
+{
+    return QLatin1Char('"') + ReplaceControlChars(name) + QLatin1Char('"');
+}
+
+// Header lines 2 and 3: the key word and "=", and the exact value after the
+// first "=", trimmed.
+bool CheckKeyLine(const QString &line, const QString &key, const QString &value)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (!line.contains(key) || eq < 0)
+        return false;
+    return line.mid(eq + 1).trimmed() == value;
+}
+
+// The position of the first element that matches; `pos` untouched without one.
+template <typename T, typename Pred>
+bool FindFirst(const QList<T> &list, int &pos, Pred matches)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (matches(list.at(i))) {
+            pos = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CSnapshot::CSnapshot() = default;
+
+CSnapshot::~CSnapshot() = default;
+
+void CSnapshot::SetServices(const Services &services)
+{
+    m_services = services;
+}
+
+QString CSnapshot::GetSnapshotFilePath()
+{
+    return GetFolderPath(FolderUserData) + QDir::separator() + kSnapshotFileName;
+}
+
+int CSnapshot::ModelType(const QByteArray &mac) const
+{
+    return m_services.getModelType ? m_services.getModelType(mac) : 4;
+}
+
+// ---------------------------------------------------------------- writing
+
+int CSnapshot::SaveSnapshotFile(int mode)
+{
+    // Written beside the old file and renamed over it only once complete, so a
+    // full disk or a crash never leaves a truncated snapshot behind.
+    const QString path = GetSnapshotFilePath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        TESS_DEBUG("[ERR] Snapshot file open failed. (%s: %s)", qUtf8Printable(path),
+                   qUtf8Printable(file.errorString()));
+        return kFileNotFound;
+    }
+
+    QList<ModelDataInfo> records;
+    if (m_services.getModelDataInfoList)
+        records = m_services.getModelDataInfoList();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [](const ModelDataInfo &r) { return r.GetModelName().isEmpty(); }),
+                  records.end());
+    std::stable_sort(records.begin(), records.end(), [](const ModelDataInfo &a, const ModelDataInfo &b) {
+        if (a.GetMacAddress() != b.GetMacAddress())
+            return MacLess(a.GetMacAddress(), b.GetMacAddress());
+        return a.GetModelName() < b.GetModelName();
+    });
+
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out.setGenerateByteOrderMark(true);
+    SaveSnapshotFileFormatSection(out);
+    SaveSnapshotFileConnectSection(out, mode);
+    SaveSnapshotFileCommentSection(out);
+    SaveSnapshotFileModelTypeSection(out, records);
+    SaveSnapshotFileSystemNameSection(out, records);
+    out.flush();
+
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        TESS_DEBUG("[ERR] Snapshot file write failed. (%s: %s)", qUtf8Printable(path),
+                   qUtf8Printable(file.errorString()));
+        file.cancelWriting();
+        return kFileNotFound;
+    }
+    return kOk;
+}
+
+void CSnapshot::SaveSnapshotFileFormatSection(QTextStream &out)
+{
+    out << kFormatHeader << '\n';
+    WriteLine(out, QStringLiteral("TYPE"), QStringLiteral("NETWORK_SNAPSHOT"));
+    WriteLine(out, QStringLiteral("VERSION"), QStringLiteral("1.0"));
+    out << '\n';
+}
+
+void CSnapshot::SaveSnapshotFileConnectSection(QTextStream &out, int mode)
+{
+    const QByteArray pcMac = GetNetworkIFMacAddress();
+    QList<ConnectInfo> connections;
+    QList<Terminal> terminals;
+
+    if (mode == 2) {
+        connections = GetSnapConnectInfoList();
+        std::stable_sort(connections.begin(), connections.end(), ConnectLess);
+    } else {
+        if (mode == 0) {
+            if (m_services.getConnectInfoList)
+                connections = m_services.getConnectInfoList();
+            if (m_services.getTermConnectInfoList)
+                terminals = m_services.getTermConnectInfoList();
+        }
+        // Mode 1 takes the save thread's result lists, with every terminal
+        // counted as confirmed; without a save thread both stay empty.
+        std::stable_sort(connections.begin(), connections.end(), ConnectLess);
+        std::stable_sort(terminals.begin(), terminals.end(), [](const Terminal &a, const Terminal &b) {
+            return ConnectLess(a.link, b.link);
+        });
+        CheckConnectTree(connections, terminals, pcMac);
+    }
+
+    out << kConnectHeader << '\n';
+    auto writeConnection = [&out](const ConnectInfo &c) {
+        // The port as a signed number: -1 must read back as -1.
+        WriteLine(out, MacBytesToHex(c.GetParentMacAddr()) + QLatin1Char('_') + QString::number(c.GetPort()),
+                  MacBytesToHex(c.GetMacAddr()));
+    };
+    for (const ConnectInfo &c : qAsConst(connections)) {
+        if (c.GetMacAddr() != pcMac)
+            writeConnection(c);
+    }
+    for (const Terminal &t : qAsConst(terminals)) {
+        if (t.recognitionCnt != 0 && ModelType(t.link.GetParentMacAddr()) != 2)
+            writeConnection(t.link);
+    }
+    out << '\n';
+}
+
+void CSnapshot::CheckConnectTree(QList<ConnectInfo> &connections, QList<Terminal> &terminals,
+                                 const QByteArray &pcMac)
+{
+    const auto pcLink = std::find_if(connections.cbegin(), connections.cend(),
+                                     [&pcMac](const ConnectInfo &c) { return c.GetMacAddr() == pcMac; });
+    if (pcLink == connections.cend()) {
+        terminals.clear();
+        return;
+    }
+
+    QList<ConnectInfo> source = connections;
+    QList<ConnectInfo> collected;
+    CollectConnectTree(pcMac, pcLink->GetParentMacAddr(), source, collected);
+    connections = collected;
+
+    QList<Terminal> kept;
+    for (const Terminal &t : qAsConst(terminals)) {
+        int pos = 0;
+        if (SearchSnapConnectInfoByParent(t.link.GetParentMacAddr(), connections, pos))
+            kept.append(t);
+    }
+    terminals = kept;
+}
+
+void CSnapshot::CollectConnectTree(const QByteArray &cameFrom, const QByteArray &parent,
+                                   QList<ConnectInfo> &source, QList<ConnectInfo> &collected)
+{
+    // Depth first, each parent's group in source order, then its children in
+    // order. Every taken connection leaves the source, so loops end. An explicit
+    // stack keeps a long chain of switches off the call stack.
+    struct Step { QByteArray cameFrom; QByteArray parent; };
+    QList<Step> stack{{cameFrom, parent}};
+    while (!stack.isEmpty()) {
+        const Step step = stack.takeLast();
+        QList<QByteArray> children;
+        for (int i = 0; i < source.size();) {
+            const ConnectInfo c = source.at(i);
+            if (c.GetParentMacAddr() != step.parent) {
+                ++i;
+                continue;
+            }
+            collected.append(c);
+            if (c.GetMacAddr() != step.cameFrom)
+                children.append(c.GetMacAddr());
+            source.removeAt(i);
+        }
+        for (int i = children.size() - 1; i >= 0; --i)
+            stack.append({step.parent, children.at(i)});
+    }
+}
+
+void CSnapshot::SaveSnapshotFileCommentSection(QTextStream &out)
+{
+    out << kCommentHeader << '\n';
+    {
+        std::lock_guard<std::mutex> lock(m_commentMutex);
+        std::stable_sort(m_commentList.begin(), m_commentList.end(),
+                         [](const ModelCommentInfo &a, const ModelCommentInfo &b) {
+                             return MacLess(a.GetMacAddr(), b.GetMacAddr());
+                         });
+        for (const ModelCommentInfo &c : qAsConst(m_commentList))
+            WriteLine(out, MacBytesToHex(c.GetMacAddr()), QuoteField(c.GetComment()));
+    }
+    out << '\n';
+}
+
+void CSnapshot::SaveSnapshotFileModelTypeSection(QTextStream &out, const QList<ModelDataInfo> &records)
+{
+    out << kModelTypeHeader << '\n';
+    for (const ModelDataInfo &r : records)
+        WriteLine(out, MacBytesToHex(r.GetMacAddress()), QuoteName(r.GetModelName()));
+    out << '\n';
+}
+
+void CSnapshot::SaveSnapshotFileSystemNameSection(QTextStream &out, const QList<ModelDataInfo> &records)
+{
+    out << kSystemNameHeader << '\n';
+    for (const ModelDataInfo &r : records)
+        WriteLine(out, MacBytesToHex(r.GetMacAddress()), QuoteName(r.GetSystemName()));
+    out << '\n';
+}
+
+// ---------------------------------------------------------------- reading
+
+int CSnapshot::ReadSnapshotFile()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_connectMutex);
+        m_snapConnectList.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_commentMutex);
+        m_commentList.clear();
+    }
+
+    const QString path = GetSnapshotFilePath();
+    if (!QFileInfo::exists(path))
+        return kFileNotFound;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TESS_DEBUG("[ERR] Snapshot file open failed. (%s: %s)", qUtf8Printable(path),
+                   qUtf8Printable(file.errorString()));
+        return kFileOpenFailed;
+    }
+
+    QTextStream in(&file);
+    in.setCodec("UTF-8");   // a byte-order mark at the start is skipped
+    if (!CheckFileHeader(in)) {
+        TESS_DEBUG("[ERR] Snapshot file header invalid. (%s)", qUtf8Printable(path));
+        return kFileHeaderInvalid;
+    }
+    const int result = SetSnapshotFileData(in);
+    file.close();
+
+    if (result == kOk && m_services.initLabelSettingData)
+        m_services.initLabelSettingData();
+    return result;
+}
+
+bool CSnapshot::CheckFileHeader(QTextStream &in)
+{
+    QString lines[3];
+    for (QString &line : lines) {
+        if (in.atEnd())
+            return false;
+        line = in.readLine();
+    }
+    return lines[0] == kFormatHeader && CheckTypeLine(lines[1]) && CheckVersionLine(lines[2]);
+}
+
+bool CSnapshot::CheckTypeLine(const QString &line)
+{
+    return CheckKeyLine(line, QStringLiteral("TYPE"), QStringLiteral("NETWORK_SNAPSHOT"));
+}
+
+bool CSnapshot::CheckVersionLine(const QString &line)
+{
+    return CheckKeyLine(line, QStringLiteral("VERSION"), QStringLiteral("1.0"));
+}
+
+int CSnapshot::CheckSectionName(const QString &line)
+{
+    if (line == kFormatHeader)
+        return kSectionFormat;
+    if (line == kConnectHeader)
+        return kSectionConnect;
+    if (line == kCommentHeader)
+        return kSectionComment;
+    if (line == kModelTypeHeader)
+        return kSectionModelType;
+    if (line == kSystemNameHeader)
+        return kSectionSystemName;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+        return kSectionOther;
+    return kDataLine;
+}
+
+int CSnapshot::SetSnapshotFileData(QTextStream &in)
+{
+    std::lock_guard<std::mutex> connectLock(m_connectMutex);
+    std::lock_guard<std::mutex> commentLock(m_commentMutex);
+
+    int result = kOk;
+    auto note = [&result](int r) {
+        if (result == kOk)
+            result = r;
+    };
+
+    int section = kSectionNone;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.isEmpty())
+            continue;
+        const int kind = CheckSectionName(line);
+        if (kind != kDataLine) {
+            section = kind;
+            if (kind == kSectionFormat || kind == kSectionOther)
+                note(VRD_ERR_SNAPFILE_WARDATA);
+            continue;
+        }
+        if (section != kSectionConnect && section != kSectionComment && section != kSectionModelType
+            && section != kSectionSystemName) {
+            note(VRD_ERR_SNAPFILE_WARDATA);
+            continue;
+        }
+
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        switch (section) {
+        case kSectionConnect:
+            note(SetSnapshotFileDataConnect(key, value));
+            break;
+        case kSectionComment:
+            note(SetSnapshotFileDataComment(key, value));
+            break;
+        case kSectionModelType:
+            note(SetSnapshotFileDataModelType(key, value));
+            break;
+        case kSectionSystemName:
+            note(SetSnapshotFileDataSystemName(key, value));
+            break;
+        }
+    }
+    return result;
+}
+
+// Called with both list mutexes held.
+int CSnapshot::SetSnapshotFileDataConnect(const QString &key, const QString &value)
+{
+    const int underscore = key.indexOf(QLatin1Char('_'));
+    if (underscore < 0)
+        return VRD_ERR_SNAPFILE_WARDATA;
+    QByteArray parent;
+    QByteArray mac;
+    bool ok = false;
+    const int port = key.mid(underscore + 1).toInt(&ok, 10);
+    if (!ReadMacKey(key.left(underscore), parent) || !ok || port == 0 || !ReadMacKey(value, mac))
+        return VRD_ERR_SNAPFILE_WARDATA;
+
+    if (m_services.setModelDataInfoList)
+        m_services.setModelDataInfoList(parent, port, mac);
+    m_snapConnectList.append(ConnectInfo(parent, port, mac));
+    return kOk;
+}
+
+// Called with both list mutexes held.
+int CSnapshot::SetSnapshotFileDataComment(const QString &key, const QString &value)
+{
+    QByteArray mac;
+    if (!ReadMacKey(key, mac))
+        return VRD_ERR_SNAPFILE_WARDATA;
+
+    QString rest = value;
+    const QString field = TakeField(rest);
+    QString comment;
+    if (!field.isEmpty() && !ReadQuotedField(field, comment))
+        return VRD_ERR_SNAPFILE_WARDATA;
+    if (comment.size() > ModelCommentInfo::kMaxCommentLength)
+        return VRD_ERR_SNAPFILE_WARDATA;
+
+    int pos = 0;
+    if (SearchModelCommentInfo(mac, m_commentList, pos))
+        return kDuplicateComment;
+    m_commentList.append(ModelCommentInfo(mac, comment));
+    return kOk;
+}
+
+int CSnapshot::SetSnapshotFileDataModelType(const QString &key, const QString &value)
+{
+    QByteArray mac;
+    QString name;
+    if (!ReadNameLine(key, value, mac, name))
+        return VRD_ERR_SNAPFILE_WARDATA;
+    if (m_services.setModelDataModelName)
+        m_services.setModelDataModelName(mac, name);
+    if (ModelType(mac) == 1 && m_services.setDanteDeviceName)
+        m_services.setDanteDeviceName(mac, name);
+    return kOk;
+}
+
+int CSnapshot::SetSnapshotFileDataSystemName(const QString &key, const QString &value)
+{
+    QByteArray mac;
+    QString name;
+    if (!ReadNameLine(key, value, mac, name))
+        return VRD_ERR_SNAPFILE_WARDATA;
+    if (m_services.setModelDataSystemName)
+        m_services.setModelDataSystemName(mac, name);
+    return kOk;
+}
+
+// ---------------------------------------------------------------- comments and lists
+
+int CSnapshot::ChangeModelComment(const QByteArray &mac, const QString &comment)
+{
+    if (!IsMacValid(mac))
+        return 2;
+    const bool tooLong = comment.size() > ModelCommentInfo::kMaxCommentLength;
+
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_commentMutex);
+        int pos = 0;
+        if (SearchModelCommentInfo(mac, m_commentList, pos)) {
+            if (m_commentList.at(pos).GetComment() != comment) {
+                m_commentList[pos].SetComment(comment);
+                changed = true;
+            }
+        } else {
+            m_commentList.append(ModelCommentInfo(mac, comment));
+            changed = true;
+        }
+    }
+
+    if (changed) {
+        const int r = SaveSnapshotFile(2);
+        if (r != kOk) {
+            // The comment is kept in memory and goes out with the next save;
+            // the user must learn that the file does not hold it yet.
+            const int mask = RegistEvent(kEventSaveFailed);
+            if (m_services.sendNotifyRequest)
+                m_services.sendNotifyRequest(mask, QStringLiteral("Change Model Comment."));
+            return r;
+        }
+    }
+    return tooLong ? -1 : 0;
+}
+
+int CSnapshot::GetModelCommentInfo(const QByteArray &mac, ModelCommentInfo &out)
+{
+    std::lock_guard<std::mutex> lock(m_commentMutex);
+    int pos = 0;
+    if (SearchModelCommentInfo(mac, m_commentList, pos))
+        out = m_commentList.at(pos);
+    return 0;
+}
+
+QList<ConnectInfo> CSnapshot::GetSnapConnectInfoList()
+{
+    std::lock_guard<std::mutex> lock(m_connectMutex);
+    return m_snapConnectList;
+}
+
+// ---------------------------------------------------------------- events
+
+int CSnapshot::RegistEvent(int code)
+{
+    return RaiseProgramEvent(code);
+}
+
+int CSnapshot::RegistReadResultEvent(int result)
+{
+    switch (result) {
+    case kFileOpenFailed:
+        return RegistEvent(kEventNoFile);
+    case kFileHeaderInvalid:
+        return RegistEvent(kEventFileInvalid);
+    case VRD_ERR_SNAPFILE_WARDATA:
+        return RegistEvent(kEventBadValues);
+    case kDuplicateComment:
+        return RegistEvent(kEventDuplicateMac);
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- searches
+
+bool CSnapshot::SearchModelCommentInfo(const QByteArray &mac, const QList<ModelCommentInfo> &list, int &pos)
+{
+    return FindFirst(list, pos, [&](const ModelCommentInfo &c) { return c.GetMacAddr() == mac; });
+}
+
+bool CSnapshot::SearchSnapConnectInfo(const QByteArray &parentMac, const QByteArray &mac,
+                                      const QList<ConnectInfo> &list, int &pos)
+{
+    return FindFirst(list, pos, [&](const ConnectInfo &c) {
+        return c.GetParentMacAddr() == parentMac && c.GetMacAddr() == mac;
+    });
+}
+
+bool CSnapshot::SearchSnapConnectInfoByParent(const QByteArray &parentMac, const QList<ConnectInfo> &list, int &pos)
+{
+    return FindFirst(list, pos, [&](const ConnectInfo &c) { return c.GetParentMacAddr() == parentMac; });
+}

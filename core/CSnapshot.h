@@ -1,0 +1,142 @@
+#pragma once
+
+#include "ConnectInfo.h"
+#include "ModelCommentInfo.h"
+#include "ModelDataInfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <mutex>
+
+// The snapshot: the connection state the user declared correct, a comment per
+// device, and the working file "snapshot.tss" in the per-user data folder.
+//
+// Lock order: the connection-list mutex, then the comment-list mutex, then the
+// model store's own locks (the reader calls the model store while it holds
+// both). The services below must therefore never call back into CSnapshot.
+class CSnapshot : public QObject
+{
+    Q_OBJECT
+
+public:
+    // File results (same space as the device-access results).
+    enum EResult {
+        kOk = 0,
+        kFileNotFound = 0x30000001,   // reading: no file; writing: cannot write it
+        kFileOpenFailed = 0x30000002,
+        kFileHeaderInvalid = 0x30000003,
+        VRD_ERR_SNAPFILE_WARDATA = 0x30000004,
+        kDuplicateComment = 0x30000005,
+    };
+
+    // Program events of the snapshot file.
+    enum EEvent {
+        kEventNoFile = 0x1c,
+        kEventSaveFailed = 0x21,
+        kEventFileInvalid = 0x22,
+        kEventBadValues = 0x23,
+        kEventDuplicateMac = 0x24,
+    };
+
+    // An end device learned on a port, as the network manager's terminal list
+    // holds it; recognition count 1 means confirmed by a second pass.
+    struct Terminal
+    {
+        ConnectInfo link;
+        int recognitionCnt = 0;
+    };
+
+    // What the snapshot reads from and writes to the model store and the
+    // network manager. The owner sets them once, before any other call; an
+    // unset service counts as an empty store (no records, type 4 "not
+    // recognised", setters do nothing).
+    struct Services
+    {
+        // Model store.
+        std::function<int(const QByteArray &mac)> getModelType;
+        // The device records that have a model name.
+        std::function<QList<ModelDataInfo>()> getModelDataInfoList;
+        std::function<void(const QByteArray &parent, int port, const QByteArray &mac)> setModelDataInfoList;
+        std::function<void(const QByteArray &mac, const QString &name)> setModelDataModelName;
+        std::function<void(const QByteArray &mac, const QString &name)> setModelDataSystemName;
+        std::function<void(const QByteArray &mac, const QString &name)> setDanteDeviceName;
+        std::function<void()> initLabelSettingData;
+        // Network manager: the live lists, and the window-notification dispatch
+        // for the mask of the events raised here.
+        std::function<QList<ConnectInfo>()> getConnectInfoList;
+        std::function<QList<Terminal>()> getTermConnectInfoList;
+        std::function<void(int mask, const QString &reason)> sendNotifyRequest;
+    };
+
+    CSnapshot();
+    ~CSnapshot() override;
+
+    void SetServices(const Services &services);
+
+    // <per-user data folder>/snapshot.tss
+    static QString GetSnapshotFilePath();
+
+    // mode 0: the live lists, 1: the save thread's result, 2: the snapshot
+    // connection list. 0, or kFileNotFound when the file could not be written
+    // whole; the old file then stays as it was.
+    int SaveSnapshotFile(int mode);
+    // Empties both lists and fills them from the file; one of EResult.
+    int ReadSnapshotFile();
+
+    // Sets one device's comment and rewrites the file when something changed.
+    // 0; 2 for a MAC that is not 6 bytes; -1 when the text is over 128 code
+    // units (an existing comment stays); kFileNotFound, with event 0x21 raised,
+    // when the file could not be written.
+    int ChangeModelComment(const QByteArray &mac, const QString &comment);
+    // Copies the device's record into `out`; `out` is untouched without one.
+    int GetModelCommentInfo(const QByteArray &mac, ModelCommentInfo &out);
+    QList<ConnectInfo> GetSnapConnectInfoList();
+
+    // Raises a program event (null MAC, value 0, second value 7); returns the
+    // window-notification mask.
+    int RegistEvent(int code);
+    // The event of a read result; 0 and nothing raised for results without one.
+    int RegistReadResultEvent(int result);
+
+    static bool CheckTypeLine(const QString &line);
+    static bool CheckVersionLine(const QString &line);
+
+    static bool SearchModelCommentInfo(const QByteArray &mac, const QList<ModelCommentInfo> &list, int &pos);
+    static bool SearchSnapConnectInfo(const QByteArray &parentMac, const QByteArray &mac,
+                                      const QList<ConnectInfo> &list, int &pos);
+    static bool SearchSnapConnectInfoByParent(const QByteArray &parentMac, const QList<ConnectInfo> &list, int &pos);
+
+private:
+    enum ESection { kSectionFormat = 0, kSectionConnect = 1, kSectionComment = 2,
+                    kSectionModelType = 3, kSectionSystemName = 4, kSectionOther = 5,
+                    kSectionNone = -1, kDataLine = -2 };
+
+    void SaveSnapshotFileFormatSection(QTextStream &out);
+    void SaveSnapshotFileConnectSection(QTextStream &out, int mode);
+    void SaveSnapshotFileCommentSection(QTextStream &out);
+    void SaveSnapshotFileModelTypeSection(QTextStream &out, const QList<ModelDataInfo> &records);
+    void SaveSnapshotFileSystemNameSection(QTextStream &out, const QList<ModelDataInfo> &records);
+    void CheckConnectTree(QList<ConnectInfo> &connections, QList<Terminal> &terminals, const QByteArray &pcMac);
+    static void CollectConnectTree(const QByteArray &cameFrom, const QByteArray &parent,
+                                   QList<ConnectInfo> &source, QList<ConnectInfo> &collected);
+
+    static bool CheckFileHeader(QTextStream &in);
+    static int CheckSectionName(const QString &line);
+    int SetSnapshotFileData(QTextStream &in);
+    int SetSnapshotFileDataConnect(const QString &key, const QString &value);
+    int SetSnapshotFileDataComment(const QString &key, const QString &value);
+    int SetSnapshotFileDataModelType(const QString &key, const QString &value);
+    int SetSnapshotFileDataSystemName(const QString &key, const QString &value);
+
+    int ModelType(const QByteArray &mac) const;
+
+    QList<ConnectInfo> m_snapConnectList;
+    QList<ModelCommentInfo> m_commentList;
+    Services m_services;
+    std::mutex m_connectMutex;
+    std::mutex m_commentMutex;
+};
