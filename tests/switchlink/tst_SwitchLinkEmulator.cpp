@@ -357,6 +357,31 @@ private slots:
         }
     }
 
+    void firmwareRepliesComplete()
+    {
+        Emu(QStringLiteral("fwstart 1 1 0"));   // busy once, then ready
+        for (int expected : {2, 0}) {
+            ManagementMessage m{};
+            m.type = PduFirmwareStart;
+            QCOMPARE(m_controller->SendAndWait(m, Raw(Sw(1)), true, 1, false, 0), 0);
+            QCOMPARE(m.type, int(PduFirmwareStartReply));
+            QCOMPARE(m.body.status.status, expected);
+        }
+        for (int status : {0, 9}) {
+            Emu(QStringLiteral("fwblock 1 %1").arg(status));
+            ManagementMessage m{};
+            m.type = PduFirmwareBlock;
+            m.body.firmwareBlock.blockNumber = 3;
+            m.body.firmwareBlock.length = 512;
+            std::memset(m.body.firmwareBlock.data, 0xA5, 512);
+            QCOMPARE(m_controller->SendAndWait(m, Raw(Sw(1)), true, 1, false, 0), 0);
+            QCOMPARE(m.type, int(PduFirmwareBlockReply));
+            QCOMPARE(m.body.status.status, status == 0 ? 0 : int(StatusInvalid));
+        }
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=2 ").arg(SwText(1)))), 2);
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=4 .* block=3 len=512$").arg(SwText(1)))), 2);
+    }
+
     void linkDownAndUpReopensTheCapture()
     {
         ParamResponse response{};
