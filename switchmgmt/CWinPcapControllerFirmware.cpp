@@ -68,10 +68,12 @@ int CWinPcapController::TransferFirmwareData(const unsigned char *mac, const uns
     int blockNumber = 0;
     int offset = 0;
     // The end block (length 0) goes through the same loop as the image's
-    // blocks, so that it is also sent again when the switch is busy and also
-    // stopped by a cancel.
+    // blocks, so that it is also sent again when the switch is busy. A cancel
+    // is seen before each block of the image and after each busy pause; once
+    // the last block is in, the end block follows.
+    bool paused = false;
     for (bool endSent = false; !endSent;) {
-        if (FirmwareStopped()) {
+        if ((offset < size || paused) && FirmwareStopped()) {
             Progress(-1);
             return -1;
         }
@@ -88,7 +90,8 @@ int CWinPcapController::TransferFirmwareData(const unsigned char *mac, const uns
             Progress(-1);
             return result;
         }
-        if (status == 2) {
+        paused = status == 2;
+        if (paused) {
             std::this_thread::sleep_for(std::chrono::milliseconds(FirmwareBusyWaitMs));
             continue;
         }
