@@ -111,6 +111,9 @@ private:
     int GetValue(const unsigned char *mac, const char *name, int indexKind, int index1, int index2,
                  ParamResponse &response);
     int GetInteger(const unsigned char *mac, const char *name, int indexKind, int index1, int64_t *value);
+    // The value through `map`, or -1 when the switch cannot supply it.
+    int GetMapped(const unsigned char *mac, const char *name, int indexKind, int index1, int *out,
+                  int (*map)(int64_t));
     int GetText(const unsigned char *mac, const char *name, char *buffer, int size);
     int SendFirmwareMessage(const unsigned char *mac, ManagementMessage &message, int replyType, int &status);
     bool FirmwareStopped() const { return m_stop.load() || m_firmwareAbort.load(); }

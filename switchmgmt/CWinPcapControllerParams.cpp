@@ -35,6 +35,16 @@ ParamRequest GetRequest(const ParameterInfo &row, int indexKind, int index1, int
 // 64-bit value included) as `above`.
 int Capped(int64_t value, int limit, int above) { return value >= 0 && value <= limit ? int(value) : above; }
 
+// Integer results are the low 32 bits of the value.
+int Low32(int64_t value) { return int32_t(value); }
+int NonZero(int64_t value) { return value != 0 ? 1 : 0; }
+int IsOne(int64_t value) { return value == 1 ? 1 : 0; }
+// Speed codes: 1 is no rate the port record knows, so it counts as abnormal
+// like 7 and up.
+int SpeedCode(int64_t value) { return value == 0 || (value >= 2 && value <= 6) ? int(value) : 7; }
+int BackupState(int64_t value) { return Capped(value, 3, 4); }
+int PortMode(int64_t value) { return Capped(value, 2, 3); }
+
 } // namespace
 
 int CWinPcapController::GetValue(const unsigned char *mac, const char *name, int indexKind, int index1, int index2,
@@ -66,6 +76,18 @@ int CWinPcapController::GetInteger(const unsigned char *mac, const char *name, i
     return 0;
 }
 
+int CWinPcapController::GetMapped(const unsigned char *mac, const char *name, int indexKind, int index1, int *out,
+                                  int (*map)(int64_t))
+{
+    if (!mac || !out)
+        return 2;
+    ParamResponse response{};
+    const int result = GetValue(mac, name, indexKind, index1, 0, response);
+    if (result == 0)
+        *out = response.status == StatusOk ? map(response.value.integer) : -1;
+    return result;
+}
+
 int CWinPcapController::GetText(const unsigned char *mac, const char *name, char *buffer, int size)
 {
     if (!mac || !buffer || size < TextBufferSize)
@@ -91,68 +113,38 @@ int CWinPcapController::GetText(const unsigned char *mac, const char *name, char
 
 int CWinPcapController::GetAirlinkBandwidth(const unsigned char *mac, int radio, int *bandwidth)
 {
-    if (!mac || !bandwidth)
-        return 2;
-    int64_t value = 0;
-    const int result = GetInteger(mac, "airlink-bandwidth", 12, radio, &value);
-    if (result == 0)
-        *bandwidth = int32_t(value);
-    return result;
+    return GetMapped(mac, "airlink-bandwidth", 12, radio, bandwidth, Low32);
 }
 
 int CWinPcapController::GetAirlinkEnable(const unsigned char *mac, int radio, uint8_t *enable)
 {
     if (!mac || !enable)
         return 2;
-    int64_t value = 0;
-    const int result = GetInteger(mac, "airlink-enable", 12, radio, &value);
+    int on = 0;
+    const int result = GetMapped(mac, "airlink-enable", 12, radio, &on, IsOne);
     if (result == 0)
-        *enable = value == 1 ? 1 : 0;
+        *enable = on == 1 ? 1 : 0;   // unknown counts as off
     return result;
 }
 
 int CWinPcapController::GetEnergySaving(const unsigned char *mac, int *value)
 {
-    if (!mac || !value)
-        return 2;
-    ParamResponse response{};
-    const int result = GetValue(mac, "energy-saving", 0, 0, 0, response);
-    if (result == 0)
-        *value = response.status != StatusOk ? -1 : response.value.integer != 0 ? 1 : 0;
-    return result;
+    return GetMapped(mac, "energy-saving", 0, 0, value, NonZero);
 }
 
 int CWinPcapController::GetStatusFan(const unsigned char *mac, int *value)
 {
-    if (!mac || !value)
-        return 2;
-    ParamResponse response{};
-    const int result = GetValue(mac, "status-fan", 0, 0, 0, response);
-    if (result == 0)
-        *value = response.status != StatusOk ? -1 : response.value.integer == 1 ? 1 : 0;
-    return result;
+    return GetMapped(mac, "status-fan", 0, 0, value, IsOne);
 }
 
 int CWinPcapController::GetStatusFanRpm(const unsigned char *mac, int fan, int *rpm)
 {
-    if (!mac || !rpm)
-        return 2;
-    int64_t value = 0;
-    const int result = GetInteger(mac, "status-fan-rpm", 11, fan, &value);
-    if (result == 0)
-        *rpm = int32_t(value);
-    return result;
+    return GetMapped(mac, "status-fan-rpm", 11, fan, rpm, Low32);
 }
 
 int CWinPcapController::GetStatusPoeTemperature(const unsigned char *mac, int *value)
 {
-    if (!mac || !value)
-        return 2;
-    int64_t v = 0;
-    const int result = GetInteger(mac, "status-poe-temperature", 0, 0, &v);
-    if (result == 0)
-        *value = int32_t(v);
-    return result;
+    return GetMapped(mac, "status-poe-temperature", 0, 0, value, Low32);
 }
 
 int CWinPcapController::GetStatusCounterOctetRx(const unsigned char *mac, int port, int64_t *octets)
@@ -171,64 +163,28 @@ int CWinPcapController::GetStatusCounterOctetTx(const unsigned char *mac, int po
 
 int CWinPcapController::GetStatusPortSpeed(const unsigned char *mac, int port, int *speed)
 {
-    if (!mac || !speed || !ValidPort(port))
-        return 2;
-    ParamResponse response{};
-    const int result = GetValue(mac, "status-port-speed", 1, port, 0, response);
-    if (result != 0)
-        return result;
-    if (response.status != StatusOk) {
-        *speed = -1;
-    } else {
-        // 1 is no rate the port record knows; it counts as abnormal like 7 and up.
-        const int64_t v = response.value.integer;
-        *speed = v == 0 || (v >= 2 && v <= 6) ? int(v) : 7;
-    }
-    return 0;
+    return ValidPort(port) ? GetMapped(mac, "status-port-speed", 1, port, speed, SpeedCode) : 2;
 }
 
+// The port is not range-checked: the switch answers for any number it knows.
 int CWinPcapController::GetStatusRoutebackupPort(const unsigned char *mac, int port, int *status)
 {
-    if (!mac || !status)
-        return 2;
-    ParamResponse response{};
-    const int result = GetValue(mac, "status-routebackup-port", 1, port, 0, response);
-    if (result == 0)
-        *status = response.status != StatusOk ? -1 : Capped(response.value.integer, 3, 4);
-    return result;
+    return GetMapped(mac, "status-routebackup-port", 1, port, status, BackupState);
 }
 
 int CWinPcapController::GetVlanAccess(const unsigned char *mac, int port, int *registerIndex)
 {
-    if (!mac || !registerIndex || !ValidPort(port))
-        return 2;
-    int64_t value = 0;
-    const int result = GetInteger(mac, "vlan-access", 1, port, &value);
-    if (result == 0)
-        *registerIndex = int32_t(value);
-    return result;
+    return ValidPort(port) ? GetMapped(mac, "vlan-access", 1, port, registerIndex, Low32) : 2;
 }
 
 int CWinPcapController::GetVlanId(const unsigned char *mac, int registerIndex, int *vlanId)
 {
-    if (!mac || !vlanId || registerIndex < 1)
-        return 2;
-    int64_t value = 0;
-    const int result = GetInteger(mac, "vlan-id", 4, registerIndex, &value);
-    if (result == 0)
-        *vlanId = int32_t(value);
-    return result;
+    return registerIndex >= 1 ? GetMapped(mac, "vlan-id", 4, registerIndex, vlanId, Low32) : 2;
 }
 
 int CWinPcapController::GetVlanPortMode(const unsigned char *mac, int port, int *mode)
 {
-    if (!mac || !mode || !ValidPort(port))
-        return 2;
-    ParamResponse response{};
-    const int result = GetValue(mac, "vlan-port-mode", 1, port, 0, response);
-    if (result == 0)
-        *mode = response.status != StatusOk ? -1 : Capped(response.value.integer, 2, 3);
-    return result;
+    return ValidPort(port) ? GetMapped(mac, "vlan-port-mode", 1, port, mode, PortMode) : 2;
 }
 
 // ---- Texts ----
