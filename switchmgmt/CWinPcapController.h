@@ -11,7 +11,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
+
+class QByteArray;
+class VlanIdInfo;
 
 // The switch link controller: numbers outgoing messages, sends them through
 // the capture link, waits for replies with a time-out and one retry, maps
@@ -55,6 +59,64 @@ public:
     std::mutex &RequestLock() { return m_requestMutex; }
     std::atomic<bool> &FirmwareAbort() { return m_firmwareAbort; }
     CWinPcapNIF &Link() { return m_nif; }
+
+    // ---- One request function per parameter (MAC: 6 raw bytes) ----
+    // A value the switch cannot supply, or that its model does not allow, is
+    // reported with result 0 as -1, an empty text or a list of one unknown
+    // entry. Texts go into a zero-filled buffer of at least TextBufferSize.
+    static constexpr int TextBufferSize = 65;
+    static constexpr int PortCount = 28;
+    // A MAC table read that the switch keeps answering with "more" is
+    // aborted after this many parts (10 addresses each) and fails.
+    static constexpr int MaxMacTableParts = 1024;
+
+    int GetAirlinkBandwidth(const unsigned char *mac, int radio, int *bandwidth);
+    int GetAirlinkEnable(const unsigned char *mac, int radio, uint8_t *enable);
+    int GetEnergySaving(const unsigned char *mac, int *value);
+    int GetFirmwareRevision(const unsigned char *mac, char *buffer, int size);
+    int GetApIpVlanAddress(const unsigned char *mac, std::string *text, int slot);
+    int GetSerialNumber(const unsigned char *mac, char *buffer, int size);
+    int GetStatusCounterOctetRx(const unsigned char *mac, int port, int64_t *octets);
+    int GetStatusCounterOctetTx(const unsigned char *mac, int port, int64_t *octets);
+    int GetStatusFan(const unsigned char *mac, int *value);
+    int GetStatusFanRpm(const unsigned char *mac, int fan, int *rpm);
+    int GetStatusMacaddressPort(const unsigned char *mac, int port, QList<QByteArray> *macs);
+    int GetStatusPoeTemperature(const unsigned char *mac, int *value);
+    int GetStatusPortSpeed(const unsigned char *mac, int port, int *speed);
+    int GetStatusRoutebackupPort(const unsigned char *mac, int port, int *status);
+    int GetSystemName(const unsigned char *mac, char *buffer, int size);
+    int GetVlanAccess(const unsigned char *mac, int port, int *registerIndex);
+    int GetVlanId(const unsigned char *mac, int registerIndex, int *vlanId);
+    int GetPortVlanIdAll(const unsigned char *mac, int port, QList<VlanIdInfo> *list);
+    int GetVlanPortMode(const unsigned char *mac, int port, int *mode);
+    int GetApVlanRegisterNumber(const unsigned char *mac, int port, QList<int> *numbers);
+    int GetVlanTrunk(const unsigned char *mac, int port, QList<int> *registerIndexes);
+    // 0 only when the switch has taken the value; an address or mask that is
+    // not valid gives 2 and sends nothing.
+    int SetApIpVlanAddress(const unsigned char *mac, const std::string &address, const std::string &mask, int slot,
+                           bool dhcp);
+
+    // ---- Firmware transfer (run on the caller's firmware thread) ----
+    // Start request, again every FirmwareBusyWaitMs while the switch is busy.
+    int StartFirmwareTransfer(const unsigned char *mac);
+    // The image in blocks, then the end block. Progress goes to the host
+    // after each acknowledged block; the image size only once the switch has
+    // acknowledged the end block, otherwise -1 once.
+    int TransferFirmwareData(const unsigned char *mac, const unsigned char *image, int size);
+    static constexpr int FirmwareBusyWaitMs = 1000;
+
+private:
+    // One get of `name` under the request lock: the response when the
+    // result is 0 (status 0 with the expected value kind, or status 6).
+    int GetValue(const unsigned char *mac, const char *name, int indexKind, int index1, int index2,
+                 ParamResponse &response);
+    int GetInteger(const unsigned char *mac, const char *name, int indexKind, int index1, int64_t *value);
+    // The value through `map`, or -1 when the switch cannot supply it.
+    int GetMapped(const unsigned char *mac, const char *name, int indexKind, int index1, int *out,
+                  int (*map)(int64_t));
+    int GetText(const unsigned char *mac, const char *name, char *buffer, int size);
+    int SendFirmwareMessage(const unsigned char *mac, ManagementMessage &message, int replyType, int &status);
+    bool FirmwareStopped() const { return m_stop.load() || m_firmwareAbort.load(); }
 
 private:
     void GetAdaptersAddresses();

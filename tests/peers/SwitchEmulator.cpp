@@ -323,6 +323,9 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         sw->fwBusyBlock = w.size() > 3 ? std::atoll(w[3].c_str()) : -1;
         return "ok";
     }
+    std::string answer;
+    if (HandleRequestCommand(w, answer))
+        return answer;
     return "error: unknown command " + cmd;
 }
 
@@ -553,7 +556,7 @@ void SwitchEmulator::HandleFrame(const uint8_t *frame, size_t length)
             (long long)block, data.size());
         if (sw.silent || (sw.drop > 0 && sw.drop--))
             return;
-        int status = sw.fwBlockStatus;
+        int status = data.empty() ? FirmwareEnd(sw, block) : sw.fwBlockStatus;
         if (block == sw.fwBusyBlock) {
             sw.fwBusyBlock = -1;
             status = 2;
@@ -636,6 +639,8 @@ void SwitchEmulator::HandleParamRequest(Switch &sw, int index, const Bytes &pcMa
         --sw.drop;
         return;
     }
+    if (DropPart(sw, part))
+        return;
     const int64_t i1 = idx.size() > 0 ? idx[0] : 0;
     const int64_t i2 = idx.size() > 1 ? idx[1] : 0;
     auto lookup = [&](auto &table) -> decltype(&table.begin()->second) {
@@ -649,7 +654,12 @@ void SwitchEmulator::HandleParamRequest(Switch &sw, int index, const Bytes &pcMa
 
     BerWriter body;
     if (operation == 2) {
-        if (std::vector<Bytes> *parts = lookup(sw.parts)) {
+        const auto endless = lookup(sw.parts);
+        if (endless && sw.endless.count(Key(id, i1, INT64_MIN)) && !endless->empty()) {
+            body.Integer(0);
+            body.Integer(1);
+            body.Octets(endless->front().data(), endless->front().size());
+        } else if (std::vector<Bytes> *parts = lookup(sw.parts)) {
             if (part >= 0 && size_t(part) < parts->size()) {
                 body.Integer(0);
                 body.Integer(size_t(part) + 1 < parts->size() ? 1 : 0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -66,6 +67,11 @@ private:
         int fwBlockStatus = 0;
         int64_t fwBusyBlock = -1;   // this block number answers "busy" once
         Bytes image;
+        // requests (SwitchEmulatorRequests.cpp)
+        std::set<Key> endless;      // tables that answer "more" for ever
+        int64_t dropPart = -1;      // requests for this part go unanswered
+        int dropPartCount = 0;
+        int fwEndStatus = 0;        // the answer to the end block
     };
 
     struct Scheduled
@@ -81,6 +87,11 @@ private:
     void SendFrame(const uint8_t *etherSource, uint8_t groupSuffix, const Bytes &payload, int delayMs);
     void HandleParamRequest(Switch &sw, int index, const Bytes &pcMac, int64_t sequence, const uint8_t *pdu,
                             size_t pduLength);
+    // Commands and answers of SwitchEmulatorRequests.cpp: generated tables,
+    // endless tables, dropped parts, the firmware end block.
+    bool HandleRequestCommand(const std::vector<std::string> &w, std::string &answer);
+    bool DropPart(Switch &sw, int64_t part);
+    int FirmwareEnd(Switch &sw, int64_t block);
     void Log(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
     int m_socket;
