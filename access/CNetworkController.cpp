@@ -69,63 +69,62 @@ CNetworkController::~CNetworkController()
 }
 
 // ---- Switch getters ----
-// The per-parameter request functions of the link controller are not there
-// yet; each getter below that names no link function is "not yet forwarded"
-// and answers with the general failure until its function exists.
+// Each getter forwards to the link controller's request function of its
+// parameter; the capability matrix and the value conversions live there.
 
-int CNetworkController::GetSystemName(const unsigned char *, char *, int)
+int CNetworkController::GetSystemName(const unsigned char *mac, char *buffer, int size)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetSystemName
+    return m_link->GetSystemName(mac, buffer, size);
 }
 
-int CNetworkController::GetSerialNumber(const unsigned char *, char *, int)
+int CNetworkController::GetSerialNumber(const unsigned char *mac, char *buffer, int size)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetSerialNumber
+    return m_link->GetSerialNumber(mac, buffer, size);
 }
 
-int CNetworkController::GetFirmwareRevision(const unsigned char *, char *, int)
+int CNetworkController::GetFirmwareRevision(const unsigned char *mac, char *buffer, int size)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetFirmwareRevision
+    return m_link->GetFirmwareRevision(mac, buffer, size);
 }
 
-int CNetworkController::GetEnergySaving(const unsigned char *, int *)
+int CNetworkController::GetEnergySaving(const unsigned char *mac, int *value)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetEnergySaving
+    return m_link->GetEnergySaving(mac, value);
 }
 
-int CNetworkController::GetFanStatus(const unsigned char *, int *)
+int CNetworkController::GetFanStatus(const unsigned char *mac, int *value)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusFan
+    return m_link->GetStatusFan(mac, value);
 }
 
-int CNetworkController::GetFanRpm(const unsigned char *, int, int *)
+int CNetworkController::GetFanRpm(const unsigned char *mac, int fan, int *rpm)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusFanRpm
+    return m_link->GetStatusFanRpm(mac, fan, rpm);
 }
 
-int CNetworkController::GetTemperature(const unsigned char *, int *)
+int CNetworkController::GetTemperature(const unsigned char *mac, int *value)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusPoeTemperature
+    return m_link->GetStatusPoeTemperature(mac, value);
 }
 
-int CNetworkController::GetPortSpeed(const unsigned char *, int, int *)
+int CNetworkController::GetPortSpeed(const unsigned char *mac, int port, int *speed)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusPortSpeed
+    return m_link->GetStatusPortSpeed(mac, port, speed);
 }
 
-int CNetworkController::GetPortRxTraffic(const unsigned char *, int, int64_t *)
+int CNetworkController::GetPortRxTraffic(const unsigned char *mac, int port, int64_t *octets)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusCounterOctetRx
+    return m_link->GetStatusCounterOctetRx(mac, port, octets);
 }
 
-int CNetworkController::GetPortTxTraffic(const unsigned char *, int, int64_t *)
+int CNetworkController::GetPortTxTraffic(const unsigned char *mac, int port, int64_t *octets)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusCounterOctetTx
+    return m_link->GetStatusCounterOctetTx(mac, port, octets);
 }
 
-int CNetworkController::GetBackupPortStatus(const unsigned char *, int, int *)
+int CNetworkController::GetBackupPortStatus(const unsigned char *mac, int port, int *status)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusRoutebackupPort
+    return m_link->GetStatusRoutebackupPort(mac, port, status);
 }
 
 int CNetworkController::GetIPAddress(const unsigned char *mac, std::string *address)
@@ -133,9 +132,9 @@ int CNetworkController::GetIPAddress(const unsigned char *mac, std::string *addr
     return ReadApIpVlanAddress(mac, address, 0);
 }
 
-int CNetworkController::SetIPAddress(const unsigned char *, std::string, std::string, int, bool)
+int CNetworkController::SetIPAddress(const unsigned char *mac, std::string address, std::string mask, int slot, bool dhcp)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::SetApIpVlanAddress
+    return m_link->SetApIpVlanAddress(mac, address, mask, slot, dhcp);
 }
 
 bool CNetworkController::IsVlanModel(const unsigned char *mac) { return m_link->IsVlanModel(mac); }
@@ -144,54 +143,54 @@ bool CNetworkController::IsVlanModel(const unsigned char *mac) { return m_link->
 
 int CNetworkController::ModelNo(const unsigned char *mac) { return m_host.GetModelNo(MacBytes(mac)); }
 
-int CNetworkController::ReadApIpVlanAddress(const unsigned char *, std::string *, int)
+int CNetworkController::ReadApIpVlanAddress(const unsigned char *mac, std::string *text, int slot)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetApIpVlanAddress
+    return m_link->GetApIpVlanAddress(mac, text, slot);
 }
 
-int CNetworkController::ReadPortMacTable(const unsigned char *, int, QList<QByteArray> *)
+int CNetworkController::ReadPortMacTable(const unsigned char *mac, int port, QList<QByteArray> *macs)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusMacaddressPort
+    return m_link->GetStatusMacaddressPort(mac, port, macs);
 }
 
-int CNetworkController::ReadAirlinkEnable(const unsigned char *, int, uint8_t *)
+int CNetworkController::ReadAirlinkEnable(const unsigned char *mac, int radio, uint8_t *enable)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetAirlinkEnable
+    return m_link->GetAirlinkEnable(mac, radio, enable);
 }
 
-int CNetworkController::ReadAirlinkBandwidth(const unsigned char *, int, int *)
+int CNetworkController::ReadAirlinkBandwidth(const unsigned char *mac, int radio, int *bandwidth)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetAirlinkBandwidth
+    return m_link->GetAirlinkBandwidth(mac, radio, bandwidth);
 }
 
-int CNetworkController::ReadVlanPortMode(const unsigned char *, int, int *)
+int CNetworkController::ReadVlanPortMode(const unsigned char *mac, int port, int *mode)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanPortMode
+    return m_link->GetVlanPortMode(mac, port, mode);
 }
 
-int CNetworkController::ReadVlanTrunk(const unsigned char *, int, QList<int> *)
+int CNetworkController::ReadVlanTrunk(const unsigned char *mac, int port, QList<int> *registers)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanTrunk
+    return m_link->GetVlanTrunk(mac, port, registers);
 }
 
-int CNetworkController::ReadVlanAccess(const unsigned char *, int, int *)
+int CNetworkController::ReadVlanAccess(const unsigned char *mac, int port, int *registerIndex)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanAccess
+    return m_link->GetVlanAccess(mac, port, registerIndex);
 }
 
-int CNetworkController::ReadApVlanRegisterNumber(const unsigned char *, int, QList<int> *)
+int CNetworkController::ReadApVlanRegisterNumber(const unsigned char *mac, int port, QList<int> *numbers)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetApVlanRegisterNumber
+    return m_link->GetApVlanRegisterNumber(mac, port, numbers);
 }
 
-int CNetworkController::ReadVlanRegisterId(const unsigned char *, int, int *)
+int CNetworkController::ReadVlanRegisterId(const unsigned char *mac, int registerIndex, int *vlanId)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanId
+    return m_link->GetVlanId(mac, registerIndex, vlanId);
 }
 
-int CNetworkController::ReadPortVlanIdAll(const unsigned char *, int, QList<VlanIdInfo> *)
+int CNetworkController::ReadPortVlanIdAll(const unsigned char *mac, int port, QList<VlanIdInfo> *list)
 {
-    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetPortVlanIdAll
+    return m_link->GetPortVlanIdAll(mac, port, list);
 }
 
 // ---- Composite switch getters ----
@@ -592,13 +591,15 @@ void CNetworkController::FirmwareUpdateThread(QByteArray mac, QByteArray image)
     m_firmwareBusy = false;
 }
 
-int CNetworkController::RunFirmwareTransfer(const QByteArray &, const QByteArray &)
+int CNetworkController::RunFirmwareTransfer(const QByteArray &mac, const QByteArray &image)
 {
-    // not yet forwarded: CWinPcapController::StartFirmwareTransfer and
-    // TransferFirmwareData. The dialog waits for a final progress value, so
-    // the missing transfer reports the failure it is.
-    m_host.NotifyFwProgress(-1);
-    return VRD_ERR_GENERAL;
+    // Both steps report their own final progress (-1 on failure).
+    const unsigned char *raw = reinterpret_cast<const unsigned char *>(mac.constData());
+    const int result = m_link->StartFirmwareTransfer(raw);
+    if (result != VRD_OK)
+        return result;
+    return m_link->TransferFirmwareData(raw, reinterpret_cast<const unsigned char *>(image.constData()),
+                                        image.size());
 }
 
 void CNetworkController::JoinFirmwareThread()
