@@ -1,0 +1,417 @@
+#include "CModelInfo.h"
+
+#include "DebugLog.h"
+#include "FolderPath.h"
+#include "INetworkManagerLink.h"
+#include "MacAddress.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+bool IsHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// Exactly two hex digits: QString::toInt would also take "+f" or " f".
+bool ReadHexByte(const QString &text, int pos, char &byte)
+{
+    if (pos + 2 > text.size() || !IsHexDigit(text.at(pos)) || !IsHexDigit(text.at(pos + 1)))
+        return false;
+    byte = char(text.midRef(pos, 2).toUInt(nullptr, 16));
+    return true;
+}
+
+QString MacTail(const QByteArray &mac)
+{
+    return MacBytesToHex(mac).toUpper().right(6);
+}
+
+bool HasSerialNo(const QString &serial)
+{
+    return !serial.isEmpty() && serial != QLatin1String("@");
+}
+
+} // namespace
+
+CModelInfo::CModelInfo() = default;
+
+CModelInfo::~CModelInfo() = default;
+
+int CModelInfo::InitModelInfo()
+{
+    const int ouiResult = ReadOuiFile();
+    const int labelResult = ReadLabelSettingFile();
+    int mask = 0;
+    if (labelResult != 0)
+        mask = ReportLabelSettingFileResult(labelResult);
+    if (INetworkManagerLink *link = GetNetworkManagerLink())
+        link->SendNotifyRequest(mask, QStringLiteral("Read LabelSetting File."));
+    return ouiResult;
+}
+
+// ---- OUI vendor file ----
+
+int CModelInfo::ReadOuiFile()
+{
+    return ReadOuiFile(GetFolderPath(FolderProgram) + QDir::separator() + QStringLiteral("oui.txt"));
+}
+
+int CModelInfo::ReadOuiFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TESS_DEBUG("[ERR] OUI file cannot be opened: %s", qUtf8Printable(path));
+        std::lock_guard<std::mutex> lock(m_ouiMutex);
+        m_ouiTable.Clear();
+        return kOuiFileOpenError;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    OuiTable table;
+    const int result = SetOuiData(stream, table);
+    file.close();
+    if (result != 0)
+        TESS_DEBUG("[ERR] OUI file reading stopped after %d entries. (code:0x%08X)", table.Count(), result);
+    std::lock_guard<std::mutex> lock(m_ouiMutex);
+    m_ouiTable = table;
+    return 0;
+}
+
+int CModelInfo::SetOuiData(QTextStream &stream, OuiTable &table)
+{
+    // The first line is the listing's heading.
+    if (stream.atEnd())
+        return 0;
+    stream.readLine();
+    QString line;
+    while (stream.readLineInto(&line)) {
+        const int result = SetOuiLineData(line, table);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int CModelInfo::SetOuiLineData(const QString &line, OuiTable &table)
+{
+    static const QString kMarker = QStringLiteral("(base 16)");
+    const int at = line.indexOf(kMarker);
+    if (at < 0)
+        return 0;
+    const QString prefixText = line.left(at).trimmed();
+    const QString vendor = line.mid(at + kMarker.size()).trimmed();
+    QByteArray prefix(3, '\0');
+    for (int i = 0; i < 3; ++i) {
+        char byte = 0;
+        if (!ReadHexByte(prefixText, i * 2, byte))
+            return kOuiLineError;
+        prefix[i] = byte;
+    }
+    table.Append(OuiEntry(prefix, vendor));
+    return 0;
+}
+
+QString CModelInfo::GetOuiVendorName(const QByteArray &mac)
+{
+    if (!IsMacValid(mac))
+        return QString();
+    if (IsMakerOui(mac))
+        return QString::fromLatin1(kMakerName);
+    std::lock_guard<std::mutex> lock(m_ouiMutex);
+    return m_ouiTable.FindVendorName(mac.left(3));
+}
+
+int CModelInfo::GetOuiEntryCount()
+{
+    std::lock_guard<std::mutex> lock(m_ouiMutex);
+    return m_ouiTable.Count();
+}
+
+bool CModelInfo::IsMakerOui(const QByteArray &mac)
+{
+    static const QByteArray maker1 = QByteArray::fromHex(TESS_MAKER_OUI_1);
+    static const QByteArray maker2 = QByteArray::fromHex(TESS_MAKER_OUI_2);
+    return mac.size() >= 3 && (mac.startsWith(maker1) || mac.startsWith(maker2));
+}
+
+// ---- Device records ----
+
+bool CModelInfo::SearchModelDataInfo(const QByteArray &mac, const QList<ModelDataInfo> &list, int &position)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).GetMacAddress() == mac) {
+            position = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CModelInfo::SearchModelLabelInfo(const QByteArray &mac, const QList<ModelLabelInfo> &list, int &position)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).GetMacAddress() == mac) {
+            position = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CModelInfo::GetModelDataInfo(const QByteArray &mac, ModelDataInfo &info)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos))
+        info = m_deviceList.at(pos);
+    return 0;
+}
+
+int CModelInfo::GetModelDataInfoList(QList<ModelDataInfo> &list)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    for (const ModelDataInfo &info : m_deviceList) {
+        if (!info.GetModelName().isEmpty())
+            list.append(info);
+    }
+    return 0;
+}
+
+int CModelInfo::GetModelDataInfoPortCnt(const QByteArray &mac)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    return SearchModelDataInfo(mac, m_deviceList, pos) ? m_deviceList.at(pos).GetPortNum() : 0;
+}
+
+int CModelInfo::GetModelDetailInfo(const QByteArray &mac, ModelDetailInfo &info)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos))
+        info = m_deviceList.at(pos).GetDetailInfo();
+    return 0;
+}
+
+int CModelInfo::GetModelPortInfo(const QByteArray &mac, QList<ModelPortInfo> &list)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos))
+        list = m_deviceList.at(pos).GetPortInfoList();
+    return 0;
+}
+
+int CModelInfo::GetModelVlanInfo(const QByteArray &mac, int portNo, ModelVlanInfo &info)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos))
+        return 0;
+    const ModelDataInfo &record = m_deviceList.at(pos);
+    const int vlan = record.FindVlanInfo(portNo);
+    if (vlan >= 0)
+        info = record.GetVlanInfoList().at(vlan);
+    return 0;
+}
+
+int CModelInfo::GetDanteInfo(QByteArray mac, DanteInfo &info)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos))
+        info = m_deviceList.at(pos).GetDanteInfo();
+    return 0;
+}
+
+bool CModelInfo::GetModelFwUpdateExec(const unsigned char *mac)
+{
+    if (!mac)
+        return false;
+    QByteArray bytes;
+    MacRawToBytes(mac, bytes);
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    return SearchModelDataInfo(bytes, m_deviceList, pos) && m_deviceList.at(pos).GetFwUpdateRunning();
+}
+
+int CModelInfo::SetModelDataModelName(const QByteArray &mac, const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDataInfo info;
+        info.SetMacAddress(mac);
+        info.SetUpdateTime(QDateTime::currentDateTime());
+        info.SetModelName(name);
+        m_deviceList.append(info);
+    } else if (m_deviceList.at(pos).GetModelName() != name) {
+        m_deviceList[pos].SetModelName(name);
+    }
+    return 0;
+}
+
+int CModelInfo::SetModelDataSystemName(const QByteArray &mac, const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDataInfo info;
+        info.SetMacAddress(mac);
+        info.SetUpdateTime(QDateTime::currentDateTime());
+        info.SetSystemName(name);
+        m_deviceList.append(info);
+    } else if (m_deviceList.at(pos).GetSystemName() != name) {
+        m_deviceList[pos].SetSystemName(name);
+    }
+    return 0;
+}
+
+int CModelInfo::DelModelPortInfo(const QByteArray &mac, int portNo, bool keepLooped)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos))
+        return 0;
+    ModelDataInfo &record = m_deviceList[pos];
+    QList<ModelPortInfo> ports = record.GetPortInfoList();
+    for (int i = ports.size() - 1; i >= 0; --i) {
+        if (ports.at(i).GetPortNo() == portNo && !(keepLooped && ports.at(i).GetLoop()))
+            ports.removeAt(i);
+    }
+    record.SetPortInfoList(ports);
+    record.SetWlessApInfo(WlessApInfo());
+    return 0;
+}
+
+// ---- Classification ----
+
+int CModelInfo::IsDanteOui(const QByteArray &mac)
+{
+    static const QByteArray dante = QByteArray::fromHex("001dc1");
+    return mac.startsWith(dante) ? 0 : -1;
+}
+
+int CModelInfo::IsModelDante(const QByteArray &mac, const ModelDataInfo &info)
+{
+    if (info.GetDanteDevice())
+        return 0;
+    return IsDanteOui(mac) == 0 && !info.GetModelName().isEmpty() ? 0 : -1;
+}
+
+int CModelInfo::IsModelSwitch(const QByteArray &, const ModelDataInfo &info)
+{
+    const int no = ModelNoOfModelName(info.GetModelName());
+    return no >= ModelNoVRD1_8 && no <= ModelNoKMT430_24G ? 0 : -1;
+}
+
+int CModelInfo::IsModelWlap(const QByteArray &, const ModelDataInfo &info)
+{
+    return info.GetModelName() == QLatin1String("HTQ50") ? 0 : -1;
+}
+
+int CModelInfo::IsModelNamed(const QByteArray &, const ModelDataInfo &info)
+{
+    return info.GetModelName().isEmpty() ? -1 : 0;
+}
+
+QString CModelInfo::ConvertDispModelName(const ModelDataInfo &info)
+{
+    return info.GetDanteDevice() ? info.GetDanteInfo().GetProductType() : info.GetModelName();
+}
+
+EModelType CModelInfo::GetModelType(const QByteArray &mac)
+{
+    ModelDataInfo info;
+    GetModelDataInfo(mac, info);
+    if (!IsMacValid(mac))
+        return ModelTypeUnknown;
+    if (IsModelDante(mac, info) == 0)
+        return ModelTypeDante;
+    if (!IsMakerOui(mac))
+        return ModelTypeUnknown;
+    if (IsModelSwitch(mac, info) == 0)
+        return ModelTypeSwitch;
+    if (IsModelWlap(mac, info) == 0)
+        return ModelTypeWlap;
+    if (IsModelNamed(mac, info) == 0)
+        return ModelTypeOtherMaker;
+    return ModelTypeUnknown;
+}
+
+EModelNo CModelInfo::GetModelNo(const QByteArray &mac)
+{
+    ModelDataInfo info;
+    GetModelDataInfo(mac, info);
+    if (IsModelDante(mac, info) == 0)
+        return ModelNoDante;
+    return EModelNo(ModelNoOfModelName(info.GetModelName()));
+}
+
+EModelNo CModelInfo::GetModelNo(const unsigned char *mac)
+{
+    if (!mac)
+        return ModelNoNone;
+    QByteArray bytes;
+    MacRawToBytes(mac, bytes);
+    return GetModelNo(bytes);
+}
+
+bool CModelInfo::IsWlapTerminal(const QByteArray &mac)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        int pos = 0;
+        if (!SearchModelDataInfo(mac, m_deviceList, pos))
+            return false;
+    }
+    INetworkManagerLink *link = GetNetworkManagerLink();
+    if (!link)
+        return false;
+    QByteArray parent;
+    int port = 0;
+    if (!link->FindCompareMatch(mac, parent, port))
+        return false;
+    return port == -1 && GetModelType(parent) == ModelTypeWlap;
+}
+
+// ---- Display names ----
+
+QString CModelInfo::GetDispName(const QByteArray &mac)
+{
+    ModelDataInfo info;
+    GetModelDataInfo(mac, info);
+    const QString label = GetModelLabel(mac);
+    const EModelNo no = GetModelNo(mac);
+    if (!label.isEmpty())
+        return label;
+    if (no == ModelNoDante)
+        return info.GetModelName();
+    const QString serial = info.GetDetailInfo().GetSerialNo();
+    return HasSerialNo(serial) ? serial : MacTail(mac);
+}
+
+QString CModelInfo::GetTreeDispName(const QByteArray &mac)
+{
+    ModelDataInfo info;
+    GetModelDataInfo(mac, info);
+    const QString label = GetModelLabel(mac);
+    const EModelNo no = GetModelNo(mac);
+    QString model;
+    QString ident;
+    if (no == ModelNoDante) {
+        model = info.GetDanteInfo().GetProductType();
+        ident = label.isEmpty() ? info.GetModelName() : label;
+    } else {
+        model = info.GetModelName();
+        const QString serial = info.GetDetailInfo().GetSerialNo();
+        ident = !label.isEmpty() ? label : HasSerialNo(serial) ? serial : MacTail(mac);
+    }
+    return model + QStringLiteral(" (") + ident + QLatin1Char(')');
+}

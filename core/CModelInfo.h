@@ -1,0 +1,184 @@
+#pragma once
+
+#include "EModelNo.h"
+#include "EModelType.h"
+#include "ModelDataInfo.h"
+#include "ModelLabelInfo.h"
+#include "OuiTable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+class QTextStream;
+
+// The device information store: one ModelDataInfo per device seen, one
+// ModelLabelInfo per device with user settings (kept in the label-setting
+// file), the vendor table of the OUI file, and the classification of devices.
+//
+// Every list has its own mutex; readers get copies. When two are needed the
+// label list's comes first, then the device list's; the vendor table's is
+// taken last and alone. No method holds one of them while it calls another
+// object (window, network manager, event sink).
+class CModelInfo : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Results of the OUI file and the label-setting file.
+    static constexpr int kOuiFileOpenError = 0x20000001;
+    static constexpr int kLabelFileWriteError = 0x20000002;
+    static constexpr int kOuiLineError = 0x20000003;
+    static constexpr int kLabelFileOpenError = 0x20000004;
+    static constexpr int kLabelFileHeaderError = 0x20000005;
+    static constexpr int VRD_ERR_LBLFILE_WARDATA = 0x20000006;
+    static constexpr int kLabelFileDuplicateMac = 0x20000007;
+
+    // Program events of the label-setting file.
+    static constexpr int kEventLabelFileInvalid = 0x25;
+    static constexpr int kEventLabelFileInvalidData = 0x26;
+    static constexpr int kEventLabelFileDuplicateMac = 0x27;
+
+    static constexpr const char *kMakerName = "Kalvex Corporation";
+    static constexpr const char *kDefaultIcon = "A00_default.png";
+
+    // One comparison entry as far as the label defaults need it.
+    struct LabelPlacement
+    {
+        QByteArray parentMac;
+        int port;
+        QByteArray mac;
+    };
+
+    CModelInfo();
+    ~CModelInfo() override;
+
+    // Start-up: the OUI file, then the label-setting file, whose problems
+    // become notifications. Returns the OUI file's result.
+    int InitModelInfo();
+
+    // ---- OUI vendor file ----
+    // "oui.txt" in the program folder.
+    int ReadOuiFile();
+    int ReadOuiFile(const QString &path);
+    // Skips the heading line, then adds every "(base 16)" line; stops at the
+    // first bad one and returns its result.
+    static int SetOuiData(QTextStream &stream, OuiTable &table);
+    static int SetOuiLineData(const QString &line, OuiTable &table);
+    QString GetOuiVendorName(const QByteArray &mac);
+    int GetOuiEntryCount();
+    // True when the MAC's first three bytes are one of the maker's prefixes.
+    static bool IsMakerOui(const QByteArray &mac);
+
+    // ---- Device records ----
+    static bool SearchModelDataInfo(const QByteArray &mac, const QList<ModelDataInfo> &list, int &position);
+    static bool SearchModelLabelInfo(const QByteArray &mac, const QList<ModelLabelInfo> &list, int &position);
+
+    int GetModelDataInfo(const QByteArray &mac, ModelDataInfo &info);
+    int GetModelDataInfoList(QList<ModelDataInfo> &list);
+    int GetModelDataInfoPortCnt(const QByteArray &mac);
+    int GetModelDetailInfo(const QByteArray &mac, ModelDetailInfo &info);
+    int GetModelPortInfo(const QByteArray &mac, QList<ModelPortInfo> &list);
+    int GetModelVlanInfo(const QByteArray &mac, int portNo, ModelVlanInfo &info);
+    int GetDanteInfo(QByteArray mac, DanteInfo &info);
+    bool GetModelFwUpdateExec(const unsigned char *mac);
+
+    int SetModelDataModelName(const QByteArray &mac, const QString &name);
+    int SetModelDataSystemName(const QByteArray &mac, const QString &name);
+    int DelModelPortInfo(const QByteArray &mac, int portNo, bool keepLooped);
+
+    // ---- Classification ----
+    static int IsDanteOui(const QByteArray &mac);
+    static int IsModelDante(const QByteArray &mac, const ModelDataInfo &info);
+    static int IsModelSwitch(const QByteArray &mac, const ModelDataInfo &info);
+    static int IsModelWlap(const QByteArray &mac, const ModelDataInfo &info);
+    static int IsModelNamed(const QByteArray &mac, const ModelDataInfo &info);
+    static QString ConvertDispModelName(const ModelDataInfo &info);
+    EModelType GetModelType(const QByteArray &mac);
+    EModelNo GetModelNo(const QByteArray &mac);
+    EModelNo GetModelNo(const unsigned char *mac);
+    // A device that hangs on the wireless side of one of the maker's access
+    // points in the current comparison.
+    bool IsWlapTerminal(const QByteArray &mac);
+
+    // ---- Labels ----
+    // Each returns true when the stored value changed. The file is rewritten
+    // whenever the field was set, also when the setter refused a too long text.
+    bool ChangeModelLabel(const QByteArray &mac, const QString &text);
+    bool ChangeModelIcon(const QByteArray &mac, const QString &text);
+    bool ChangeModelMaker(const QByteArray &mac, const QString &text);
+    // Also creates the record when the MAC has none.
+    bool ChangeModelName(const QByteArray &mac, const QString &text);
+    // Toggles the flag and returns its new value; true without a record.
+    bool ChangeModelSnaplShotEnable(const QByteArray &mac);
+
+    QString GetModelLabel(const QByteArray &mac);
+    int GetModelLabelInfo(const QByteArray &mac, ModelLabelInfo &info);
+    QList<ModelLabelInfo> GetModelLabelInfoList();
+    bool GetSnapShotEnable(const QByteArray &mac);
+
+    int SetLabelSettingDefaultModelName(const QByteArray &mac, const QString &name);
+    int InitLabelSettingData();
+    // Takes any list of comparison entries (GetParentMacAddr, GetPort, GetMacAddr).
+    template <class Entry>
+    int UpdateModelLabelInfoList(const QList<Entry> &entries)
+    {
+        QList<LabelPlacement> placements;
+        placements.reserve(entries.size());
+        for (const Entry &e : entries)
+            placements.append({e.GetParentMacAddr(), e.GetPort(), e.GetMacAddr()});
+        return UpdateModelLabelPlacements(placements);
+    }
+    int UpdateModelLabelPlacements(const QList<LabelPlacement> &placements);
+
+    // ---- Label-setting file ----
+    // "label_setting.tsl" in the per-user data folder.
+    static QString GetLabelSettingFilePath();
+    int ReadLabelSettingFile();
+    // 0, or kLabelFileWriteError when the file could not be replaced; the old
+    // file then stays as it was.
+    int SaveLabelSettingFile();
+    int ImportLabelSettingFile();
+    int ReportLabelSettingFileResult(int code);
+    int DeleteLabelSettingFileCaution();
+
+    static bool CheckFileHeader(const QStringList &lines);
+    static bool CheckTypeLine(const QString &line);
+    static bool CheckVersionLine(const QString &line);
+    // 0 "[FORMAT]", 1 "[USER_SETTING]", 2 another section, 3 a data line.
+    static int CheckSectionName(const QString &line);
+    static int SetLabelSettingFileData(const QStringList &lines, int first, QList<ModelLabelInfo> &list);
+    static bool SetLabelSettingLineData(const QString &line, ModelLabelInfo &info);
+    static QString SaveLabelSettingFileFormatSection();
+    static QString SaveLabelSettingFileUserSection(QList<ModelLabelInfo> &list);
+    // A plain "*.png" file name: no folder part, no "..".
+    static bool IsPlainIconName(const QString &name);
+    static bool LessByMac(const ModelLabelInfo &a, const ModelLabelInfo &b);
+
+    // ---- Display names ----
+    QString GetDispName(const QByteArray &mac);
+    QString GetTreeDispName(const QByteArray &mac);
+
+private:
+    template <class Change>
+    bool ChangeLabelField(const QByteArray &mac, Change change);
+    int SaveLabelSettingFileLocked();
+    bool MoveLabelSettingFileAside(const QString &path);
+
+    // Member order is the lock order: label list, then device list.
+    QList<ModelLabelInfo> m_labelList;
+    QList<ModelDataInfo> m_deviceList;
+    OuiTable m_ouiTable;
+
+    std::mutex m_labelMutex;
+    std::mutex m_deviceMutex;
+    std::mutex m_ouiMutex;
+
+    // Under the label mutex: the file on disk holds something the list does
+    // not (never read, unreadable, damaged); the next rewrite keeps it aside.
+    bool m_labelFileUnclean = true;
+};
