@@ -241,7 +241,8 @@ bool CModelInfo::GetModelFwUpdateExec(const unsigned char *mac)
     return SearchModelDataInfo(bytes, m_deviceList, pos) && m_deviceList.at(pos).GetFwUpdateRunning();
 }
 
-int CModelInfo::SetModelDataModelName(const QByteArray &mac, const QString &name)
+int CModelInfo::SetModelDataText(const QByteArray &mac, const QString &text, QString (ModelDataInfo::*get)() const,
+                                 int (ModelDataInfo::*set)(const QString &))
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     int pos = 0;
@@ -249,28 +250,22 @@ int CModelInfo::SetModelDataModelName(const QByteArray &mac, const QString &name
         ModelDataInfo info;
         info.SetMacAddress(mac);
         info.SetUpdateTime(QDateTime::currentDateTime());
-        info.SetModelName(name);
+        (info.*set)(text);
         m_deviceList.append(info);
-    } else if (m_deviceList.at(pos).GetModelName() != name) {
-        m_deviceList[pos].SetModelName(name);
+    } else if ((m_deviceList.at(pos).*get)() != text) {
+        (m_deviceList[pos].*set)(text);
     }
     return 0;
 }
 
+int CModelInfo::SetModelDataModelName(const QByteArray &mac, const QString &name)
+{
+    return SetModelDataText(mac, name, &ModelDataInfo::GetModelName, &ModelDataInfo::SetModelName);
+}
+
 int CModelInfo::SetModelDataSystemName(const QByteArray &mac, const QString &name)
 {
-    std::lock_guard<std::mutex> lock(m_deviceMutex);
-    int pos = 0;
-    if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
-        ModelDataInfo info;
-        info.SetMacAddress(mac);
-        info.SetUpdateTime(QDateTime::currentDateTime());
-        info.SetSystemName(name);
-        m_deviceList.append(info);
-    } else if (m_deviceList.at(pos).GetSystemName() != name) {
-        m_deviceList[pos].SetSystemName(name);
-    }
-    return 0;
+    return SetModelDataText(mac, name, &ModelDataInfo::GetSystemName, &ModelDataInfo::SetSystemName);
 }
 
 int CModelInfo::DelModelPortInfo(const QByteArray &mac, int portNo, bool keepLooped)

@@ -164,8 +164,10 @@ public:
     QString GetTreeDispName(const QByteArray &mac);
 
 private:
-    template <class Change>
-    bool ChangeLabelField(const QByteArray &mac, Change change);
+    int SetModelDataText(const QByteArray &mac, const QString &text, QString (ModelDataInfo::*get)() const,
+                         int (ModelDataInfo::*set)(const QString &));
+    bool ChangeLabelText(const QByteArray &mac, const QString &text, QString (ModelLabelInfo::*get)() const,
+                         int (ModelLabelInfo::*set)(const QString &));
     int SaveLabelSettingFileLocked();
     bool MoveLabelSettingFileAside(const QString &path);
 

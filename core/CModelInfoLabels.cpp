@@ -40,48 +40,35 @@ bool HeaderValueIs(const QString &line, const char *key, const char *value)
 
 // ---- Changes ----
 
-template <class Change>
-bool CModelInfo::ChangeLabelField(const QByteArray &mac, Change change)
+bool CModelInfo::ChangeLabelText(const QByteArray &mac, const QString &text, QString (ModelLabelInfo::*get)() const,
+                                 int (ModelLabelInfo::*set)(const QString &))
 {
     std::lock_guard<std::mutex> lock(m_labelMutex);
     int pos = 0;
     if (!SearchModelLabelInfo(mac, m_labelList, pos))
         return false;
-    bool changed = false;
-    if (!change(m_labelList[pos], changed))
+    ModelLabelInfo &record = m_labelList[pos];
+    if ((record.*get)() == text)
         return false;
+    // A refused text (too long) leaves the field, but the file is rewritten all the same.
+    const bool changed = (record.*set)(text) == 0;
     SaveLabelSettingFileLocked();
     return changed;
 }
 
 bool CModelInfo::ChangeModelLabel(const QByteArray &mac, const QString &text)
 {
-    return ChangeLabelField(mac, [&](ModelLabelInfo &r, bool &changed) {
-        if (r.GetLabel() == text)
-            return false;
-        changed = r.SetLabel(text) == 0;
-        return true;
-    });
+    return ChangeLabelText(mac, text, &ModelLabelInfo::GetLabel, &ModelLabelInfo::SetLabel);
 }
 
 bool CModelInfo::ChangeModelIcon(const QByteArray &mac, const QString &text)
 {
-    return ChangeLabelField(mac, [&](ModelLabelInfo &r, bool &changed) {
-        if (r.GetIcon() == text)
-            return false;
-        changed = r.SetIcon(text) == 0;
-        return true;
-    });
+    return ChangeLabelText(mac, text, &ModelLabelInfo::GetIcon, &ModelLabelInfo::SetIcon);
 }
 
 bool CModelInfo::ChangeModelMaker(const QByteArray &mac, const QString &text)
 {
-    return ChangeLabelField(mac, [&](ModelLabelInfo &r, bool &changed) {
-        if (r.GetMaker() == text)
-            return false;
-        changed = r.SetMaker(text) == 0;
-        return true;
-    });
+    return ChangeLabelText(mac, text, &ModelLabelInfo::GetMaker, &ModelLabelInfo::SetMaker);
 }
 
 bool CModelInfo::ChangeModelName(const QByteArray &mac, const QString &text)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "EventData.h"
+
 #include <QByteArray>
 
 // What the switch layer asks of the program above it: a device's model number
-// (for the capability matrix), whether a firmware update to it runs, and where
-// firmware progress goes. The device access layer implements it by forwarding
-// to the model information store; tests provide a double.
+// (for the capability matrix), whether a firmware update to it runs, where
+// firmware progress goes, and where the records made from traps go. The
+// device access layer implements it by forwarding to the model information
+// store and its event queue; tests provide a double.
 class ISwitchHost
 {
 public:
@@ -19,6 +22,10 @@ public:
     virtual bool IsFwUpdateRunning(const QByteArray &mac) = 0;
     // Bytes the switch has acknowledged so far, or -1 once for a failed transfer.
     virtual void NotifyFwProgress(int bytes) = 0;
+    // One record made from a switch trap or notification, handed over from
+    // the receive thread (the facade appends it to its event queue). Hosts
+    // that take no events keep the default, which drops the record.
+    virtual void PushEventData(const EventData &record) { (void)record; }
 
 private:
     static inline ISwitchHost *s_host = nullptr;

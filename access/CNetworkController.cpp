@@ -1,0 +1,607 @@
+#include "CNetworkController.h"
+
+#include "CWinPcapController.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "ManagementMessage.h"
+#include "VlanIdInfo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t SafeModeEventCode = 0x10000009;
+constexpr int FirmwareCancelPollMs = 100;
+
+QByteArray MacBytes(const unsigned char *mac) { return QByteArray(reinterpret_cast<const char *>(mac), 6); }
+
+bool IsZeroMac(const unsigned char *mac)
+{
+    static const unsigned char zero[6] = {};
+    return std::memcmp(mac, zero, 6) == 0;
+}
+
+// A prefix length as a dotted mask: 255 per whole octet, 256 - 2^(8-n) for a
+// partial one, 0 after it. False unless the text is a decimal number.
+bool PrefixLengthToDottedMask(const std::string &prefix, std::string *mask)
+{
+    if (prefix.empty() || prefix.size() > 10)
+        return false;
+    long n = 0;
+    for (char c : prefix) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    std::string out;
+    for (int octet = 0; octet < 4; ++octet, n -= 8) {
+        const int value = n >= 8 ? 255 : n >= 1 ? 256 - (1 << (8 - n)) : 0;
+        if (octet)
+            out += '.';
+        out += std::to_string(value);
+    }
+    *mask = out;
+    return true;
+}
+
+} // namespace
+
+CNetworkController::CNetworkController()
+    : m_link(std::make_unique<CWinPcapController>()), m_host(*this)
+{
+    ISwitchHost::Set(&m_host);
+}
+
+CNetworkController::~CNetworkController()
+{
+    // Stop flags first, so that a firmware transfer or a request still waiting
+    // for a reply ends at its next check instead of running out its time-out.
+    m_link->Stop();
+    // The Dante bridge is stopped here once it exists.
+    JoinFirmwareThread();
+    // Joins the receive and adapter-watch threads; after this nothing pushes
+    // into the event queue or asks the host any more.
+    m_link.reset();
+    if (ISwitchHost::Get() == &m_host)
+        ISwitchHost::Set(nullptr);
+}
+
+// ---- Switch getters ----
+// The per-parameter request functions of the link controller are not there
+// yet; each getter below that names no link function is "not yet forwarded"
+// and answers with the general failure until its function exists.
+
+int CNetworkController::GetSystemName(const unsigned char *, char *, int)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetSystemName
+}
+
+int CNetworkController::GetSerialNumber(const unsigned char *, char *, int)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetSerialNumber
+}
+
+int CNetworkController::GetFirmwareRevision(const unsigned char *, char *, int)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetFirmwareRevision
+}
+
+int CNetworkController::GetEnergySaving(const unsigned char *, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetEnergySaving
+}
+
+int CNetworkController::GetFanStatus(const unsigned char *, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusFan
+}
+
+int CNetworkController::GetFanRpm(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusFanRpm
+}
+
+int CNetworkController::GetTemperature(const unsigned char *, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusPoeTemperature
+}
+
+int CNetworkController::GetPortSpeed(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusPortSpeed
+}
+
+int CNetworkController::GetPortRxTraffic(const unsigned char *, int, int64_t *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusCounterOctetRx
+}
+
+int CNetworkController::GetPortTxTraffic(const unsigned char *, int, int64_t *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusCounterOctetTx
+}
+
+int CNetworkController::GetBackupPortStatus(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusRoutebackupPort
+}
+
+int CNetworkController::GetIPAddress(const unsigned char *mac, std::string *address)
+{
+    return ReadApIpVlanAddress(mac, address, 0);
+}
+
+int CNetworkController::SetIPAddress(const unsigned char *, std::string, std::string, int, bool)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::SetApIpVlanAddress
+}
+
+bool CNetworkController::IsVlanModel(const unsigned char *mac) { return m_link->IsVlanModel(mac); }
+
+// ---- Switch-layer reads behind the composite getters ----
+
+int CNetworkController::ModelNo(const unsigned char *mac) { return m_host.GetModelNo(MacBytes(mac)); }
+
+int CNetworkController::ReadApIpVlanAddress(const unsigned char *, std::string *, int)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetApIpVlanAddress
+}
+
+int CNetworkController::ReadPortMacTable(const unsigned char *, int, QList<QByteArray> *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetStatusMacaddressPort
+}
+
+int CNetworkController::ReadAirlinkEnable(const unsigned char *, int, uint8_t *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetAirlinkEnable
+}
+
+int CNetworkController::ReadAirlinkBandwidth(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetAirlinkBandwidth
+}
+
+int CNetworkController::ReadVlanPortMode(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanPortMode
+}
+
+int CNetworkController::ReadVlanTrunk(const unsigned char *, int, QList<int> *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanTrunk
+}
+
+int CNetworkController::ReadVlanAccess(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanAccess
+}
+
+int CNetworkController::ReadApVlanRegisterNumber(const unsigned char *, int, QList<int> *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetApVlanRegisterNumber
+}
+
+int CNetworkController::ReadVlanRegisterId(const unsigned char *, int, int *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetVlanId
+}
+
+int CNetworkController::ReadPortVlanIdAll(const unsigned char *, int, QList<VlanIdInfo> *)
+{
+    return VRD_ERR_GENERAL;   // not yet forwarded: CWinPcapController::GetPortVlanIdAll
+}
+
+// ---- Composite switch getters ----
+
+int CNetworkController::ParseIPAddressSetting(const std::string &value, std::string *address, std::string *mask)
+{
+    const size_t blank = value.find(' ');
+    const size_t slash = value.find('/');
+    if (blank == std::string::npos || slash == std::string::npos || slash < blank)
+        return VRD_ERR_GENERAL;
+    std::string dotted;
+    if (!PrefixLengthToDottedMask(value.substr(slash + 1), &dotted))
+        return VRD_ERR_GENERAL;
+    if (address)
+        *address = value.substr(blank + 1, slash - blank - 1);
+    if (mask)
+        *mask = dotted;
+    return VRD_OK;
+}
+
+int CNetworkController::GetIPAddressSetting(const unsigned char *mac, std::string *address, std::string *mask,
+                                            bool *dhcp)
+{
+    if (!mac || !address || !mask || !dhcp)
+        return VRD_ERR_INVALID_ARG;
+    std::string value;
+    const int result = ReadApIpVlanAddress(mac, &value, 1);
+    if (result != VRD_OK)
+        return result;
+    if (value.find("dhcp") != std::string::npos) {
+        *dhcp = true;
+        return VRD_OK;
+    }
+    *dhcp = false;
+    return ParseIPAddressSetting(value, address, mask);
+}
+
+void CNetworkController::RemoveGroupAddresses(QList<QByteArray> &macs)
+{
+    macs.erase(std::remove_if(macs.begin(), macs.end(),
+                              [](const QByteArray &m) { return m.isEmpty() || (uint8_t(m.at(0)) & 0x01); }),
+               macs.end());
+}
+
+int CNetworkController::GetMacAddrConnectPort(const unsigned char *mac, int port, QList<QByteArray> *macs)
+{
+    if (!mac || !macs)
+        return VRD_ERR_INVALID_ARG;
+    int speed = -1;
+    int result = GetPortSpeed(mac, port, &speed);
+    if (result != VRD_OK)
+        return result;
+    // No link (0), abnormal (7) or unknown (-1): nothing learned to report.
+    if (speed < 2 || speed > 6)
+        return VRD_OK;
+    QList<QByteArray> table;
+    result = ReadPortMacTable(mac, port, &table);
+    if (result != VRD_OK)
+        return result;
+    RemoveGroupAddresses(table);
+    *macs = table;
+    return VRD_OK;
+}
+
+int CNetworkController::GetWirelessApEnable(const unsigned char *mac, int radio, bool *enable)
+{
+    if (!mac || !enable)
+        return VRD_ERR_INVALID_ARG;
+    uint8_t on = 0;
+    int result = ReadAirlinkEnable(mac, radio, &on);
+    if (result != VRD_OK)
+        return result;
+    if (on != 1) {
+        *enable = false;
+        return VRD_OK;
+    }
+    int bandwidth = -1;
+    result = ReadAirlinkBandwidth(mac, radio, &bandwidth);
+    if (result != VRD_OK)
+        return result;
+    *enable = bandwidth > 0;
+    return VRD_OK;
+}
+
+int CNetworkController::GetVlanId(const unsigned char *mac, int port, QList<VlanIdInfo> *list)
+{
+    if (!mac || !list)
+        return VRD_ERR_INVALID_ARG;
+    const int model = ModelNo(mac);
+    // Pairs of (register index, 0 tagged / 1 untagged access VLAN).
+    QList<QPair<int, int>> pairs;
+    int result = VRD_OK;
+    if (model == 12) {
+        QList<int> registers;
+        result = ReadApVlanRegisterNumber(mac, port, &registers);
+        if (result != VRD_OK)
+            return result;
+        for (int index : registers)
+            pairs.append({index, 0});
+        int access = -1;
+        result = ReadVlanAccess(mac, port, &access);
+        if (result != VRD_OK)
+            return result;
+        pairs.append({access, 1});
+    } else if (model == 6 || model == 7 || model == 8) {
+        int mode = -1;
+        result = ReadVlanPortMode(mac, port, &mode);
+        if (result != VRD_OK)
+            return result;
+        if (mode == -1) {
+            *list = {VlanIdInfo(-1, -1)};
+            return VRD_OK;
+        }
+        if (mode == 1 || mode == 2) {
+            QList<int> trunk;
+            result = ReadVlanTrunk(mac, port, &trunk);
+            if (result != VRD_OK)
+                return result;
+            for (int index : trunk)
+                pairs.append({index, 0});
+        }
+        if (mode == 0 || mode == 2) {
+            int access = -1;
+            result = ReadVlanAccess(mac, port, &access);
+            if (result != VRD_OK)
+                return result;
+            pairs.append({access, 1});
+        }
+    } else {
+        return ReadPortVlanIdAll(mac, port, list);
+    }
+
+    QList<VlanIdInfo> out;
+    for (const auto &pair : pairs) {
+        if (pair.first == -1) {
+            *list = {VlanIdInfo(-1, -1)};
+            return VRD_OK;
+        }
+        if (pair.first == 0)
+            continue;
+        int vlanId = -1;
+        result = ReadVlanRegisterId(mac, pair.first, &vlanId);
+        if (result != VRD_OK)
+            return result;
+        if (vlanId == -1) {
+            *list = {VlanIdInfo(-1, -1)};
+            return VRD_OK;
+        }
+        out.append(VlanIdInfo(vlanId, pair.second));
+    }
+    *list = out;
+    return VRD_OK;
+}
+
+// ---- Dante getters ----
+// The Dante bridge (CDanteManager) is not built yet: every getter checks its
+// arguments and then fails with the general failure, as the bridge does while
+// its getters are suspended.
+
+int CNetworkController::GetDanteDeviceName(const unsigned char *mac, QString *name)
+{
+    if (!mac || !name)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteBitDepth(const unsigned char *mac, int32_t *encoding)
+{
+    if (!mac || !encoding)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteMuteStatus(const unsigned char *mac, bool *mute, bool *locked)
+{
+    if (!mac || !mute || !locked)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteMode(const unsigned char *mac, int32_t *mode, int32_t *status0, int32_t *link0,
+                                     int32_t *status1, int32_t *link1)
+{
+    if (!mac || !mode || !status0 || !link0 || !status1 || !link1)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteInputFlow(const unsigned char *mac, int32_t *w0, int32_t *w1, int32_t *w2,
+                                          int32_t *w3)
+{
+    if (!mac || !w0 || !w1 || !w2 || !w3)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteOutputFlow(const unsigned char *mac, int32_t *w0, int32_t *w1, int32_t *w2,
+                                           int32_t *w3)
+{
+    if (!mac || !w0 || !w1 || !w2 || !w3)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteLatency(const unsigned char *mac, int32_t *latency)
+{
+    if (!mac || !latency)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteManufacturerName(const unsigned char *mac, QString *maker, QString *product)
+{
+    if (!mac || !maker || !product)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDantePortStatus(const unsigned char *mac, int32_t *txUtil, int32_t *txErrors,
+                                           int32_t *rxUtil, int32_t *rxErrors, int32_t)
+{
+    if (!mac || !txUtil || !txErrors || !rxUtil || !rxErrors)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDantePullUpDown(const unsigned char *mac, int32_t *pullUp)
+{
+    if (!mac || !pullUp)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+int CNetworkController::GetDanteSampleRate(const unsigned char *mac, int32_t *sampleRate)
+{
+    if (!mac || !sampleRate)
+        return VRD_ERR_INVALID_ARG;
+    return VRD_ERR_GENERAL;   // no Dante bridge yet
+}
+
+uint8_t CNetworkController::GetDanteLinkState(const unsigned char *)
+{
+    return 0;   // no Dante bridge yet: no Dante interface is known
+}
+
+CDanteManager *CNetworkController::GetDanteManager()
+{
+    return nullptr;   // no Dante bridge yet
+}
+
+// ---- Search and events ----
+
+int CNetworkController::NetworkSearch() { return m_link->NetworkSearch(); }
+
+int CNetworkController::GetNetworkSearchReply(NetworkSearchReply *reply)
+{
+    if (!reply)
+        return VRD_ERR_INVALID_ARG;
+    ManagementMessage message{};
+    const int result = m_link->GetNetworkSearchReply(message);
+    if (result != VRD_SEARCH_REPLY)
+        return result;
+    const SearchReplyBody &body = message.body.searchReply;
+    std::memcpy(reply->mac, body.mac, sizeof reply->mac);
+    std::memset(reply->modelName, 0, sizeof reply->modelName);
+    std::memset(reply->systemName, 0, sizeof reply->systemName);
+    std::memcpy(reply->modelName, body.modelName, strnlen(body.modelName, NetworkSearchReply::TextSize - 1));
+    std::memcpy(reply->systemName, body.systemName, strnlen(body.systemName, NetworkSearchReply::TextSize - 1));
+    // The switch lists its own MAC on the port it was asked through; what it
+    // sends after that entry is not a neighbour.
+    const int count = std::min<int>(std::max<int>(body.portCount, 0), NetworkSearchReply::PortCount);
+    for (int port = 0; port < count; ++port) {
+        std::memcpy(reply->portMac[port], body.ports[port], 6);
+        if (std::memcmp(body.ports[port], body.mac, 6) == 0)
+            break;
+    }
+    reply->portCount = body.portCount;
+    return VRD_SEARCH_REPLY;
+}
+
+int CNetworkController::PushEventData(const EventData &record)
+{
+    if (IsZeroMac(record.mac) && record.code != SafeModeEventCode)
+        return VRD_OK;
+    bool logOverflow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_eventMutex);
+        if (int(m_events.size()) >= MaxEventCount) {
+            m_events.pop_front();
+            logOverflow = !m_eventOverflowLogged;
+            m_eventOverflowLogged = true;
+        }
+        m_events.push_back(record);
+    }
+    if (logOverflow)
+        TESS_DEBUG("[WARN] event queue full (%d); dropping the oldest records", MaxEventCount);
+    return VRD_OK;
+}
+
+int CNetworkController::GetEventData(EventData *record)
+{
+    if (!record)
+        return VRD_ERR_INVALID_ARG;
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    if (m_events.empty()) {
+        m_eventOverflowLogged = false;
+        return VRD_EVENT_DATA_NONE;
+    }
+    *record = m_events.front();
+    m_events.pop_front();
+    return VRD_EVENT_DATA;
+}
+
+// ---- Control ----
+
+int CNetworkController::GetNetworkIFList(QList<PcapDeviceInfo> *list)
+{
+    if (!list)
+        return VRD_ERR_INVALID_ARG;
+    return m_link->GetNetworkIFList(list) == VRD_OK ? VRD_OK : VRD_ERR_GENERAL;
+}
+
+int CNetworkController::ChangeNetworkIF()
+{
+    m_link->CloseNetworkIF();
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    const QByteArray deviceName = window ? window->GetNetworkIFDeviceName() : QByteArray();
+    if (deviceName.isEmpty())
+        return VRD_OK;
+    return m_link->OpenNetworkIF(deviceName.constData()) == VRD_OK ? VRD_OK : VRD_ERR_GENERAL;
+}
+
+int CNetworkController::SetCancel(bool cancel) { return m_link->SetCancel(cancel); }
+
+int CNetworkController::Start()
+{
+    m_link->Start();
+    // The Dante bridge's threads are started here once it exists.
+    return VRD_OK;
+}
+
+int CNetworkController::Stop()
+{
+    m_link->Stop();
+    // The Dante bridge's threads are asked to stop here once it exists.
+    return VRD_OK;
+}
+
+bool CNetworkController::AreThreadsStopped()
+{
+    return !m_link->IsAnyThreadRunning() && !m_firmwareBusy.load();
+}
+
+int CNetworkController::ClearSwitchData() { return m_link->ClearSwitchData(); }
+
+// ---- Firmware ----
+
+std::atomic<bool> &CNetworkController::FirmwareAbort() { return m_link->FirmwareAbort(); }
+
+int CNetworkController::StartFirmwareUpdate(const unsigned char *mac, const unsigned char *image, int size)
+{
+    if (m_firmwareBusy.load())
+        return VRD_ERR_GENERAL;
+    if (!mac || !image || size < 1)
+        return VRD_ERR_INVALID_ARG;
+    std::lock_guard<std::mutex> lock(m_firmwareMutex);
+    // Set here, not in the thread, so that a second start right after this
+    // one cannot slip in before the thread has begun.
+    bool idle = false;
+    if (!m_firmwareBusy.compare_exchange_strong(idle, true))
+        return VRD_ERR_GENERAL;
+    if (m_firmwareThread.joinable())
+        m_firmwareThread.join();
+    m_firmwareThread = std::thread(&CNetworkController::FirmwareUpdateThread, this, MacBytes(mac),
+                                   QByteArray(reinterpret_cast<const char *>(image), size));
+    return VRD_OK;
+}
+
+int CNetworkController::CancelFirmwareUpdate(const unsigned char *mac)
+{
+    if (!mac)
+        return VRD_ERR_INVALID_ARG;
+    FirmwareAbort() = true;
+    const int result = m_link->SendAbort(mac);
+    while (m_firmwareBusy.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(FirmwareCancelPollMs));
+    FirmwareAbort() = false;
+    return result;
+}
+
+void CNetworkController::FirmwareUpdateThread(QByteArray mac, QByteArray image)
+{
+    m_host.SetFwUpdateRunning(mac, true);
+    RunFirmwareTransfer(mac, image);
+    m_host.SetFwUpdateRunning(mac, false);
+    m_firmwareBusy = false;
+}
+
+int CNetworkController::RunFirmwareTransfer(const QByteArray &, const QByteArray &)
+{
+    // not yet forwarded: CWinPcapController::StartFirmwareTransfer and
+    // TransferFirmwareData. The dialog waits for a final progress value, so
+    // the missing transfer reports the failure it is.
+    m_host.NotifyFwProgress(-1);
+    return VRD_ERR_GENERAL;
+}
+
+void CNetworkController::JoinFirmwareThread()
+{
+    std::lock_guard<std::mutex> lock(m_firmwareMutex);
+    if (m_firmwareThread.joinable())
+        m_firmwareThread.join();
+}

@@ -1,0 +1,294 @@
+#include "CWinPcapController.h"
+
+#include "CFrameCodec.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "ISwitchHost.h"
+#include "ManagementGroup.h"
+#include "NetworkInterfaceList.h"
+#include "ParameterCatalogue.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+QByteArray MacBytes(const unsigned char *mac) { return QByteArray(reinterpret_cast<const char *>(mac), MacLength); }
+
+} // namespace
+
+CWinPcapController::CWinPcapController() = default;
+
+CWinPcapController::~CWinPcapController()
+{
+    Stop();
+    if (m_watchThread.joinable())
+        m_watchThread.join();
+    // m_nif's destructor joins the receive thread.
+}
+
+int32_t CWinPcapController::NextSequence()
+{
+    std::lock_guard<std::mutex> lock(m_sequenceMutex);
+    const int32_t sequence = m_sequence;
+    m_sequence = sequence == 0x7FFFFFFF ? 0 : sequence + 1;
+    return sequence;
+}
+
+int CWinPcapController::SendMessage(ManagementMessage &message, const unsigned char *destination,
+                                    bool registerPending, int32_t *outSequence, bool useGiven,
+                                    int32_t givenSequence)
+{
+    if (!destination)
+        return 2;
+    message.version = MessageVersionBase;
+    message.sequence = useGiven ? givenSequence : NextSequence();
+    // Without an adapter MAC the source stays zero and the frame send fails.
+    if (IMainWindow *window = IMainWindow::GetMainWindow())
+        window->GetNetworkIFMacAddressRaw(message.source);
+    std::memmove(message.destination, destination, MacLength);
+
+    unsigned char buffer[CWinPcapNIF::MaxPayload];
+    int length = 0;
+    if (CFrameCodec().EncodeMessage(buffer, &length, message, int(sizeof buffer)) != 0)
+        return 0x50000001;
+
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    if (registerPending)
+        m_nif.AddPending(message.sequence, message.destination);
+    if (m_nif.SendFrame(buffer, length) != 0) {
+        if (registerPending)
+            m_nif.RemovePending(message.sequence);
+        return 0x50000001;
+    }
+    if (outSequence)
+        *outSequence = message.sequence;
+    return 0;
+}
+
+int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned char *destination, bool wait,
+                                    int retries, bool useGiven, int32_t givenSequence)
+{
+    if (Interrupted() || retries < 0)
+        return -1;
+    unsigned char switchMac[MacLength] = {};
+    if (destination)
+        std::memcpy(switchMac, destination, MacLength);
+    int attempts = 0;
+    for (;;) {
+        int32_t sequence = 0;
+        const int sent = SendMessage(message, destination, wait, &sequence, useGiven, givenSequence);
+        if (sent != 0 || !wait)
+            return sent;
+        // Every later attempt goes out with this same number.
+        useGiven = true;
+        givenSequence = sequence;
+
+        // The receive thread wakes us when the reply is in; the 1 ms slices
+        // keep stop and cancel answered within a millisecond.
+        const auto start = std::chrono::steady_clock::now();
+        int outcome = 1;   // 0 answered, -1 interrupted, 1 timed out
+        for (;;) {
+            if (m_nif.WaitPending(sequence, 1)) {
+                PendingRequest entry;
+                if (m_nif.GetPending(sequence, entry) == 0 && entry.received) {
+                    message = entry.reply;
+                    outcome = 0;
+                    break;
+                }
+            }
+            if (Interrupted()) {
+                outcome = -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ReplyTimeoutMs))
+                break;
+        }
+        m_nif.RemovePending(sequence);
+        if (outcome <= 0)
+            return outcome;
+
+        if (message.type == PduParamRequest) {
+            SendAbort(switchMac);
+            if (message.body.paramRequest.part != 0)
+                return 0x50000002;   // later parts of a multi-part read are not retried
+        }
+        if (++attempts > retries)
+            return 0x50000002;
+        if (Interrupted())
+            return -1;
+    }
+}
+
+int CWinPcapController::SendParamRequest(const ParamRequest &request, ParamResponse &response,
+                                         const unsigned char *switchMac)
+{
+    if (!switchMac)
+        return 2;
+    const QByteArray mac = MacBytes(switchMac);
+    ISwitchHost *host = ISwitchHost::Get();
+    if (host && host->IsFwUpdateRunning(mac))
+        return -1;
+    if (!CheckCapability(mac, request.parameterId, request.operation)) {
+        response = ParamResponse{};
+        response.status = StatusNotSupported;
+        return 0;
+    }
+    ManagementMessage message{};
+    message.type = PduParamRequest;
+    message.body.paramRequest = request;
+    const int result = SendAndWait(message, switchMac, true, 1, true, NextSequence());
+    if (result != 0)
+        return result;
+    if (message.type != PduParamResponse)
+        return 0x50000003;
+    response = message.body.paramResponse;
+    return 0;
+}
+
+int MapParamStatus(const ParamResponse &response, const ParameterInfo &row, int operation)
+{
+    if (response.status == StatusNotSupported)
+        return 0;
+    if (response.status == StatusBadArgument)
+        return 2;
+    if (response.status != StatusOk)
+        return 0x50000003;
+    if (operation == OperationGet)
+        return response.valueKind == row.valueKind ? 0 : -1;
+    return response.valueKind == ValueNull ? 0 : -1;
+}
+
+int CWinPcapController::SendAbort(const unsigned char *switchMac)
+{
+    if (!switchMac)
+        return 2;
+    ManagementMessage message{};
+    message.type = PduAbort;
+    return SendMessage(message, switchMac, false, nullptr, false, 0);
+}
+
+int CWinPcapController::OpenNetworkIF(const char *deviceName)
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    return m_nif.OpenCapture(deviceName);
+}
+
+int CWinPcapController::CloseNetworkIF()
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    return m_nif.CloseCapture();
+}
+
+int CWinPcapController::Start()
+{
+    m_nif.StartReceiveThread();
+    if (!m_watchRunning.load()) {
+        if (m_watchThread.joinable())
+            m_watchThread.join();
+        m_watchRunning = true;
+        m_watchThread = std::thread(&CWinPcapController::GetAdaptersAddresses, this);
+    }
+    return 0;
+}
+
+int CWinPcapController::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchSleepMutex);
+        m_stop = true;
+    }
+    m_watchSleep.notify_all();
+    m_nif.StopRequestThread();
+    return 0;
+}
+
+int CWinPcapController::SetCancel(bool cancel)
+{
+    m_cancel = cancel;
+    return 0;
+}
+
+bool CWinPcapController::IsAnyThreadRunning() const { return m_nif.IsThreadRunning() || m_watchRunning.load(); }
+
+int CWinPcapController::GetNetworkIFList(QList<PcapDeviceInfo> *list)
+{
+    if (!list)
+        return 2;
+    return m_nif.GetNetworkIFList(*list);
+}
+
+int CWinPcapController::ClearSwitchData()
+{
+    m_nif.ClearLists();
+    return 0;
+}
+
+bool CWinPcapController::IsVlanModel(const unsigned char *switchMac)
+{
+    ISwitchHost *host = ISwitchHost::Get();
+    if (!switchMac || !host)
+        return false;
+    const int model = host->GetModelNo(MacBytes(switchMac));
+    return model == 1 || model == 2 || model == 3 || (model >= 6 && model <= 12);
+}
+
+int CWinPcapController::NetworkSearch()
+{
+    if (m_stop.load())
+        return -1;
+    ManagementMessage message{};
+    message.type = PduSearchRequest;
+    SearchRequestBody &body = message.body.searchRequest;
+    body.value = SearchValue;
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    if (!window || window->GetNetworkIFMacAddressRaw(body.mac) != 0)
+        return -1;
+    body.count = 0;
+    unsigned char group[MacLength];
+    ManagementGroupAddress(ManagementGroupToSwitches, group);
+    int32_t sequence = 0;
+    const int result = SendMessage(message, group, false, &sequence, false, 0);
+    if (result == 0)
+        m_lastSearchSequence = sequence;
+    return result;
+}
+
+int CWinPcapController::GetNetworkSearchReply(ManagementMessage &message)
+{
+    return m_nif.PopSearchReply(message, m_lastSearchSequence.load());
+}
+
+void CWinPcapController::ReopenCapture()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    const QByteArray deviceName = window ? window->GetNetworkIFDeviceName() : QByteArray();
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    m_nif.CloseCapture();
+    if (!deviceName.isEmpty())
+        m_nif.OpenCapture(deviceName.constData());
+}
+
+// The adapter watch. Where the Windows program compared the size of the
+// adapter-address table, this compares a fingerprint of the interface list:
+// names, up and running flags, addresses and MACs.
+void CWinPcapController::GetAdaptersAddresses()
+{
+    m_watchRunning = true;
+    QByteArray last;
+    while (!m_stop.load()) {
+        const QByteArray print = NetworkInterfaceFingerprint();
+        const bool captureFailed = m_nif.TakeCaptureFailed();
+        if (!print.isEmpty() && print != last) {
+            TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() Change @@@@@");
+            ReopenCapture();
+            last = print;
+        } else if (captureFailed) {
+            TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() capture failed, reopening @@@@@");
+            ReopenCapture();
+        }
+        std::unique_lock<std::mutex> lock(m_watchSleepMutex);
+        m_watchSleep.wait_for(lock, std::chrono::milliseconds(AdapterWatchPeriodMs), [this] { return m_stop.load(); });
+    }
+    m_watchRunning = false;
+}

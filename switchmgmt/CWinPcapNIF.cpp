@@ -1,0 +1,454 @@
+#include "CWinPcapNIF.h"
+
+#include "CFrameCodec.h"
+#include "CaptureDeviceMatch.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "ManagementGroup.h"
+#include "TrapConversion.h"
+
+#include <pcap/pcap.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr int kSnapLength = 65536;
+constexpr int kReadTimeoutMs = 50;
+constexpr int kHeaderLength = 14;
+
+// Opens a live capture the way Linux needs it: immediate mode (else frames
+// arrive tens of milliseconds late) and non-blocking, so that the receive
+// thread waits in poll() with a bound of its own instead of inside the
+// library, where a quiet interface can keep it for seconds.
+pcap_t *OpenLive(const char *deviceName, bool forSending)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t *handle = pcap_create(deviceName, error);
+    if (!handle) {
+        TESS_DEBUG("[ERR] capture device %s: %s", deviceName, error);
+        return nullptr;
+    }
+    pcap_set_snaplen(handle, forSending ? 64 : kSnapLength);
+    pcap_set_promisc(handle, forSending ? 0 : 1);
+    pcap_set_timeout(handle, kReadTimeoutMs);
+    pcap_set_immediate_mode(handle, 1);
+    if (forSending)
+        pcap_set_buffer_size(handle, 64 * 1024);
+    const int activated = pcap_activate(handle);
+    if (activated < 0) {
+        TESS_DEBUG("[ERR] capture device %s: %s", deviceName, pcap_geterr(handle));
+        pcap_close(handle);
+        return nullptr;
+    }
+    if (pcap_datalink(handle) != DLT_EN10MB) {
+        TESS_DEBUG("[ERR] capture device %s: not an Ethernet device", deviceName);
+        pcap_close(handle);
+        return nullptr;
+    }
+    if (forSending) {
+        // The send handle never reads; a filter that refuses every frame keeps
+        // the kernel from filling its buffer with traffic nobody takes.
+        static struct bpf_insn refuseAll = BPF_STMT(BPF_RET | BPF_K, 0);
+        struct bpf_program program = {1, &refuseAll};
+        pcap_setfilter(handle, &program);
+    } else {
+        // Our own frames come back on the capture otherwise.
+        pcap_setdirection(handle, PCAP_D_IN);
+    }
+    if (pcap_setnonblock(handle, 1, error) < 0) {
+        TESS_DEBUG("[ERR] capture device %s: %s", deviceName, error);
+        pcap_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+bool IsAcceptedGroup(const unsigned char *destination)
+{
+    return std::memcmp(destination, ManagementGroupPrefix, 3) == 0 && destination[3] == 0x00
+           && destination[4] == 0xE8
+           && (destination[5] == ManagementGroupReplies || destination[5] == ManagementGroupTraps);
+}
+
+} // namespace
+
+class CWinPcapNIF::CaptureAccess
+{
+public:
+    explicit CaptureAccess(CWinPcapNIF &nif) : m_nif(nif)
+    {
+        ++m_nif.m_captureWaiters;
+        m_nif.WakeReceiver();
+        m_lock = std::unique_lock<std::mutex>(m_nif.m_captureMutex);
+    }
+    ~CaptureAccess()
+    {
+        m_lock.unlock();
+        --m_nif.m_captureWaiters;
+    }
+
+private:
+    CWinPcapNIF &m_nif;
+    std::unique_lock<std::mutex> m_lock;
+};
+
+CWinPcapNIF::CWinPcapNIF() { m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+CWinPcapNIF::~CWinPcapNIF()
+{
+    StopRequestThread();
+    if (m_thread.joinable())
+        m_thread.join();
+    CloseCapture();
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        CloseSendHandle();
+    }
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+}
+
+int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_if_t *devices = nullptr;
+    if (pcap_findalldevs(&devices, error) != 0) {
+        TESS_DEBUG("[ERR] capture device list: %s", error);
+        return 3;
+    }
+    for (pcap_if_t *d = devices; d; d = d->next) {
+        // Linux lists "any", nflog, nfqueue, usbmon and other pseudo devices;
+        // the management protocol runs on Ethernet adapters only.
+        if (!d->name || (d->flags & PCAP_IF_LOOPBACK) || !IsEthernetCaptureDevice(QByteArray(d->name)))
+            continue;
+        PcapDeviceInfo info;
+        info.name = QByteArray(d->name);
+        info.description = d->description ? QString::fromLocal8Bit(d->description) : QString();
+        list.append(info);
+    }
+    pcap_freealldevs(devices);
+    return list.isEmpty() ? -1 : 0;
+}
+
+int CWinPcapNIF::OpenCapture(const char *deviceName)
+{
+    if (!deviceName)
+        return 2;
+    CloseCapture();
+    int result = -1;
+    {
+        CaptureAccess access(*this);
+        if (pcap_t *handle = OpenLive(deviceName, false)) {
+            m_capture = handle;
+            m_captureFd = pcap_get_selectable_fd(handle);
+            result = 0;
+        }
+    }
+    m_captureFailed = false;
+    return result;
+}
+
+int CWinPcapNIF::CloseCapture()
+{
+    {
+        CaptureAccess access(*this);
+        if (m_capture) {
+            pcap_close(m_capture);
+            m_capture = nullptr;
+            m_captureFd = -1;
+        }
+    }
+    // The next send opens its handle anew, on whatever adapter is chosen then.
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    CloseSendHandle();
+    return 0;
+}
+
+bool CWinPcapNIF::IsCaptureOpen()
+{
+    CaptureAccess access(*this);
+    return m_capture != nullptr;
+}
+
+void CWinPcapNIF::CloseSendHandle()
+{
+    if (m_sendHandle)
+        pcap_close(m_sendHandle);
+    m_sendHandle = nullptr;
+    m_sendDevice.clear();
+}
+
+int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
+{
+    if (!payload || length < 0 || length > MaxPayload)
+        return 0x50000001;
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    if (!window)
+        return -1;
+    unsigned char frame[kHeaderLength + MaxPayload];
+    ManagementGroupAddress(ManagementGroupToSwitches, frame);
+    if (window->GetNetworkIFMacAddressRaw(frame + 6) != 0)
+        return -1;
+    frame[12] = ManagementEtherType[0];
+    frame[13] = ManagementEtherType[1];
+    std::memcpy(frame + kHeaderLength, payload, size_t(length));
+    const QByteArray deviceName = window->GetNetworkIFDeviceName();
+    if (deviceName.isEmpty())
+        return -1;
+
+    // A handle of its own, separate from the receive handle; kept open between
+    // sends (opening one costs far more than a request's round trip) and
+    // renewed when the adapter changes or a send fails.
+    if (m_sendHandle && m_sendDevice != deviceName)
+        CloseSendHandle();
+    if (!m_sendHandle) {
+        m_sendHandle = OpenLive(deviceName.constData(), true);
+        if (!m_sendHandle)
+            return 0x50000001;
+        m_sendDevice = deviceName;
+    }
+    if (pcap_inject(m_sendHandle, frame, size_t(length + kHeaderLength)) != length + kHeaderLength) {
+        CloseSendHandle();
+        return 0x50000001;
+    }
+    return 0;
+}
+
+int CWinPcapNIF::StartReceiveThread()
+{
+    if (m_running.load())
+        return 0;
+    if (m_thread.joinable())
+        m_thread.join();   // an earlier run that has ended
+    m_stop = false;
+    m_running = true;
+    m_thread = std::thread(&CWinPcapNIF::ReceiveThread, this);
+    return 0;
+}
+
+void CWinPcapNIF::StopRequestThread()
+{
+    m_stop = true;
+    WakeReceiver();
+}
+
+void CWinPcapNIF::WakeReceiver()
+{
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        ssize_t written = write(m_wakeFd, &one, sizeof one);
+        (void)written;
+    }
+}
+
+void CWinPcapNIF::WaitForWake(int timeoutMs)
+{
+    pollfd fd = {m_wakeFd, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) > 0) {
+        uint64_t count;
+        ssize_t got = read(m_wakeFd, &count, sizeof count);
+        (void)got;
+    }
+}
+
+// One frame under the capture lock: taken from the library if one is there,
+// else after waiting for the capture (at most the read time-out) or a wake-up.
+// The bytes are copied before the lock goes.
+bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
+{
+    std::unique_lock<std::mutex> lock(m_captureMutex);
+    if (!m_capture) {
+        lock.unlock();
+        WaitForWake(kReadTimeoutMs);
+        return false;
+    }
+    struct pcap_pkthdr *header = nullptr;
+    const u_char *data = nullptr;
+    int got = pcap_next_ex(m_capture, &header, &data);
+    if (got == 0) {
+        pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, kReadTimeoutMs) > 0) {
+            if (fds[1].revents & POLLIN) {
+                uint64_t count;
+                ssize_t n = read(m_wakeFd, &count, sizeof count);
+                (void)n;
+            }
+            if (fds[0].revents)
+                got = pcap_next_ex(m_capture, &header, &data);
+        }
+    }
+    if (got == 1) {
+        length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
+        std::memcpy(frame, data, size_t(length));
+        return true;
+    }
+    if (got < 0) {
+        // The interface went down or away. Say so once; the adapter watch
+        // reopens the capture, and until then this thread does not spin.
+        if (!m_captureFailed.exchange(true))
+            TESS_DEBUG("[ERR] capture read failed: %s", pcap_geterr(m_capture));
+        lock.unlock();
+        WaitForWake(kReadTimeoutMs);
+    }
+    return false;
+}
+
+void CWinPcapNIF::ReceiveThread()
+{
+    m_running = true;
+    unsigned char frame[kHeaderLength + MaxPayload];
+    while (!m_stop.load()) {
+        if (m_captureWaiters.load() > 0) {
+            // Someone opens or closes the capture; let them have the lock.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        int length = 0;
+        if (ReadOneFrame(frame, length))
+            ProcessFrame(frame, length);
+    }
+    m_running = false;
+}
+
+void CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
+{
+    if (!frame || capturedLength < kHeaderLength)
+        return;
+    if (!IsAcceptedGroup(frame) || frame[12] != ManagementEtherType[0] || frame[13] != ManagementEtherType[1])
+        return;
+    const int payloadLength = std::min(capturedLength - kHeaderLength, MaxPayload);
+    if (payloadLength <= 0)
+        return;
+    ManagementMessage message{};
+    if (CFrameCodec().DecodeMessage(&message, frame + kHeaderLength, payloadLength) != 0)
+        return;
+    switch (message.version) {
+    case MessageVersionBase:
+        if (message.type == PduSearchReply)
+            AppendSearchReply(message);
+        else if (message.type == PduFirmwareStartReply || message.type == PduFirmwareBlockReply
+                 || message.type == PduParamResponse)
+            CompletePending(message);
+        else if (message.type >= PduTrap20 && message.type <= PduTrap23)
+            ConvertTrapToEvent(message);
+        break;
+    case MessageVersionTrap2:
+        if (message.type >= PduTrap24 && message.type <= PduTrap26)
+            ConvertTrapToEvent(message);
+        break;
+    case MessageVersionNotification:
+        if (message.type == PduNotification)
+            ConvertTrapToEvent(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void CWinPcapNIF::AddPending(int32_t sequence, const unsigned char *switchMac)
+{
+    PendingRequest entry{};
+    entry.sequence = sequence;
+    entry.received = 0;
+    if (switchMac)
+        std::memcpy(entry.switchMac, switchMac, MacLength);
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    m_pending.push_back(entry);
+}
+
+int CWinPcapNIF::GetPending(int32_t sequence, PendingRequest &entry)
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    for (const PendingRequest &p : m_pending) {
+        if (p.sequence == sequence) {
+            entry = p;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void CWinPcapNIF::RemovePending(int32_t sequence)
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->sequence == sequence) {
+            m_pending.erase(it);
+            return;
+        }
+    }
+}
+
+bool CWinPcapNIF::WaitPending(int32_t sequence, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_pendingMutex);
+    auto answered = [&] {
+        for (const PendingRequest &p : m_pending)
+            if (p.sequence == sequence)
+                return p.received != 0;
+        return false;
+    };
+    return m_pendingAnswered.wait_for(lock, std::chrono::milliseconds(timeoutMs), answered);
+}
+
+void CWinPcapNIF::CompletePending(const ManagementMessage &message)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                               [&](const PendingRequest &p) { return p.sequence == message.sequence; });
+        if (it == m_pending.end() || it->received
+            || std::memcmp(it->switchMac, message.source, MacLength) != 0)
+            return;
+        it->received = 1;
+        it->reply = message;
+    }
+    m_pendingAnswered.notify_all();
+}
+
+int CWinPcapNIF::PopSearchReply(ManagementMessage &message, int32_t sequence)
+{
+    std::lock_guard<std::mutex> lock(m_searchMutex);
+    while (!m_searchReplies.empty()) {
+        const bool match = m_searchReplies.front().sequence == sequence;
+        if (match)
+            message = m_searchReplies.front();
+        m_searchReplies.pop_front();
+        if (match)
+            return 0x50030000;
+    }
+    m_searchOverflowLogged = false;
+    return 0x50030001;
+}
+
+void CWinPcapNIF::AppendSearchReply(const ManagementMessage &message)
+{
+    std::lock_guard<std::mutex> lock(m_searchMutex);
+    if (int(m_searchReplies.size()) >= MaxSearchReplies) {
+        m_searchReplies.pop_front();
+        if (!m_searchOverflowLogged) {
+            m_searchOverflowLogged = true;
+            TESS_DEBUG("[WARN] search reply queue full (%d); dropping the oldest replies", MaxSearchReplies);
+        }
+    }
+    m_searchReplies.push_back(message);
+}
+
+void CWinPcapNIF::ClearLists()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_searchMutex);
+        m_searchReplies.clear();
+        m_searchOverflowLogged = false;
+    }
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    m_pending.clear();
+}

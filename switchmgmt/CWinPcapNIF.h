@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ManagementMessage.h"
+#include "PcapDeviceInfo.h"
+#include "PendingRequest.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct pcap;
+typedef struct pcap pcap_t;
+
+// The attachment to the chosen adapter: lists the capture devices, holds the
+// capture handle, runs the receive thread that sorts management frames into
+// search replies, replies to pending requests and traps, and sends frames.
+class CWinPcapNIF
+{
+public:
+    static constexpr int MaxPayload = 1600;
+    // Bounds that keep a host flooding the segment from eating the memory.
+    static constexpr int MaxSearchReplies = 4096;
+
+    CWinPcapNIF();
+    ~CWinPcapNIF();
+    CWinPcapNIF(const CWinPcapNIF &) = delete;
+    CWinPcapNIF &operator=(const CWinPcapNIF &) = delete;
+
+    int GetNetworkIFList(QList<PcapDeviceInfo> &list);
+    int OpenCapture(const char *deviceName);
+    int CloseCapture();
+    bool IsCaptureOpen();
+    int SendFrame(const unsigned char *payload, int length);
+
+    int StartReceiveThread();
+    void StopRequestThread();
+    bool IsThreadRunning() const { return m_running.load(); }
+
+    void AddPending(int32_t sequence, const unsigned char *switchMac);
+    int GetPending(int32_t sequence, PendingRequest &entry);
+    void RemovePending(int32_t sequence);
+    // Waits at most `timeoutMs` for the entry to be answered; true once it is.
+    bool WaitPending(int32_t sequence, int timeoutMs);
+
+    int PopSearchReply(ManagementMessage &message, int32_t sequence);
+    void AppendSearchReply(const ManagementMessage &message);
+    void CompletePending(const ManagementMessage &message);
+    void ClearLists();
+
+    // True once after a capture read failed (the adapter went away or down);
+    // the adapter watch then reopens the capture even if the interface list
+    // looks as before.
+    bool TakeCaptureFailed() { return m_captureFailed.exchange(false); }
+
+    // Filters, decodes and dispatches one captured frame (header included).
+    void ProcessFrame(const unsigned char *frame, int capturedLength);
+
+private:
+    void ReceiveThread();
+    bool ReadOneFrame(unsigned char *frame, int &length);
+    void WaitForWake(int timeoutMs);
+    void WakeReceiver();
+    void CloseSendHandle();
+
+    // A thread that wants the capture lock announces itself, so the receive
+    // thread gives it up at once instead of finishing its wait.
+    class CaptureAccess;
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    pcap_t *m_capture = nullptr;
+    int m_captureFd = -1;
+    std::deque<ManagementMessage> m_searchReplies;
+    std::vector<PendingRequest> m_pending;
+    std::mutex m_searchMutex;
+    std::mutex m_pendingMutex;
+    std::mutex m_sendMutex;
+    std::mutex m_captureMutex;
+
+    std::condition_variable m_pendingAnswered;
+    std::atomic<int> m_captureWaiters{0};
+    std::atomic<bool> m_captureFailed{false};
+    int m_wakeFd = -1;
+    bool m_searchOverflowLogged = false;   // under m_searchMutex
+    pcap_t *m_sendHandle = nullptr;        // under m_sendMutex
+    QByteArray m_sendDevice;               // under m_sendMutex
+};
