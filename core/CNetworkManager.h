@@ -280,6 +280,10 @@ public:
     // nothing is connected any more; 2 when a caution changed or went.
     int UpdatePortEventInfo(QList<ConnectInfo> connects, QList<TermConnectInfo> terms);
 
+    // For tests, while the snapshot comparison does not fill it yet: replaces
+    // the comparison result that the device filter reads.
+    int SetCompareMatchInfoListForTest(const QList<CompareMatchInfo> &list);
+
 private:
     static EventModelServices DefaultEventModelServices();
     EModelType EventModelType(const QByteArray &mac);

@@ -179,3 +179,10 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
                code, value);
     return 0;
 }
+
+int CNetworkManager::SetCompareMatchInfoListForTest(const QList<CompareMatchInfo> &list)
+{
+    Lock lock(m_matchMutex);
+    m_matchList = list;
+    return 0;
+}
