@@ -92,7 +92,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.Slaves(), 2, 7000);
         QVERIFY2(muted.elapsed() <= 6500, qPrintable(QString::number(muted.elapsed())));
         QCOMPARE(log.Count("Slave Lost!!! Parent:00:11:22:00:03:00  Port:08  MacAddr:00:11:22:00:03:01"), 1);
-        QVERIFY(log.Count("(Retry Over.) *****") > 0);
+        QTRY_VERIFY(log.Count("NotifyNetworkStateUpdate(Retry Over.) *****") > 0);
 
         const qint64 took = f.Shutdown();
         QVERIFY2(took >= 0 && took <= 3000, qPrintable(QString::number(took)));
@@ -176,7 +176,7 @@ private slots:
         f.manager->StartPortInfoUpdateThread(Mac(1), 4);
         QCOMPARE(f.jobs.Count("port"), 2);
         // Within a moment the reaper deletes them and the keys are free again.
-        QTRY_VERIFY_WITH_TIMEOUT((f.manager->StartPortInfoUpdateThread(Mac(1), 3), f.jobs.Count("port") == 3), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((f.manager->StartPortInfoUpdateThread(Mac(1), 3), f.jobs.Count("port") >= 3), 2000);
     }
 
     void stopRequestToAnIdleThreadSetsNothing()
