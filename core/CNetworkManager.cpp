@@ -1,0 +1,1000 @@
+#include "CNetworkManager.h"
+
+#include "CModelInfo.h"
+#include "CNetmngThreadController.h"
+#include "CNetmngWorkerThread.h"
+#include "CNetworkMonitorThread.h"
+#include "CSnapshot.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using Lock = std::lock_guard<COrderedMutex>;
+
+// Cautions that go when the device whose MAC they carry goes.
+bool IsLinkdownCautionCode(int code)
+{
+    switch (code) {
+    case 0x28: case 0x2a: case 0x2b: case 0x2e: case 0x2f: case 0x30: case 0x32: case 0x33:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray ReplyMac(const NetworkSearchReply &reply)
+{
+    return QByteArray(reinterpret_cast<const char *>(reply.mac), 6);
+}
+
+QByteArray ReplyPortMac(const NetworkSearchReply &reply, int port)
+{
+    return QByteArray(reinterpret_cast<const char *>(reply.portMac[port - 1]), 6);
+}
+
+QString ReplyText(const char *text, size_t size)
+{
+    return QString::fromLatin1(text, int(strnlen(text, size)));
+}
+
+// The count is taken as unsigned, so a negative one examines every entry.
+int ReplyPortCount(const NetworkSearchReply &reply)
+{
+    const unsigned count = static_cast<unsigned>(reply.portCount);
+    return count > unsigned(CNetworkManager::kMaxReplyPorts) ? CNetworkManager::kMaxReplyPorts : int(count);
+}
+
+bool IsNullMac(const QByteArray &mac)
+{
+    return IsMacNull(reinterpret_cast<const unsigned char *>(mac.constData()), mac.size());
+}
+
+template <class List, class Match>
+bool FindFirst(List *list, typename List::iterator *it, Match match)
+{
+    for (*it = list->begin(); *it != list->end(); ++*it) {
+        if (match(**it))
+            return true;
+    }
+    return false;
+}
+
+// A copy that shares no list storage with the original. A plain QList copy
+// shares it, and the member list's next append then decides from a relaxed
+// reference count whether to grow in place: a race with the reader's release
+// of its copy in another thread.
+template <class T>
+QList<T> DetachedCopy(const QList<T> &source)
+{
+    QList<T> copy;
+    copy.reserve(source.size());
+    for (const T &item : source)
+        copy.append(item);
+    return copy;
+}
+
+} // namespace
+
+class CNetworkManager::TopologyLock
+{
+public:
+    explicit TopologyLock(CNetworkManager &m) : m_m(m)
+    {
+        m_m.m_slaveMutex.lock();
+        m_m.m_connectMutex.lock();
+        m_m.m_termMutex.lock();
+        m_m.m_matchMutex.lock();
+    }
+    ~TopologyLock()
+    {
+        m_m.m_slaveMutex.unlock();
+        m_m.m_connectMutex.unlock();
+        m_m.m_termMutex.unlock();
+        m_m.m_matchMutex.unlock();
+    }
+    TopologyLock(const TopologyLock &) = delete;
+    TopologyLock &operator=(const TopologyLock &) = delete;
+
+private:
+    CNetworkManager &m_m;
+};
+
+CNetworkManager::CNetworkManager()
+    : m_model(DefaultModelServices())
+{
+    m_monitorThread = new CNetworkMonitorThread(this);
+    m_threadController = new CNetmngThreadController(this);
+    SetProgramEventSink(this);
+    SetNetworkManagerLink(this);
+}
+
+CNetworkManager::~CNetworkManager()
+{
+    SetProgramEventSink(nullptr);
+    if (GetNetworkManagerLink() == this)
+        SetNetworkManagerLink(nullptr);
+
+    // After an orderly shutdown nothing is left here. What is left gets one
+    // guard line; one that still runs is stopped and waited for, and left
+    // alone if it does not end in time, since deleting a running thread
+    // would crash the program.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 deadline = kDestructorWaitMs;
+    if (m_monitorThread)
+        ReleaseThreadInDestructor(m_monitorThread, __LINE__, deadline - clock.elapsed());
+    for (CNetmngWorkerThread *t : qAsConst(m_vlanThreadList))
+        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
+    for (CNetmngWorkerThread *t : qAsConst(m_termThreadList))
+        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
+    for (CNetmngWorkerThread *t : qAsConst(m_ipThreadList))
+        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
+    for (CNetmngWorkerThread *t : qAsConst(m_portThreadList))
+        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
+    if (m_threadController)
+        ReleaseThreadInDestructor(m_threadController, __LINE__, deadline - clock.elapsed());
+}
+
+void CNetworkManager::ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int line, qint64 remainingMs)
+{
+    TESS_DEBUG("****** !!!!! [CNetworkManager] Destructor Memory leak Guard. Line:%d !!!!! *****", line);
+    if (thread->isRunning()) {
+        thread->StopRequest();
+        thread->wait(static_cast<unsigned long>(qMax<qint64>(remainingMs, 0)));
+    }
+    if (!thread->IsEnded()) {
+        TESS_DEBUG("****** !!!!! [CNetworkManager] Thread still running, left undeleted. Line:%d !!!!! *****", line);
+        return;
+    }
+    delete thread;
+}
+
+void CNetworkManager::SetModelServices(const ModelServices &services)
+{
+    m_model = services;
+}
+
+void CNetworkManager::SetJobFactories(const JobFactories &factories)
+{
+    m_jobs = factories;
+}
+
+CNetworkManager::ModelServices CNetworkManager::DefaultModelServices()
+{
+    // The store is looked up at every call: the window creates it before the
+    // manager, tests may set it later. Operations the store does not offer
+    // yet are left empty and do nothing.
+    auto store = []() -> CModelInfo * {
+        IMainWindow *window = IMainWindow::GetMainWindow();
+        return window ? window->GetModelInfo() : nullptr;
+    };
+    ModelServices s;
+    s.delModelPortInfo = [store](const QByteArray &mac, int port, bool keepLooped) {
+        if (CModelInfo *info = store())
+            info->DelModelPortInfo(mac, port, keepLooped);
+    };
+    s.getModelDataInfoPortCnt = [store](const QByteArray &mac) {
+        CModelInfo *info = store();
+        return info ? info->GetModelDataInfoPortCnt(mac) : 0;
+    };
+    return s;
+}
+
+QList<ConnectInfo> CNetworkManager::SnapshotConnections()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CSnapshot *snapshot = window ? window->GetSnapshot() : nullptr;
+    return snapshot ? snapshot->GetSnapConnectInfoList() : QList<ConnectInfo>();
+}
+
+QByteArray CNetworkManager::SelectedMac()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetSelectMACAddress() : QByteArray();
+}
+
+// ---- Read operations ----
+
+int CNetworkManager::GetSlaveConnectInfoList(QList<SlaveConnectInfo> &list)
+{
+    Lock lock(m_slaveMutex);
+    list = DetachedCopy(m_slaveList);
+    return 0;
+}
+
+int CNetworkManager::GetConnectInfoList(QList<ConnectInfo> &list)
+{
+    Lock lock(m_connectMutex);
+    list = DetachedCopy(m_connectList);
+    return 0;
+}
+
+int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<ConnectInfo> &list)
+{
+    Lock lock(m_connectMutex);
+    for (const ConnectInfo &c : qAsConst(m_connectList)) {
+        if (c.GetParentMacAddr() == parentMac)
+            list.append(c);
+    }
+    return 0;
+}
+
+int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<CompareMatchInfo> &list)
+{
+    Lock lock(m_matchMutex);
+    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+        if (c.GetParentMacAddr() == parentMac)
+            list.append(c);
+    }
+    return 0;
+}
+
+int CNetworkManager::GetTermConnectInfoList(QList<TermConnectInfo> &list)
+{
+    Lock lock(m_termMutex);
+    list = DetachedCopy(m_termList);
+    return 0;
+}
+
+int CNetworkManager::GetTermConnectInfo(const QByteArray &parentMac, QList<TermConnectInfo> &list)
+{
+    Lock lock(m_termMutex);
+    for (const TermConnectInfo &t : qAsConst(m_termList)) {
+        if (t.GetParentMacAddr() == parentMac)
+            list.append(t);
+    }
+    return 0;
+}
+
+int CNetworkManager::GetCompareMatchInfoList(QList<CompareMatchInfo> &list)
+{
+    Lock lock(m_matchMutex);
+    list = DetachedCopy(m_matchList);
+    return 0;
+}
+
+int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
+{
+    const QByteArray adapterMac = GetNetworkIFMacAddress();
+    Lock lock(m_matchMutex);
+    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+        if (c.GetMacAddr() == adapterMac) {
+            list = DetachedCopy(m_matchList);
+            break;
+        }
+    }
+    return 0;
+}
+
+int CNetworkManager::GetNetowrkCautionInfo(QList<NetworkCautionInfo> &list)
+{
+    Lock lock(m_cautionMutex);
+    list = DetachedCopy(m_cautionList);
+    return 0;
+}
+
+int CNetworkManager::GetNetworkEventInfo(QList<NetworkEventInfo> &list)
+{
+    Lock lock(m_eventMutex);
+    list = DetachedCopy(m_eventList);
+    return 0;
+}
+
+int CNetworkManager::GetQosSendPortStatus(const QByteArray &mac, int port)
+{
+    Lock lock(m_cautionMutex);
+    int status = 0;
+    for (const NetworkCautionInfo &c : qAsConst(m_cautionList)) {
+        if (c.GetMacAddr() != mac || !c.IsExistPort(port))
+            continue;
+        if (c.GetKind() == 0x33)
+            return 2;
+        if (c.GetKind() == 0x32)
+            status = 1;
+    }
+    return status;
+}
+
+int CNetworkManager::GetNetworkSearchSwitchInfo(unsigned char *buffer, int &count)
+{
+    Lock lock(m_slaveMutex);
+    count = 0;
+    int written = 0;
+    // The block has room for kSearchSwitchBlockMacs; switches beyond that
+    // are not written.
+    for (const SlaveConnectInfo &s : qAsConst(m_slaveList)) {
+        if (written == kSearchSwitchBlockMacs)
+            break;
+        const QByteArray mac = s.GetMacAddr();
+        if (mac.size() == 6)
+            std::memcpy(buffer + written * 6, mac.constData(), 6);
+        ++written;
+    }
+    count = written + 1;
+    return 0;
+}
+
+int CNetworkManager::UpdateNetworkLoopStatus(const QByteArray &mac, int code, int port, int unused, bool loop)
+{
+    Q_UNUSED(unused);
+    if (m_model.updateModelDataInfoLoopStatus)
+        m_model.updateModelDataInfoLoopStatus(code, mac, port, loop);
+    return 0;
+}
+
+// ---- Search replies and the connection tree ----
+
+int CNetworkManager::UpdateNetworkInfo(const NetworkSearchReply *reply)
+{
+    TopologyLock lock(*this);
+    return UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, reply);
+}
+
+int CNetworkManager::UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
+                                           QList<TermConnectInfo> &terms, QList<CompareMatchInfo> &matches,
+                                           const NetworkSearchReply *reply)
+{
+    QList<ConnectInfo> snapshot = SnapshotConnections();
+    const int mask1 = reply ? AddConnectInfoSearchReply(*reply, slaves, connects, terms) : kNotifyNetworkState;
+    const int mask2 = UpdateNetworkCompareInfo(mask1, connects, terms, snapshot, matches);
+    return mask1 | mask2;
+}
+
+int CNetworkManager::AddConnectInfoSearchReply(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
+                                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+{
+    // A reply without a sender says nothing about any device: no record, no
+    // model name, no terminal thread for a null switch.
+    if (IsMacNull(reply.mac, 6))
+        return 0;
+    if (m_vrd1SeriesStatus != 0 && IsVrd1Model(ReplyText(reply.modelName, sizeof reply.modelName)) == 0)
+        m_vrd1SeriesStatus = 0;
+    if (m_model.setModelDataInfoListReply)
+        m_model.setModelDataInfoListReply(reply);
+    const int mask = UpdateConnectInfoSlave(reply, slaves, connects, terms);
+    UpdateTermConnectUpdateThread(reply);
+    return mask;
+}
+
+int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
+                                            QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+{
+    if (IsMacNull(reply.mac, 6))
+        return 0;
+    const QByteArray mac = ReplyMac(reply);
+    QList<SlaveConnectInfo>::iterator it;
+    int mask;
+    if (SearchSlaveConnectInfo(mac, &slaves, &it)) {
+        it->SetSearchFlg(true);
+        mask = UpdateConnectInfoKnownSlave(reply, slaves, connects, terms);
+    } else {
+        slaves.append(SlaveConnectInfo(mac, 0, true));
+        mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms);
+    }
+    if ((mask & kNotifyNetworkState) && mac == SelectedMac())
+        StartIpAddrUpdateThread(mac);
+    return mask;
+}
+
+int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &,
+                                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+{
+    const QByteArray parent = ReplyMac(reply);
+    const int ports = ReplyPortCount(reply);
+    for (int port = 1; port <= ports; ++port) {
+        const QByteArray neighbour = ReplyPortMac(reply, port);
+        if (IsNullMac(neighbour))
+            continue;
+        connects.append(ConnectInfo(parent, port, neighbour));
+        if (m_model.setModelDataInfoListConnect)
+            m_model.setModelDataInfoListConnect(parent, port, neighbour);
+        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
+                   port, qUtf8Printable(MacBytesToText(neighbour)));
+        DeleteTermConnectInfoPort(terms, parent, port);
+        StartPortInfoUpdateThread(parent, port);
+    }
+    StartVlanInfoUpdateThread(parent, m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(parent) : 0);
+    return kNotifyNetworkState;
+}
+
+int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &,
+                                                 QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+{
+    const QByteArray parent = ReplyMac(reply);
+    const int ports = ReplyPortCount(reply);
+    int mask = 0;
+    for (int port = 1; port <= ports; ++port) {
+        const QByteArray neighbour = ReplyPortMac(reply, port);
+        QList<ConnectInfo>::iterator it;
+        if (IsNullMac(neighbour)) {
+            if (SearchConnectInfo(parent, port, &connects, &it)) {
+                if (m_model.delModelPortInfo)
+                    m_model.delModelPortInfo(parent, port, false);
+                TESS_DEBUG("Model Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
+                           qUtf8Printable(MacBytesToText(it->GetParentMacAddr())), it->GetPort(),
+                           qUtf8Printable(MacBytesToText(it->GetMacAddr())));
+                connects.erase(it);
+                mask |= kNotifyNetworkState;
+            }
+            continue;
+        }
+        mask |= DeleteTermConnectInfoPort(terms, parent, port);
+        const QString parentText = MacBytesToText(parent);
+        const QString neighbourText = MacBytesToText(neighbour);
+        if (SearchConnectInfo(parent, port, neighbour, &connects, &it)) {
+            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(parentText), port,
+                       qUtf8Printable(neighbourText));
+            continue;
+        }
+        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(parentText), port,
+                   qUtf8Printable(neighbourText));
+        connects.append(ConnectInfo(parent, port, neighbour));
+        mask |= kNotifyNetworkState;
+        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(parentText), port,
+                   qUtf8Printable(neighbourText));
+        StartPortInfoUpdateThread(parent, port);
+    }
+    return mask;
+}
+
+int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port)
+{
+    int mask = 0;
+    for (auto it = terms.begin(); it != terms.end();) {
+        if (it->GetParentMacAddr() != parentMac || it->GetPort() != port) {
+            ++it;
+            continue;
+        }
+        TESS_DEBUG("Model Lost(Term)!!!  Parent:%s  Port:%02d  MacAddr:%s",
+                   qUtf8Printable(MacBytesToText(parentMac)), port, qUtf8Printable(MacBytesToText(it->GetMacAddr())));
+        mask |= DeleteCautionEventTermLinkdown(it->GetMacAddr());
+        it = terms.erase(it);
+    }
+    return mask;
+}
+
+int CNetworkManager::IsVrd1Model(const QString &modelName)
+{
+    return (modelName == QLatin1String("VRD1-8") || modelName == QLatin1String("VRD1-16")) ? 0 : -1;
+}
+
+// ---- Lost switches ----
+
+int CNetworkManager::DeleteConnectInfoListLostCntOver()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    const int limit = window ? window->GetMoniNumTimeLossDetectSlave() : 3;
+    int mask = 0;
+
+    TopologyLock lock(*this);
+    if (m_slaveList.isEmpty())
+        mask = kNotifyNetworkState;
+    for (auto s = m_slaveList.begin(); s != m_slaveList.end();) {
+        if (s->GetSearchFlg()) {
+            s->SetSearchFlg(false);
+            s->SetLostCnt(0);
+            ++s;
+            continue;
+        }
+        s->SetLostCnt(s->GetLostCnt() + 1);
+        if (s->GetLostCnt() < limit) {
+            ++s;
+            continue;
+        }
+        mask |= kNotifyNetworkState;
+        const QByteArray mac = s->GetMacAddr();
+        const QString macText = MacBytesToText(mac);
+        {
+            // Stays listed: the switch's next answer starts it again.
+            Lock threads(m_termThreadMutex);
+            QList<CNetmngWorkerThread *>::iterator t;
+            if (SearchTermConnectUpdateThread(mac, &m_termThreadList, &t))
+                (*t)->StopRequest();
+        }
+        for (auto t = m_termList.begin(); t != m_termList.end();) {
+            if (t->GetParentMacAddr() != mac) {
+                ++t;
+                continue;
+            }
+            TESS_DEBUG("Term Lost!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(macText), t->GetPort(),
+                       qUtf8Printable(MacBytesToText(t->GetMacAddr())));
+            if (m_model.delModelPortInfo)
+                m_model.delModelPortInfo(mac, t->GetPort(), false);
+            DeleteCautionEventTermLinkdown(t->GetMacAddr());
+            if (m_model.clearDanteInfo)
+                m_model.clearDanteInfo(t->GetMacAddr());
+            t = m_termList.erase(t);
+        }
+        mask |= DeleteCautionEventTermLinkdown(mac);
+        for (auto c = m_connectList.begin(); c != m_connectList.end();) {
+            if (c->GetParentMacAddr() != mac) {
+                ++c;
+                continue;
+            }
+            if (m_model.delModelPortInfo)
+                m_model.delModelPortInfo(c->GetParentMacAddr(), c->GetPort(), false);
+            TESS_DEBUG("Model Lost!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(macText), c->GetPort(),
+                       qUtf8Printable(MacBytesToText(c->GetMacAddr())));
+            c = m_connectList.erase(c);
+        }
+        for (auto c = m_connectList.begin(); c != m_connectList.end();) {
+            if (c->GetMacAddr() != mac) {
+                ++c;
+                continue;
+            }
+            if (m_model.delModelPortInfo)
+                m_model.delModelPortInfo(c->GetParentMacAddr(), c->GetPort(), false);
+            TESS_DEBUG("Slave Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
+                       qUtf8Printable(MacBytesToText(c->GetParentMacAddr())), c->GetPort(), qUtf8Printable(macText));
+            c = m_connectList.erase(c);
+        }
+        s = m_slaveList.erase(s);
+    }
+    QList<ConnectInfo> snapshot = SnapshotConnections();
+    mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+    return mask;
+}
+
+int CNetworkManager::ClearConnectInfoListLostCnt()
+{
+    Lock lock(m_slaveMutex);
+    for (SlaveConnectInfo &s : m_slaveList)
+        s.SetLostCnt(0);
+    return 0;
+}
+
+// ---- Comparison with the snapshot ----
+
+int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                              QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+{
+    // The comparison passes and their events are built as a component of
+    // their own and plug in here. Until then the match list stays as it is
+    // and no comparison event is raised.
+    Q_UNUSED(mask);
+    Q_UNUSED(connects);
+    Q_UNUSED(terms);
+    Q_UNUSED(snapshot);
+    Q_UNUSED(matches);
+    return 0;
+}
+
+// ---- Terminals ----
+
+int CNetworkManager::UpdateTermConnectUpdateThread(const NetworkSearchReply &reply)
+{
+    const QByteArray mac = ReplyMac(reply);
+    Lock lock(m_termThreadMutex);
+    QList<CNetmngWorkerThread *>::iterator it;
+    if (SearchTermConnectUpdateThread(mac, &m_termThreadList, &it)) {
+        // Ended after a loss check or an adapter change: runs again.
+        if (!(*it)->isRunning())
+            (*it)->start(QThread::InheritPriority);
+        return 0;
+    }
+    // The terminal thread class plugs in through the factory.
+    if (!m_jobs.termConnect)
+        return 0;
+    if (CNetmngWorkerThread *thread = m_jobs.termConnect(this, reply)) {
+        thread->start(QThread::InheritPriority);
+        m_termThreadList.append(thread);
+    }
+    return 0;
+}
+
+int CNetworkManager::DeleteCautionEventTermLinkdown(const QByteArray &mac)
+{
+    Lock lock(m_cautionMutex);
+    int mask = 0;
+    for (auto it = m_cautionList.begin(); it != m_cautionList.end();) {
+        if (IsLinkdownCautionCode(it->GetKind()) && it->GetMacAddr() == mac) {
+            it = m_cautionList.erase(it);
+            mask = kNotifyCautionList;
+        } else {
+            ++it;
+        }
+    }
+    return mask;
+}
+
+// ---- Events and cautions ----
+
+// UpdateEventInfo, the re-check and DeleteEventInfo: CNetworkManagerEvent.cpp,
+// CNetworkManagerRecheck.cpp and CNetworkManagerCaution.cpp.
+
+bool CNetworkManager::FindCompareMatch(const QByteArray &mac, QByteArray &parentMac, int &port)
+{
+    Lock lock(m_matchMutex);
+    QList<CompareMatchInfo>::iterator it;
+    if (!SearchCompareMatchInfo(mac, &m_matchList, &it))
+        return false;
+    parentMac = it->GetParentMacAddr();
+    port = it->GetPort();
+    return true;
+}
+
+// ---- Threads ----
+
+int CNetworkManager::StartAllThread()
+{
+    if (m_monitorThread)
+        m_monitorThread->UpdateRequest();
+    if (m_threadController)
+        m_threadController->StartThread();
+    return 0;
+}
+
+int CNetworkManager::EndAllThread()
+{
+    s_closing = true;
+    if (m_monitorThread)
+        m_monitorThread->StopRequest();
+    if (m_threadController)
+        m_threadController->StopRequest();
+    StopRequestVlanInfoUpdateThread();
+    StopRequestTermConnectUpdateThread();
+    StopRequestIpAddrUpdateThread();
+    StopRequestPortInfoUpdateThread();
+    return 0;
+}
+
+bool CNetworkManager::IsFinishAllThread()
+{
+    int bits = 0;
+    if (m_monitorThread && m_monitorThread->IsEnded()) {
+        delete m_monitorThread;
+        m_monitorThread = nullptr;
+    }
+    if (!m_monitorThread)
+        bits |= 0x1;
+    if (IsFinishVlanInfoUpdateThread())
+        bits |= 0x2;
+    if (IsFinishTermConnectUpdateThread())
+        bits |= 0x4;
+    if (m_threadController && m_threadController->IsEnded()) {
+        delete m_threadController;
+        m_threadController = nullptr;
+    }
+    if (!m_threadController)
+        bits |= 0x8;
+    if (IsFinishIpAddrUpdateThread())
+        bits |= 0x10;
+    if (IsFinishPortInfoUpdateThread())
+        bits |= 0x20;
+    if (bits == 0x3F)
+        return true;
+    TESS_DEBUG("[CNetworkManager] Thread End Flg : 0x%08X", bits);
+    return false;
+}
+
+bool CNetworkManager::IsFinishThreadList(QList<CNetmngWorkerThread *> &list)
+{
+    bool allEnded = true;
+    for (auto it = list.begin(); it != list.end();) {
+        if (!(*it)->IsEnded()) {
+            (*it)->StopRequest();
+            allEnded = false;
+            ++it;
+        } else {
+            delete *it;
+            it = list.erase(it);
+        }
+    }
+    return allEnded;
+}
+
+void CNetworkManager::StopThreadList(QList<CNetmngWorkerThread *> &list)
+{
+    for (CNetmngWorkerThread *t : qAsConst(list))
+        t->StopRequest();
+}
+
+void CNetworkManager::TerminateThreadList(QList<CNetmngWorkerThread *> &list)
+{
+    for (auto it = list.begin(); it != list.end();) {
+        if (!(*it)->IsEnded()) {
+            ++it;
+        } else {
+            delete *it;
+            it = list.erase(it);
+        }
+    }
+}
+
+bool CNetworkManager::IsFinishVlanInfoUpdateThread()
+{
+    Lock lock(m_vlanThreadMutex);
+    return IsFinishThreadList(m_vlanThreadList);
+}
+
+bool CNetworkManager::IsFinishTermConnectUpdateThread()
+{
+    Lock lock(m_termThreadMutex);
+    return IsFinishThreadList(m_termThreadList);
+}
+
+bool CNetworkManager::IsFinishIpAddrUpdateThread()
+{
+    Lock lock(m_ipThreadMutex);
+    return IsFinishThreadList(m_ipThreadList);
+}
+
+bool CNetworkManager::IsFinishPortInfoUpdateThread()
+{
+    Lock lock(m_portThreadMutex);
+    return IsFinishThreadList(m_portThreadList);
+}
+
+int CNetworkManager::StopRequestVlanInfoUpdateThread()
+{
+    Lock lock(m_vlanThreadMutex);
+    StopThreadList(m_vlanThreadList);
+    return 0;
+}
+
+int CNetworkManager::StopRequestTermConnectUpdateThread()
+{
+    Lock lock(m_termThreadMutex);
+    StopThreadList(m_termThreadList);
+    return 0;
+}
+
+int CNetworkManager::StopRequestIpAddrUpdateThread()
+{
+    Lock lock(m_ipThreadMutex);
+    StopThreadList(m_ipThreadList);
+    return 0;
+}
+
+int CNetworkManager::StopRequestPortInfoUpdateThread()
+{
+    Lock lock(m_portThreadMutex);
+    StopThreadList(m_portThreadList);
+    return 0;
+}
+
+int CNetworkManager::TerminateVlanInfoUpdateThread()
+{
+    Lock lock(m_vlanThreadMutex);
+    TerminateThreadList(m_vlanThreadList);
+    return 0;
+}
+
+int CNetworkManager::TerminateIpAddrUpdateThread()
+{
+    Lock lock(m_ipThreadMutex);
+    TerminateThreadList(m_ipThreadList);
+    return 0;
+}
+
+int CNetworkManager::TerminatePortInfoUpdateThread()
+{
+    Lock lock(m_portThreadMutex);
+    TerminateThreadList(m_portThreadList);
+    return 0;
+}
+
+int CNetworkManager::StartKeyedJob(QList<CNetmngWorkerThread *> &list, COrderedMutex &mutex, const QByteArray &mac,
+                                   int port, bool byPort, const std::function<CNetmngWorkerThread *()> &create)
+{
+    Lock lock(mutex);
+    // A job still listed, running or ended but not yet reaped, keeps its key.
+    for (CNetmngWorkerThread *t : qAsConst(list)) {
+        if (t->GetMacAddr() == mac && (!byPort || t->GetPort() == port))
+            return 0;
+    }
+    if (!create)
+        return 0;
+    if (CNetmngWorkerThread *thread = create()) {
+        thread->start(QThread::InheritPriority);
+        list.append(thread);
+    }
+    return 0;
+}
+
+int CNetworkManager::StartIpAddrUpdateThread(const QByteArray &mac)
+{
+    if (s_closing)
+        return -1;
+    std::function<CNetmngWorkerThread *()> create;
+    if (m_jobs.ipAddr)
+        create = [this, &mac] { return m_jobs.ipAddr(this, mac); };
+    return StartKeyedJob(m_ipThreadList, m_ipThreadMutex, mac, 0, false, create);
+}
+
+int CNetworkManager::StartVlanInfoUpdateThread(const QByteArray &mac, int portCount)
+{
+    std::function<CNetmngWorkerThread *()> create;
+    if (m_jobs.vlanInfo)
+        create = [this, &mac, portCount] { return m_jobs.vlanInfo(this, mac, portCount); };
+    return StartKeyedJob(m_vlanThreadList, m_vlanThreadMutex, mac, 0, false, create);
+}
+
+int CNetworkManager::StartPortInfoUpdateThread(const QByteArray &mac, int port)
+{
+    std::function<CNetmngWorkerThread *()> create;
+    if (m_jobs.portInfo)
+        create = [this, &mac, port] { return m_jobs.portInfo(this, mac, port); };
+    return StartKeyedJob(m_portThreadList, m_portThreadMutex, mac, port, true, create);
+}
+
+int CNetworkManager::NotifyNetworkMonitorRestart()
+{
+    if (m_monitorThread)
+        m_monitorThread->UpdateRequest();
+    return 0;
+}
+
+int CNetworkManager::NotifyLostDetectCountChange()
+{
+    return ClearConnectInfoListLostCnt();
+}
+
+int CNetworkManager::NotifyNetworkIFChange()
+{
+    // The terminal threads stop first, so that none of them reconciles the
+    // old adapter's terminals into the emptied lists afterwards.
+    StopRequestTermConnectUpdateThread();
+    StopRequestVlanInfoUpdateThread();
+    {
+        TopologyLock lock(*this);
+        m_slaveList.clear();
+        m_connectList.clear();
+        m_termList.clear();
+        m_matchList.clear();
+    }
+    {
+        Lock lock(m_cautionMutex);
+        m_cautionList.clear();
+    }
+    {
+        Lock lock(m_eventMutex);
+        m_eventList.clear();
+    }
+    if (m_monitorThread)
+        m_monitorThread->UpdateRequest();
+    return 0;
+}
+
+int CNetworkManager::SendNotifyRequest(int mask, QString reason)
+{
+    // An automatic connection runs the slot at once in the GUI thread, and
+    // the slot reads these lists again: emitting there under one of our
+    // mutexes would deadlock.
+    Q_ASSERT_X(!(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
+                 && COrderedMutex::HeldByThisThread() != 0),
+               "CNetworkManager::SendNotifyRequest", "window signal emitted under a manager mutex in the GUI thread");
+    if (m_danteRegistFlag.exchange(false)) {
+        mask |= kNotifyNetworkState;
+        reason += QLatin1String(" Regist Dante.");
+    }
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    if (!window)
+        return 0;
+    const QByteArray text = reason.toUtf8();
+    if (mask & kNotifyNetworkState) {
+        TESS_DEBUG("** [Emit] NotifyNetworkStateUpdate(%s) *****", text.constData());
+        window->NotifyNetworkStateUpdate();
+    }
+    if (mask & kNotifyCautionList) {
+        TESS_DEBUG("** [Emit] NotifyNotifyMessageDispRequest(%s) *****", text.constData());
+        window->NotifyNotifyMessageDispRequest();
+    }
+    if (mask & kNotifyEventList) {
+        TESS_DEBUG("** [Emit] NotifyHistoryMessageDispRequest(%s) *****", text.constData());
+        window->NotifyHistoryMessageDispRequest();
+    }
+    if (mask & kNotifyDanteInfo) {
+        TESS_DEBUG("** [Emit] NotifyDANTEInfoUpdate(%s) *****", text.constData());
+        window->NotifyDANTEInfoUpdate();
+    }
+    return 0;
+}
+
+int CNetworkManager::SetDanteRegistFlag(bool registered)
+{
+    m_danteRegistFlag = registered;
+    return 0;
+}
+
+// ---- List finders ----
+
+bool CNetworkManager::SearchConnectInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
+                                        QList<ConnectInfo> *list, QList<ConnectInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const ConnectInfo &c) {
+        return c.GetParentMacAddr() == parentMac && c.GetPort() == port && c.GetMacAddr() == mac;
+    });
+}
+
+bool CNetworkManager::SearchConnectInfo(const QByteArray &parentMac, int port, QList<ConnectInfo> *list,
+                                        QList<ConnectInfo>::iterator *it)
+{
+    return FindFirst(list, it,
+                     [&](const ConnectInfo &c) { return c.GetParentMacAddr() == parentMac && c.GetPort() == port; });
+}
+
+bool CNetworkManager::SearchConnectInfo(const QByteArray &mac, QList<ConnectInfo> *list,
+                                        QList<ConnectInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const ConnectInfo &c) { return c.GetMacAddr() == mac; });
+}
+
+bool CNetworkManager::SearchSlaveConnectInfo(const QByteArray &mac, QList<SlaveConnectInfo> *list,
+                                             QList<SlaveConnectInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const SlaveConnectInfo &s) { return s.GetMacAddr() == mac; });
+}
+
+bool CNetworkManager::SearchTermConnectInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
+                                            QList<TermConnectInfo> *list, QList<TermConnectInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const TermConnectInfo &t) {
+        return t.GetParentMacAddr() == parentMac && t.GetPort() == port && t.GetMacAddr() == mac;
+    });
+}
+
+bool CNetworkManager::SearchTermConnectInfo(const QByteArray &parentMac, int port, QList<TermConnectInfo> *list,
+                                            QList<TermConnectInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const TermConnectInfo &t) {
+        return t.GetParentMacAddr() == parentMac && t.GetPort() == port;
+    });
+}
+
+bool CNetworkManager::SearchTermConnectUpdateThread(const QByteArray &mac, QList<CNetmngWorkerThread *> *list,
+                                                    QList<CNetmngWorkerThread *>::iterator *it)
+{
+    return FindFirst(list, it, [&](const CNetmngWorkerThread *t) { return t->GetMacAddr() == mac; });
+}
+
+bool CNetworkManager::SearchPortInfoUpdateThread(const QByteArray &mac, int port, QList<CNetmngWorkerThread *> *list,
+                                                 QList<CNetmngWorkerThread *>::iterator *it)
+{
+    return FindFirst(list, it,
+                     [&](const CNetmngWorkerThread *t) { return t->GetMacAddr() == mac && t->GetPort() == port; });
+}
+
+bool CNetworkManager::SearchCompareMatchInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
+                                             QList<CompareMatchInfo> *list, QList<CompareMatchInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const CompareMatchInfo &c) {
+        return c.GetParentMacAddr() == parentMac && c.GetPort() == port && c.GetMacAddr() == mac;
+    });
+}
+
+bool CNetworkManager::SearchCompareMatchInfo(const QByteArray &mac, QList<CompareMatchInfo> *list,
+                                             QList<CompareMatchInfo>::iterator *it)
+{
+    return FindFirst(list, it, [&](const CompareMatchInfo &c) { return c.GetMacAddr() == mac; });
+}
+
+bool CNetworkManager::SearchNetworkCautionInfo(const QByteArray &mac, int kind, QList<NetworkCautionInfo> *list,
+                                               QList<NetworkCautionInfo>::iterator *it)
+{
+    return FindFirst(list, it,
+                     [&](const NetworkCautionInfo &c) { return c.GetMacAddr() == mac && c.GetKind() == kind; });
+}
+
+bool CNetworkManager::SearchNetworkEventInfo(const QByteArray &mac, int kind, QList<NetworkEventInfo> *list,
+                                             QList<NetworkEventInfo>::iterator *it)
+{
+    for (auto i = list->end(); i != list->begin();) {
+        --i;
+        if (i->GetMacAddr() == mac && i->GetKind() == kind) {
+            *it = i;
+            return true;
+        }
+    }
+    *it = list->end();
+    return false;
+}

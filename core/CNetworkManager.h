@@ -1,0 +1,353 @@
+#pragma once
+
+#include "COrderedMutex.h"
+#include "CompareMatchInfo.h"
+#include "ConnectInfo.h"
+#include "EModelType.h"
+#include "INetworkManagerLink.h"
+#include "NetworkCautionInfo.h"
+#include "NetworkEventInfo.h"
+#include "NetworkSearchReply.h"
+#include "ProgramEvent.h"
+#include "SlaveConnectInfo.h"
+#include "TermConnectInfo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+class CNetmngThreadController;
+class CNetmngWorkerThread;
+class CNetworkMonitorThread;
+
+// What the program knows about the network's topology, and the workers that
+// keep it current: the switches that answer the network search (slave list),
+// which device hangs on which port of which switch (connection list), the end
+// devices learned on ports (terminal list), the comparison with the snapshot
+// (match list), the notification and history entries and the address-command
+// cache.
+//
+// Locking: every list has its own mutex and readers get copies. The eleven
+// mutexes are always taken in member order (slave, connection, terminal,
+// match, caution, event, VLAN threads, terminal threads, IP threads, command
+// output, port threads), and all of them before any lock of the model store or
+// the snapshot. The four topology lists change only while all four topology
+// mutexes are held; window values are read before taking them. No window
+// signal is emitted while one of them is held.
+class CNetworkManager : public QObject, public IProgramEventSink, public INetworkManagerLink
+{
+    Q_OBJECT
+
+public:
+    // Notification mask bits: what changed for the window.
+    enum ENotify {
+        kNotifyNetworkState = 0x1,
+        kNotifyCautionList = 0x2,
+        kNotifyEventList = 0x4,
+        kNotifyDanteInfo = 0x8,
+    };
+    // Room of the known-switch block of the network search request.
+    static constexpr int kSearchSwitchBlockMacs = 32;
+    static constexpr int kMaxReplyPorts = 28;
+
+    // The model store's record operations used here. The default calls the
+    // window's CModelInfo where it offers the operation; tests set their own.
+    struct ModelServices
+    {
+        std::function<void(const NetworkSearchReply &reply)> setModelDataInfoListReply;
+        std::function<void(const QByteArray &parent, int port, const QByteArray &mac)> setModelDataInfoListConnect;
+        std::function<void(const QByteArray &mac, int port, bool keepLooped)> delModelPortInfo;
+        std::function<int(const QByteArray &mac)> getModelDataInfoPortCnt;
+        std::function<void(const QByteArray &mac)> clearDanteInfo;
+        std::function<void(int code, const QByteArray &mac, int port, bool loop)> updateModelDataInfoLoopStatus;
+    };
+
+    // Creates the manager's one-shot jobs and terminal threads, not started.
+    // The job classes plug in here; a factory left empty creates nothing.
+    struct JobFactories
+    {
+        std::function<CNetmngWorkerThread *(CNetworkManager *manager, const QByteArray &mac)> ipAddr;
+        std::function<CNetmngWorkerThread *(CNetworkManager *manager, const QByteArray &mac, int portCount)> vlanInfo;
+        std::function<CNetmngWorkerThread *(CNetworkManager *manager, const QByteArray &mac, int port)> portInfo;
+        std::function<CNetmngWorkerThread *(CNetworkManager *manager, const NetworkSearchReply &reply)> termConnect;
+    };
+
+    CNetworkManager();
+    ~CNetworkManager() override;
+
+    void SetModelServices(const ModelServices &services);
+    void SetJobFactories(const JobFactories &factories);
+
+    // ---- Read operations (copies taken under each list's mutex) ----
+    int GetSlaveConnectInfoList(QList<SlaveConnectInfo> &list);
+    int GetConnectInfoList(QList<ConnectInfo> &list);
+    // Append the entries whose parent is `parentMac`.
+    int GetConnectInfo(const QByteArray &parentMac, QList<ConnectInfo> &list);
+    int GetConnectInfo(const QByteArray &parentMac, QList<CompareMatchInfo> &list);
+    int GetTermConnectInfoList(QList<TermConnectInfo> &list);
+    int GetTermConnectInfo(const QByteArray &parentMac, QList<TermConnectInfo> &list);
+    int GetCompareMatchInfoList(QList<CompareMatchInfo> &list);
+    // The match list when the chosen adapter is its root; else `list` stays.
+    int GetNetworkTreeInfo(QList<CompareMatchInfo> &list);
+    int GetNetowrkCautionInfo(QList<NetworkCautionInfo> &list);
+    int GetNetworkEventInfo(QList<NetworkEventInfo> &list);
+    int GetVrd1SeriesStatus() const { return m_vrd1SeriesStatus; }
+    // 2 while a send-queue caution of code 0x33 lists the port, else 1 for one
+    // of code 0x32, else 0.
+    int GetQosSendPortStatus(const QByteArray &mac, int port);
+    // Writes the known switches' MACs into `buffer`, room for
+    // kSearchSwitchBlockMacs; `count` is one more than the MACs written.
+    int GetNetworkSearchSwitchInfo(unsigned char *buffer, int &count);
+    int UpdateNetworkLoopStatus(const QByteArray &mac, int code, int port, int unused, bool loop);
+
+    // ---- Search replies and the connection tree ----
+    // Applies one reply, or with null reruns the comparison; returns the mask.
+    int UpdateNetworkInfo(const NetworkSearchReply *reply);
+    int UpdateNetworkInfo() override { return UpdateNetworkInfo(nullptr); }
+    int UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
+                              QList<TermConnectInfo> &terms, QList<CompareMatchInfo> &matches,
+                              const NetworkSearchReply *reply);
+    int AddConnectInfoSearchReply(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
+                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+    int UpdateConnectInfoSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
+                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+    int UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
+                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+    int UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
+                                    QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+    int DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port);
+    static int IsVrd1Model(const QString &modelName);
+
+    // ---- Lost switches ----
+    int DeleteConnectInfoListLostCntOver();
+    int ClearConnectInfoListLostCnt();
+
+    // ---- Comparison with the snapshot (its own component; see the .cpp) ----
+    int UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                 QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+
+    // ---- Terminals ----
+    int UpdateTermConnectUpdateThread(const NetworkSearchReply &reply);
+    // Removes the link-down cautions of `mac`; 2 when one went.
+    int DeleteCautionEventTermLinkdown(const QByteArray &mac);
+
+    // ---- Events and cautions ----
+    int UpdateEventInfo(QByteArray mac, int code, int value, int value2, EventData data) override;
+    // The periodic re-check of the cautions.
+    int UpdateEventInfo();
+    int DeleteEventInfo(QByteArray mac, int code, int port) override;
+    bool FindCompareMatch(const QByteArray &mac, QByteArray &parentMac, int &port) override;
+
+    // ---- Threads ----
+    int StartAllThread();
+    int EndAllThread();
+    bool IsFinishAllThread();
+    bool IsFinishVlanInfoUpdateThread();
+    bool IsFinishTermConnectUpdateThread();
+    bool IsFinishIpAddrUpdateThread();
+    bool IsFinishPortInfoUpdateThread();
+    int StopRequestVlanInfoUpdateThread();
+    int StopRequestTermConnectUpdateThread();
+    int StopRequestIpAddrUpdateThread();
+    int StopRequestPortInfoUpdateThread();
+    int TerminateVlanInfoUpdateThread();
+    int TerminateIpAddrUpdateThread();
+    int TerminatePortInfoUpdateThread();
+    int StartIpAddrUpdateThread(const QByteArray &mac);
+    int StartVlanInfoUpdateThread(const QByteArray &mac, int portCount);
+    int StartPortInfoUpdateThread(const QByteArray &mac, int port);
+    int NotifyNetworkMonitorRestart();
+    int NotifyLostDetectCountChange();
+    int NotifyNetworkIFChange();
+    int SendNotifyRequest(int mask, QString reason) override;
+    int SetDanteRegistFlag(bool registered);
+
+    // Whether EndAllThread ran (no address job starts after it).
+    static bool IsClosing() { return s_closing; }
+    // For tests: clears the process-wide closing flag.
+    static void ResetClosingFlag() { s_closing = false; }
+
+    // ---- List finders (no lock; the caller holds the list's mutex or works
+    // on a copy). On a match `it` designates the element and the result is
+    // true; otherwise `it` is the list's end. ----
+    static bool SearchConnectInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
+                                  QList<ConnectInfo> *list, QList<ConnectInfo>::iterator *it);
+    static bool SearchConnectInfo(const QByteArray &parentMac, int port, QList<ConnectInfo> *list,
+                                  QList<ConnectInfo>::iterator *it);
+    static bool SearchConnectInfo(const QByteArray &mac, QList<ConnectInfo> *list,
+                                  QList<ConnectInfo>::iterator *it);
+    static bool SearchSlaveConnectInfo(const QByteArray &mac, QList<SlaveConnectInfo> *list,
+                                       QList<SlaveConnectInfo>::iterator *it);
+    static bool SearchTermConnectInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
+                                      QList<TermConnectInfo> *list, QList<TermConnectInfo>::iterator *it);
+    static bool SearchTermConnectInfo(const QByteArray &parentMac, int port, QList<TermConnectInfo> *list,
+                                      QList<TermConnectInfo>::iterator *it);
+    static bool SearchTermConnectUpdateThread(const QByteArray &mac, QList<CNetmngWorkerThread *> *list,
+                                              QList<CNetmngWorkerThread *>::iterator *it);
+    static bool SearchPortInfoUpdateThread(const QByteArray &mac, int port, QList<CNetmngWorkerThread *> *list,
+                                           QList<CNetmngWorkerThread *>::iterator *it);
+    static bool SearchCompareMatchInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
+                                       QList<CompareMatchInfo> *list, QList<CompareMatchInfo>::iterator *it);
+    static bool SearchCompareMatchInfo(const QByteArray &mac, QList<CompareMatchInfo> *list,
+                                       QList<CompareMatchInfo>::iterator *it);
+    static bool SearchNetworkCautionInfo(const QByteArray &mac, int kind, QList<NetworkCautionInfo> *list,
+                                         QList<NetworkCautionInfo>::iterator *it);
+    // Scans from the newest entry backwards.
+    static bool SearchNetworkEventInfo(const QByteArray &mac, int kind, QList<NetworkEventInfo> *list,
+                                       QList<NetworkEventInfo>::iterator *it);
+
+    // How long the destructor waits in all for threads that still run.
+    static constexpr int kDestructorWaitMs = 3000;
+
+    // ==== Cautions, history and event handling ====
+    // The caution list (conditions present now) and the event list (the
+    // history), the handling of every event code, and the periodic re-check
+    // of the cautions whose end the switches do not report. Code in
+    // CNetworkManagerCaution.cpp, CNetworkManagerEvent.cpp and
+    // CNetworkManagerRecheck.cpp.
+    //
+    // Every adding or removing operation returns the change mask (2 caution
+    // list, 4 event list, 0 nothing changed); each takes only the mutex of the
+    // list it changes, the caution list's before the event list's where a
+    // caller needs both.
+
+    // Each list keeps this many entries; an addition beyond it drops the oldest.
+    static constexpr int kMaxNotifyEntries = 1000;
+    // Ports that a switch trap may name; a port trap outside them is dropped.
+    static constexpr int kMinTrapPort = 1;
+    static constexpr int kMaxTrapPort = 28;
+
+    // The store operations the event handling uses. The default asks the
+    // window's CModelInfo for the model type; the two port-status setters do
+    // nothing until the store offers them. Tests set their own. The loop state
+    // goes through UpdateNetworkLoopStatus.
+    struct EventModelServices
+    {
+        std::function<EModelType(const QByteArray &mac)> getModelType;
+        std::function<void(const QByteArray &mac, int port, int status)> setSfpRecvPortStatus;
+        std::function<void(const QByteArray &mac, int port, int status)> setSfpSendPortStatus;
+    };
+    // Set once before the threads start.
+    void SetEventModelServices(const EventModelServices &services);
+
+    // Capped appends; the caller holds the list's mutex.
+    static int AddNetworkCautionInfoList(QList<NetworkCautionInfo> &list, NetworkCautionInfo entry);
+    static int AddNetworkEventInfoList(QList<NetworkEventInfo> &list, NetworkEventInfo entry);
+
+    // One caution per (MAC, code) that gathers ports.
+    int RegistNetworkCautionInfoListCmn(QByteArray mac, int code, int port, int queueNo);
+    // One caution per (MAC, code, port).
+    int RegistNetworkCautionInfoListCmn1Port(QByteArray mac, int code, int port, int queueNo);
+    // One caution per (MAC, port, queue), shared by the send-load codes 0x32 and 0x33.
+    int RegistNetworkCautionInfoListCmn1PortQueue(QByteArray mac, int code, int port, int queueNo);
+    int RegistNetworkEventInfoListCmn(QByteArray mac, int code, int port, int queueNo);
+    // The history of a condition that gathers ports: a new entry whenever the
+    // port set grows.
+    int RegistNetworkEventInfoListLoopTrap(QByteArray mac, int code, int port);
+    int RegistNetworkEventInfoListSafemode(QByteArray mac, int code, int port, QString deviceName);
+    int DeleteNetworkCautionInfoListCmn(QByteArray mac, int code, int port);
+    int DeleteNetworkCautionInfoListCmn1Port1Queue(QByteArray mac, int port, int queueNo);
+    // Removes the snapshot-comparison cautions; copies them into `removed`
+    // when it is not null.
+    int DeleteNetworkCautionInfoListSnapEvent(QList<NetworkCautionInfo> *removed);
+    // The end of a condition on one port in the gathering history: a new
+    // entry without the port (an empty port list once the last port went).
+    int DeleteNetworkEventInfoListLoopTrap(QByteArray mac, int code, int port);
+    int DeleteAllNetworkEventInfo();
+
+    // Dante application events (0x10000001 to 0x10000009) and the Dante
+    // interface codes 0x2a to 0x2d, after the device filter. The Dante
+    // handling plugs in here; until then they change nothing.
+    int UpdateDanteEventInfo(QByteArray mac, int code, int value, int value2, EventData data);
+    // The snapshot comparison's events (codes 0x17 to 0x1b from a comparison
+    // result) are made by the comparison itself through the capped appends
+    // and DeleteNetworkCautionInfoListSnapEvent above.
+
+    // The re-check of one caution port, by code; the mask of what it removed.
+    int CheckEventInfo(QByteArray mac, int code, int port);
+    int CheckEventFanTrap(QByteArray mac, int code, int port);
+    int CheckEventLoopTrap(QByteArray mac, int code, int port);
+    int CheckEventPoeContTrapOverTemp(QByteArray mac, int code, int port);
+    int CheckEventPoeContTrapPowerFailure(QByteArray mac, int code, int port);
+    int CheckEventPoeContTrapOverSupply(QByteArray mac, int code, int port);
+    int CheckEventBkupTrapBlocking(QByteArray mac, int code, int port);
+    // Drops the optical-level and send-load cautions of ports on which
+    // nothing is connected any more; 2 when a caution changed or went.
+    int UpdatePortEventInfo(QList<ConnectInfo> connects, QList<TermConnectInfo> terms);
+
+    // For tests, while the snapshot comparison does not fill it yet: replaces
+    // the comparison result that the device filter reads.
+    int SetCompareMatchInfoListForTest(const QList<CompareMatchInfo> &list);
+
+private:
+    static EventModelServices DefaultEventModelServices();
+    EModelType EventModelType(const QByteArray &mac);
+    // Whether the device passes the filter of the comparison result.
+    bool IsEventDeviceKnown(const QByteArray &mac);
+    // Whether the switch is still in the known-switch list.
+    bool IsKnownSwitch(const QByteArray &mac);
+    int CheckEventPoeContTrap(const QByteArray &mac, int code, int port);
+    int UpdateEventInfoSfpRecv(const QByteArray &mac, int code, int port);
+    int UpdateEventInfoQosSend(const QByteArray &mac, int code, int port, int queueNo);
+
+    EventModelServices m_eventModel = DefaultEventModelServices();
+    // ==== end of cautions, history and event handling ====
+
+private:
+    // Holds the four topology mutexes, taken and released in member order.
+    class TopologyLock;
+
+    ModelServices DefaultModelServices();
+    QList<ConnectInfo> SnapshotConnections();
+    QByteArray SelectedMac();
+    // Stop-and-wait for one owned thread that the destructor still finds.
+    void ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int line, qint64 remainingMs);
+    static bool IsFinishThreadList(QList<CNetmngWorkerThread *> &list);
+    static void StopThreadList(QList<CNetmngWorkerThread *> &list);
+    static void TerminateThreadList(QList<CNetmngWorkerThread *> &list);
+    // Starts and lists a job unless one for the key (MAC, with byPort also
+    // the port) is listed already.
+    int StartKeyedJob(QList<CNetmngWorkerThread *> &list, COrderedMutex &mutex, const QByteArray &mac, int port,
+                      bool byPort, const std::function<CNetmngWorkerThread *()> &create);
+
+    // Member order is the lock order of the mutexes below.
+    QList<SlaveConnectInfo> m_slaveList;
+    QList<ConnectInfo> m_connectList;
+    QList<TermConnectInfo> m_termList;
+    QList<CompareMatchInfo> m_matchList;
+    QList<NetworkCautionInfo> m_cautionList;
+    QList<NetworkEventInfo> m_eventList;
+    std::atomic<int> m_vrd1SeriesStatus{-1};
+    std::atomic<bool> m_danteRegistFlag{false};
+    QStringList m_ipconfigLines;
+    QStringList m_arpLines;
+    CNetworkMonitorThread *m_monitorThread = nullptr;
+    QList<CNetmngWorkerThread *> m_vlanThreadList;
+    QList<CNetmngWorkerThread *> m_termThreadList;
+    QList<CNetmngWorkerThread *> m_ipThreadList;
+    QList<CNetmngWorkerThread *> m_portThreadList;
+    CNetmngThreadController *m_threadController = nullptr;
+
+    COrderedMutex m_slaveMutex{0};
+    COrderedMutex m_connectMutex{1};
+    COrderedMutex m_termMutex{2};
+    COrderedMutex m_matchMutex{3};
+    COrderedMutex m_cautionMutex{4};
+    COrderedMutex m_eventMutex{5};
+    COrderedMutex m_vlanThreadMutex{6};
+    COrderedMutex m_termThreadMutex{7};
+    COrderedMutex m_ipThreadMutex{8};
+    COrderedMutex m_cmdResultMutex{9};
+    COrderedMutex m_portThreadMutex{10};
+
+    // Set once before the threads start; read by them afterwards.
+    ModelServices m_model;
+    JobFactories m_jobs;
+
+    static inline std::atomic<bool> s_closing{false};
+};
