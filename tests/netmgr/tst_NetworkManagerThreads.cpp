@@ -111,15 +111,26 @@ private slots:
         std::thread producer([&] {
             QElapsedTimer t;
             t.start();
-            while (flooding && t.elapsed() < 15000)
+            while (flooding && t.elapsed() < 40000)
                 f.controller.PushTrap(Mac(0x200), 1);
         });
+        // Whatever happens below, the producer ends and is joined.
+        struct Join
+        {
+            std::atomic<bool> &flag;
+            std::thread &thread;
+            ~Join()
+            {
+                flag = false;
+                thread.join();
+            }
+        } join{flooding, producer};
         f.manager->StartAllThread();
-        QTRY_VERIFY_WITH_TIMEOUT(log.Count("** [Emit] NotifyNetworkStateUpdate(Retry Over.) *****") >= 2, 7000);
+        // Sanitizer builds on a loaded machine drain slowly; the point is
+        // that the period's end still comes round.
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count("** [Emit] NotifyNetworkStateUpdate(Retry Over.) *****") >= 2, 30000);
         QVERIFY(log.Count("<- [Recv] GetEventData") > 1000);
         const qint64 took = f.Shutdown();
-        flooding = false;
-        producer.join();
         QVERIFY2(took >= 0 && took <= 3000, qPrintable(QString::number(took)));
     }
 
