@@ -592,31 +592,8 @@ int CNetworkManager::DeleteCautionEventTermLinkdown(const QByteArray &mac)
 
 // ---- Events and cautions ----
 
-int CNetworkManager::UpdateEventInfo(QByteArray mac, int code, int value, int value2, EventData data)
-{
-    // The handling of each event code comes with its own change; until then
-    // events are only logged.
-    Q_UNUSED(data);
-    TESS_DEBUG("Event not handled yet. Mac:%s Event:%d Value:%d Value2:%d", qUtf8Printable(MacBytesToText(mac)),
-               code, value, value2);
-    return 0;
-}
-
-int CNetworkManager::UpdateEventInfo()
-{
-    // The periodic re-check of the cautions plugs in here.
-    return 0;
-}
-
-int CNetworkManager::DeleteEventInfo(QByteArray mac, int code, int port)
-{
-    // Removal by code (notification and history) comes with the caution
-    // handling; until then nothing is removed.
-    Q_UNUSED(mac);
-    Q_UNUSED(code);
-    Q_UNUSED(port);
-    return 0;
-}
+// UpdateEventInfo, the re-check and DeleteEventInfo: CNetworkManagerEvent.cpp,
+// CNetworkManagerRecheck.cpp and CNetworkManagerCaution.cpp.
 
 bool CNetworkManager::FindCompareMatch(const QByteArray &mac, QByteArray &parentMac, int &port)
 {

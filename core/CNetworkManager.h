@@ -3,6 +3,7 @@
 #include "COrderedMutex.h"
 #include "CompareMatchInfo.h"
 #include "ConnectInfo.h"
+#include "EModelType.h"
 #include "INetworkManagerLink.h"
 #include "NetworkCautionInfo.h"
 #include "NetworkEventInfo.h"
@@ -266,6 +267,100 @@ public:
 
     // How long the destructor waits in all for threads that still run.
     static constexpr int kDestructorWaitMs = 3000;
+
+    // ==== Cautions, history and event handling ====
+    // The caution list (conditions present now) and the event list (the
+    // history), the handling of every event code, and the periodic re-check
+    // of the cautions whose end the switches do not report. Code in
+    // CNetworkManagerCaution.cpp, CNetworkManagerEvent.cpp and
+    // CNetworkManagerRecheck.cpp.
+    //
+    // Every adding or removing operation returns the change mask (2 caution
+    // list, 4 event list, 0 nothing changed); each takes only the mutex of the
+    // list it changes, the caution list's before the event list's where a
+    // caller needs both.
+
+    // Each list keeps this many entries; an addition beyond it drops the oldest.
+    static constexpr int kMaxNotifyEntries = 1000;
+    // Ports that a switch trap may name; a port trap outside them is dropped.
+    static constexpr int kMinTrapPort = 1;
+    static constexpr int kMaxTrapPort = 28;
+
+    // The store operations the event handling uses. The default asks the
+    // window's CModelInfo for the model type; the two port-status setters do
+    // nothing until the store offers them. Tests set their own. The loop state
+    // goes through UpdateNetworkLoopStatus.
+    struct EventModelServices
+    {
+        std::function<EModelType(const QByteArray &mac)> getModelType;
+        std::function<void(const QByteArray &mac, int port, int status)> setSfpRecvPortStatus;
+        std::function<void(const QByteArray &mac, int port, int status)> setSfpSendPortStatus;
+    };
+    // Set once before the threads start.
+    void SetEventModelServices(const EventModelServices &services);
+
+    // Capped appends; the caller holds the list's mutex.
+    static int AddNetworkCautionInfoList(QList<NetworkCautionInfo> &list, NetworkCautionInfo entry);
+    static int AddNetworkEventInfoList(QList<NetworkEventInfo> &list, NetworkEventInfo entry);
+
+    // One caution per (MAC, code) that gathers ports.
+    int RegistNetworkCautionInfoListCmn(QByteArray mac, int code, int port, int queueNo);
+    // One caution per (MAC, code, port).
+    int RegistNetworkCautionInfoListCmn1Port(QByteArray mac, int code, int port, int queueNo);
+    // One caution per (MAC, port, queue), shared by the send-load codes 0x32 and 0x33.
+    int RegistNetworkCautionInfoListCmn1PortQueue(QByteArray mac, int code, int port, int queueNo);
+    int RegistNetworkEventInfoListCmn(QByteArray mac, int code, int port, int queueNo);
+    // The history of a condition that gathers ports: a new entry whenever the
+    // port set grows.
+    int RegistNetworkEventInfoListLoopTrap(QByteArray mac, int code, int port);
+    int RegistNetworkEventInfoListSafemode(QByteArray mac, int code, int port, QString deviceName);
+    int DeleteNetworkCautionInfoListCmn(QByteArray mac, int code, int port);
+    int DeleteNetworkCautionInfoListCmn1Port1Queue(QByteArray mac, int port, int queueNo);
+    // Removes the snapshot-comparison cautions; copies them into `removed`
+    // when it is not null.
+    int DeleteNetworkCautionInfoListSnapEvent(QList<NetworkCautionInfo> *removed);
+    // The end of a condition on one port in the gathering history: a new
+    // entry without the port (an empty port list once the last port went).
+    int DeleteNetworkEventInfoListLoopTrap(QByteArray mac, int code, int port);
+    int DeleteAllNetworkEventInfo();
+
+    // Dante application events (0x10000001 to 0x10000009) and the Dante
+    // interface codes 0x2a to 0x2d, after the device filter. The Dante
+    // handling plugs in here; until then they change nothing.
+    int UpdateDanteEventInfo(QByteArray mac, int code, int value, int value2, EventData data);
+    // The snapshot comparison's events (codes 0x17 to 0x1b from a comparison
+    // result) are made by the comparison itself through the capped appends
+    // and DeleteNetworkCautionInfoListSnapEvent above.
+
+    // The re-check of one caution port, by code; the mask of what it removed.
+    int CheckEventInfo(QByteArray mac, int code, int port);
+    int CheckEventFanTrap(QByteArray mac, int code, int port);
+    int CheckEventLoopTrap(QByteArray mac, int code, int port);
+    int CheckEventPoeContTrapOverTemp(QByteArray mac, int code, int port);
+    int CheckEventPoeContTrapPowerFailure(QByteArray mac, int code, int port);
+    int CheckEventPoeContTrapOverSupply(QByteArray mac, int code, int port);
+    int CheckEventBkupTrapBlocking(QByteArray mac, int code, int port);
+    // Drops the optical-level and send-load cautions of ports on which
+    // nothing is connected any more; 2 when a caution changed or went.
+    int UpdatePortEventInfo(QList<ConnectInfo> connects, QList<TermConnectInfo> terms);
+
+    // For tests, while the snapshot comparison does not fill it yet: replaces
+    // the comparison result that the device filter reads.
+    int SetCompareMatchInfoListForTest(const QList<CompareMatchInfo> &list);
+
+private:
+    static EventModelServices DefaultEventModelServices();
+    EModelType EventModelType(const QByteArray &mac);
+    // Whether the device passes the filter of the comparison result.
+    bool IsEventDeviceKnown(const QByteArray &mac);
+    // Whether the switch is still in the known-switch list.
+    bool IsKnownSwitch(const QByteArray &mac);
+    int CheckEventPoeContTrap(const QByteArray &mac, int code, int port);
+    int UpdateEventInfoSfpRecv(const QByteArray &mac, int code, int port);
+    int UpdateEventInfoQosSend(const QByteArray &mac, int code, int port, int queueNo);
+
+    EventModelServices m_eventModel = DefaultEventModelServices();
+    // ==== end of cautions, history and event handling ====
 
 private:
     // Holds the four topology mutexes, taken and released in member order.

@@ -36,11 +36,19 @@ public:
         m_portList.append(port);
         std::sort(m_portList.begin(), m_portList.end());
     }
+    void DelPort(int port) { m_portList.removeAll(port); }
     MacPortInfo GetMacPortInfo() const { return m_macPort; }
     bool GetRenewed() const { return m_renewed; }
     void SetRenewed(bool renewed) { m_renewed = renewed; }
     QList<int> GetRenewedPortList() const { return m_renewedPortList; }
     void SetRenewedPortList(const QList<int> &ports) { m_renewedPortList = ports; }
+    // Each port once, in the order reported.
+    void AddRenewedPort(int port)
+    {
+        if (!m_renewedPortList.contains(port))
+            m_renewedPortList.append(port);
+    }
+    bool IsExistRenewedPort(int port) const { return m_renewedPortList.contains(port); }
     int GetQueueNo() const { return m_queueNo; }
 
 private:

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 // One history entry: something that happened on the network.
 class NetworkEventInfo
 {
@@ -27,6 +29,14 @@ public:
     QByteArray GetSubMacAddr() const { return m_subMac; }
     QList<int> GetPortList() const { return m_portList; }
     void SetPortList(const QList<int> &ports) { m_portList = ports; }
+    int GetPortCount() const { return m_portList.size(); }
+    bool IsExistPort(int port) const { return m_portList.contains(port); }
+    void AddPort(int port)
+    {
+        m_portList.append(port);
+        std::sort(m_portList.begin(), m_portList.end());
+    }
+    void DelPort(int port) { m_portList.removeAll(port); }
     MacPortInfo GetMacPortInfo() const { return m_macPort; }
     int GetQueueNo() const { return m_queueNo; }
     QString GetMessage() const { return m_message; }

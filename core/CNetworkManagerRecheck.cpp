@@ -1,0 +1,213 @@
+// The periodic re-check of the cautions whose end the switches do not report,
+// and the clean-up of port cautions on ports where nothing hangs any more.
+// Runs in the monitor thread; device reads are made with no mutex held.
+
+#include "CNetworkManager.h"
+
+#include "CNetworkController.h"
+#include "DebugLog.h"
+#include "EVrdRet.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+
+#include <mutex>
+
+namespace {
+
+using Lock = std::lock_guard<COrderedMutex>;
+
+bool IsRecheckedCode(int code)
+{
+    return code == 1 || code == 2 || code == 0x10 || code == 0x11 || code == 0x12 || code == 0x13;
+}
+
+bool IsPortCautionCode(int code)
+{
+    return code == 0x2f || code == 0x30 || code == 0x32 || code == 0x33;
+}
+
+CNetworkController *Controller()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetNetworkController() : nullptr;
+}
+
+const unsigned char *Raw(const QByteArray &mac)
+{
+    return reinterpret_cast<const unsigned char *>(mac.constData());
+}
+
+} // namespace
+
+int CNetworkManager::UpdateEventInfo()
+{
+    QList<NetworkCautionInfo> cautions;
+    GetNetowrkCautionInfo(cautions);
+
+    int mask = 0;
+    for (const NetworkCautionInfo &c : qAsConst(cautions)) {
+        if (!IsRecheckedCode(c.GetKind()))
+            continue;
+        for (int port : c.GetPortList())
+            mask |= CheckEventInfo(c.GetMacAddr(), c.GetKind(), port);
+    }
+
+    QList<ConnectInfo> connects;
+    QList<TermConnectInfo> terms;
+    GetConnectInfoList(connects);
+    GetTermConnectInfoList(terms);
+    mask |= UpdatePortEventInfo(connects, terms);
+
+    Lock lock(m_cautionMutex);
+    for (NetworkCautionInfo &c : m_cautionList) {
+        c.SetRenewed(false);
+        c.SetRenewedPortList(QList<int>());
+    }
+    return mask;
+}
+
+int CNetworkManager::CheckEventInfo(QByteArray mac, int code, int port)
+{
+    switch (code) {
+    case 1:
+        return CheckEventFanTrap(mac, code, port);
+    case 2:
+        return CheckEventLoopTrap(mac, code, port);
+    case 0x10:
+        return CheckEventPoeContTrapOverTemp(mac, code, port);
+    case 0x11:
+        return CheckEventPoeContTrapPowerFailure(mac, code, port);
+    case 0x12:
+        return CheckEventPoeContTrapOverSupply(mac, code, port);
+    case 0x13:
+        return CheckEventBkupTrapBlocking(mac, code, port);
+    default:
+        return 0;
+    }
+}
+
+bool CNetworkManager::IsKnownSwitch(const QByteArray &mac)
+{
+    Lock lock(m_slaveMutex);
+    QList<SlaveConnectInfo>::iterator it;
+    return SearchSlaveConnectInfo(mac, &m_slaveList, &it);
+}
+
+// A read that fails says nothing about the fan: a switch busy for one
+// time-out must not announce that its fan runs again. The caution ends when
+// the fan is read as running, or when the switch has left the known
+// switches (the loss check dropped it), which is then not asked.
+int CNetworkManager::CheckEventFanTrap(QByteArray mac, int code, int port)
+{
+    Q_UNUSED(code);
+    if (!IsKnownSwitch(mac)) {
+        TESS_DEBUG("Fan caution ended, switch no longer known. Mac:%s", qUtf8Printable(MacBytesToText(mac)));
+        return DeleteEventInfo(mac, 1, port);
+    }
+    CNetworkController *controller = Controller();
+    int status = 1;
+    const int ret = controller ? controller->GetFanStatus(Raw(mac), &status) : VRD_ERR_GENERAL;
+    if (ret != VRD_OK) {
+        TESS_DEBUG("[ERR][%s][%d] GetFanStatus Failed. (code:0x%08X)", "CNetworkManager::CheckEventFanTrap",
+                   __LINE__, unsigned(ret));
+        return 0;
+    }
+    // -1: the switch has no value; the caution stays.
+    if (status != 0)
+        return 0;
+    return DeleteEventInfo(mac, 1, port);
+}
+
+// As for the fan: only a status read as the master route (0 or 1) or a
+// switch that has left the known switches ends the backup-route caution.
+int CNetworkManager::CheckEventBkupTrapBlocking(QByteArray mac, int code, int port)
+{
+    Q_UNUSED(code);
+    if (!IsKnownSwitch(mac)) {
+        TESS_DEBUG("Backup route caution ended, switch no longer known. Mac:%s Port:%d",
+                   qUtf8Printable(MacBytesToText(mac)), port);
+        return DeleteEventInfo(mac, 0x13, port);
+    }
+    CNetworkController *controller = Controller();
+    int status = 4;
+    const int ret = controller ? controller->GetBackupPortStatus(Raw(mac), port, &status) : VRD_ERR_GENERAL;
+    if (ret != VRD_OK) {
+        TESS_DEBUG("[ERR][%s][%d] GetBackupPortStatus Failed. (code:0x%08X)",
+                   "CNetworkManager::CheckEventBkupTrapBlocking", __LINE__, unsigned(ret));
+        return 0;
+    }
+    if (status != 0 && status != 1)
+        return 0;
+    return DeleteEventInfo(mac, 0x13, port);
+}
+
+// A loop port that was not reported again during the period has ended.
+int CNetworkManager::CheckEventLoopTrap(QByteArray mac, int code, int port)
+{
+    Q_UNUSED(code);
+    QList<NetworkCautionInfo> cautions;
+    GetNetowrkCautionInfo(cautions);
+    QList<NetworkCautionInfo>::iterator it;
+    if (!SearchNetworkCautionInfo(mac, 2, &cautions, &it) || it->IsExistRenewedPort(port))
+        return 0;
+    // The port view loses the loop before the caution does, so both agree
+    // once the window refreshes.
+    UpdateNetworkLoopStatus(mac, 2, port, 0, false);
+    return kNotifyNetworkState | DeleteEventInfo(mac, 2, port);
+}
+
+int CNetworkManager::CheckEventPoeContTrap(const QByteArray &mac, int code, int port)
+{
+    QList<NetworkCautionInfo> cautions;
+    GetNetowrkCautionInfo(cautions);
+    QList<NetworkCautionInfo>::iterator it;
+    if (!SearchNetworkCautionInfo(mac, code, &cautions, &it) || it->GetRenewed())
+        return 0;
+    return DeleteEventInfo(mac, code, port);
+}
+
+int CNetworkManager::CheckEventPoeContTrapOverTemp(QByteArray mac, int code, int port)
+{
+    return CheckEventPoeContTrap(mac, code, port);
+}
+
+int CNetworkManager::CheckEventPoeContTrapPowerFailure(QByteArray mac, int code, int port)
+{
+    return CheckEventPoeContTrap(mac, code, port);
+}
+
+int CNetworkManager::CheckEventPoeContTrapOverSupply(QByteArray mac, int code, int port)
+{
+    return CheckEventPoeContTrap(mac, code, port);
+}
+
+int CNetworkManager::UpdatePortEventInfo(QList<ConnectInfo> connects, QList<TermConnectInfo> terms)
+{
+    Lock lock(m_cautionMutex);
+    int mask = 0;
+    for (auto c = m_cautionList.begin(); c != m_cautionList.end();) {
+        if (!IsPortCautionCode(c->GetKind())) {
+            ++c;
+            continue;
+        }
+        const QByteArray parent = c->GetMacAddr();
+        QList<int> ports = c->GetPortList();
+        for (auto p = ports.begin(); p != ports.end();) {
+            QList<ConnectInfo>::iterator ci;
+            QList<TermConnectInfo>::iterator ti;
+            if (SearchConnectInfo(parent, *p, &connects, &ci) || SearchTermConnectInfo(parent, *p, &terms, &ti)) {
+                ++p;
+            } else {
+                p = ports.erase(p);
+                mask = kNotifyCautionList;
+            }
+        }
+        if (ports.isEmpty()) {
+            c = m_cautionList.erase(c);
+        } else {
+            c->SetPortList(ports);
+            ++c;
+        }
+    }
+    return mask;
+}
