@@ -187,12 +187,6 @@ private:
     CompareServices m_compare = DefaultCompareServices();
 
 public:
-    // ---- Stand-ins for the caution operations the comparison needs, until
-    // the caution handling lands (CNetworkManagerCompareSeam.cpp) ----
-    static int AddNetworkCautionInfoList(QList<NetworkCautionInfo> &list, NetworkCautionInfo entry);
-    static int AddNetworkEventInfoList(QList<NetworkEventInfo> &list, NetworkEventInfo entry);
-    int DeleteNetworkCautionInfoListSnapEvent(QList<NetworkCautionInfo> *removed);
-    int UpdatePortEventInfo(QList<ConnectInfo> connects, QList<TermConnectInfo> terms);
     // ==== end of the comparison ====
 
     // ---- Terminals ----
