@@ -552,22 +552,6 @@ int CNetworkManager::ClearConnectInfoListLostCnt()
     return 0;
 }
 
-// ---- Comparison with the snapshot ----
-
-int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                              QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
-{
-    // The comparison passes and their events are built as a component of
-    // their own and plug in here. Until then the match list stays as it is
-    // and no comparison event is raised.
-    Q_UNUSED(mask);
-    Q_UNUSED(connects);
-    Q_UNUSED(terms);
-    Q_UNUSED(snapshot);
-    Q_UNUSED(matches);
-    return 0;
-}
-
 // ---- Terminals ----
 
 int CNetworkManager::UpdateTermConnectUpdateThread(const NetworkSearchReply &reply)

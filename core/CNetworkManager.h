@@ -127,9 +127,67 @@ public:
     int DeleteConnectInfoListLostCntOver();
     int ClearConnectInfoListLostCnt();
 
-    // ---- Comparison with the snapshot (its own component; see the .cpp) ----
+    // ==== Comparison with the snapshot and its events ====
+    // The comparison step of a search reply, a loss check or a terminal
+    // reconciliation, on the lists the caller holds locked. Recomputes the
+    // match list when `mask` has bit 0x1; returns `mask` with the bits of the
+    // events it caused.
     int UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                  QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+
+    // The model store and snapshot operations the comparison uses. The default
+    // reaches the window's CModelInfo and CSnapshot; tests set their own.
+    struct CompareServices
+    {
+        std::function<int(const QByteArray &mac)> getModelType;
+        std::function<void(const QList<CompareMatchInfo> &matches)> updateModelLabelInfoList;
+        std::function<void(const QList<CompareMatchInfo> &matches)> updateModelCommentInfoList;
+    };
+    // Set once before the threads start.
+    void SetCompareServices(const CompareServices &services);
+
+    // Empties `matches` and fills it, sorted by parent and then by port as an
+    // unsigned number (the order the tree is drawn in). `snapshot` is
+    // consumed.
+    int CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                           QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+    int CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                     QList<CompareMatchInfo> &matches);
+    int CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                       QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+    // The matching passes over the live side (cnct) and the snapshot side
+    // (snap); each moves what it decides into `matches`.
+    int ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassWirelessAp(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassUnknown(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassLack(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    int ComparePassRest(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
+    void DebugDispCompareList(int pass, const QList<TermConnectInfo> &terms, const QList<ConnectInfo> &cnct,
+                              const QList<ConnectInfo> &snap, const QList<CompareMatchInfo> &matches);
+    // "OK", "PORT_UNMATCH", "MODEL_UNMATCH", "UNKNOW", "LACK".
+    static QString CompareStatusName(int status);
+
+    // Turns a new comparison result into the comparison cautions (0x18 to
+    // 0x1b) and history; a switch whose differences all went gets 0x17.
+    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list);
+
+private:
+    static CompareServices DefaultCompareServices();
+    // Both take the caution and event mutexes held by the caller. `previous`
+    // holds the comparison cautions of the last call: a difference already
+    // among them gets its caution again but no second history entry.
+    int RegistCompareMismatch(const CompareMatchInfo &entry, int code, const MacPortInfo &pair,
+                              const QList<NetworkCautionInfo> &previous);
+    int RegistCompareNewDevice(const CompareMatchInfo &entry, const QList<CompareMatchInfo> &list,
+                               const QList<NetworkCautionInfo> &previous);
+
+    CompareServices m_compare = DefaultCompareServices();
+
+public:
+    // ==== end of the comparison ====
 
     // ---- Terminals ----
     int UpdateTermConnectUpdateThread(const NetworkSearchReply &reply);

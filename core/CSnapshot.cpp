@@ -540,6 +540,34 @@ QList<ConnectInfo> CSnapshot::GetSnapConnectInfoList()
     return m_snapConnectList;
 }
 
+int CSnapshot::UpdateModelCommentInfoList(const QList<CompareMatchInfo> &matches)
+{
+    std::lock_guard<std::mutex> lock(m_commentMutex);
+    for (const CompareMatchInfo &m : matches) {
+        int pos = 0;
+        if (!SearchModelCommentInfo(m.GetMacAddr(), m_commentList, pos))
+            m_commentList.append(ModelCommentInfo(m.GetMacAddr(), QString()));
+    }
+    return 0;
+}
+
+int CSnapshot::GetConnectPortInSnapshot(const QList<CompareMatchInfo> &matches, const QByteArray &parentMac,
+                                        const QByteArray &mac, QByteArray &outMac, int &outPort)
+{
+    const QList<ConnectInfo> snapshot = GetSnapConnectInfoList();
+    for (const CompareMatchInfo &m : matches) {
+        if (m.GetStatus() != COMPARE_PORT_UNMATCH || m.GetParentMacAddr() != parentMac || m.GetMacAddr() != mac)
+            continue;
+        int pos = 0;
+        if (SearchSnapConnectInfo(parentMac, mac, snapshot, pos)) {
+            outMac = snapshot.at(pos).GetMacAddr();
+            outPort = snapshot.at(pos).GetPort();
+            break;
+        }
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- events
 
 int CSnapshot::RegistEvent(int code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompareMatchInfo.h"
 #include "ConnectInfo.h"
 #include "ModelCommentInfo.h"
 #include "ModelDataInfo.h"
@@ -95,6 +96,14 @@ public:
     // Copies the device's record into `out`; `out` is untouched without one.
     int GetModelCommentInfo(const QByteArray &mac, ModelCommentInfo &out);
     QList<ConnectInfo> GetSnapConnectInfoList();
+    // Gives every compared device a comment record (empty comment) unless it
+    // has one; called after every comparison.
+    int UpdateModelCommentInfoList(const QList<CompareMatchInfo> &matches);
+    // For a device on another port of the parent the snapshot names: the
+    // snapshot's MAC and port of it. The outputs stay as they are when the
+    // comparison or the snapshot has no such entry.
+    int GetConnectPortInSnapshot(const QList<CompareMatchInfo> &matches, const QByteArray &parentMac,
+                                 const QByteArray &mac, QByteArray &outMac, int &outPort);
 
     // Raises a program event (null MAC, value 0, second value 7); returns the
     // window-notification mask.

@@ -169,6 +169,10 @@ private slots:
     {
         EventFixture f;
         MakeKnown(f);   // B hangs on port 4 of A
+        // D on port 5 of A, so that the comparison result lets its events in.
+        f.facade.SetNeighbour(DevMac('A'), 5, DevMac('D'));
+        const NetworkSearchReply withD = f.facade.MakeSearchReply(DevMac('A'));
+        f.manager.UpdateNetworkInfo(&withD);
         f.Event('A', 0x2f, 4);
         f.Event('Z', 0x1c, 0);
         f.Event('Z', 0x25, 0);
@@ -185,12 +189,13 @@ private slots:
         QCOMPARE(f.facade.CallCount(QStringLiteral("GetBackupPortStatus")), 0);
 
         // The device leaves port 4 (its next reply shows the port empty): the
-        // period's clean-up drops both port cautions of port 4, nothing else.
+        // comparison step of that reply drops both port cautions of port 4,
+        // and, as no snapshot is loaded, the comparison caution; nothing else.
         f.facade.SetNeighbour(DevMac('A'), 4, QByteArray());
         const NetworkSearchReply reply = f.facade.MakeSearchReply(DevMac('A'));
-        f.manager.UpdateNetworkInfo(&reply);
-        QCOMPARE(f.manager.UpdateEventInfo(), 2);
-        QCOMPARE(f.Cautions(), QStringLiteral("1c Z {0} | 25 Z {0} | 28 D {0} | 18 A {3}"));
+        QCOMPARE(f.manager.UpdateNetworkInfo(&reply) & 2, 2);
+        QCOMPARE(f.manager.UpdateEventInfo(), 0);
+        QCOMPARE(f.Cautions(), QStringLiteral("1c Z {0} | 25 Z {0} | 28 D {0}"));
         QCOMPARE(f.History(), history);
     }
 

@@ -6,11 +6,13 @@
 #include "CNetworkController.h"
 #include "CNetworkManager.h"
 #include "FakeMainWindow.h"
+#include "MacAddress.h"
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 
 #include <QElapsedTimer>
+
 #include <QtTest>
 
 #include <memory>
@@ -70,10 +72,9 @@ private slots:
             return mac.left(3) == SwitchEmulatorProcess::SwitchMac(1).left(3) ? ModelTypeSwitch : ModelTypeUnknown;
         };
         m_manager->SetEventModelServices(services);
-        // The comparison with the snapshot comes separately; its result is
-        // what lets a device's events through.
-        m_manager->SetCompareMatchInfoListForTest(
-            {CompareMatchInfo(m_pair.HostMac(), 1, SwitchEmulatorProcess::SwitchMac(1), 0)});
+        // The comparison result is what lets a device's events through: the
+        // switch reports the PC on its port 1, so it is the root's parent.
+        QVERIFY(m_emulator.Command(QStringLiteral("neighbour 1 1 %1").arg(MacBytesToText(m_pair.HostMac()))));
         QCOMPARE(m_manager->StartAllThread(), 0);
 
         // The monitor thread's search finds the switch.

@@ -1,0 +1,363 @@
+// The comparison of the live connections with the snapshot: a fixed sequence
+// of matching passes over working copies of both sides. Each pass moves what
+// it decides into the match list, so later passes see only what is left.
+
+#include "CNetworkManager.h"
+
+#include "CModelInfo.h"
+#include "CSnapshot.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+
+bool MacLess(const QByteArray &a, const QByteArray &b)
+{
+    return std::lexicographical_compare(
+        reinterpret_cast<const unsigned char *>(a.constData()),
+        reinterpret_cast<const unsigned char *>(a.constData()) + a.size(),
+        reinterpret_cast<const unsigned char *>(b.constData()),
+        reinterpret_cast<const unsigned char *>(b.constData()) + b.size());
+}
+
+// The tree's order: by parent, then by port as an unsigned number, so that an
+// access point's wireless side (-1) comes after its real ports.
+bool MatchLess(const CompareMatchInfo &a, const CompareMatchInfo &b)
+{
+    if (a.GetParentMacAddr() != b.GetParentMacAddr())
+        return MacLess(a.GetParentMacAddr(), b.GetParentMacAddr());
+    return quint32(a.GetPort()) < quint32(b.GetPort());
+}
+
+void Append(QList<CompareMatchInfo> &matches, int pass, const ConnectInfo &c, int status)
+{
+    CompareMatchInfo m(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr(), status);
+    m.SetPass(pass);
+    matches.append(m);
+}
+
+template <class Match>
+int IndexOf(const QList<ConnectInfo> &list, Match match)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (match(list.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+bool HasDevice(const QList<ConnectInfo> &list, const QByteArray &mac)
+{
+    return IndexOf(list, [&](const ConnectInfo &c) { return c.GetMacAddr() == mac; }) >= 0;
+}
+
+// The passes that take live entries one by one: `decide` returns the status
+// to give the entry and removes what it matched from the snapshot side, or
+// returns -1 to leave the entry for a later pass.
+template <class Decide>
+void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pass, Decide decide)
+{
+    for (auto it = cnct.begin(); it != cnct.end();) {
+        const int status = decide(*it);
+        if (status < 0) {
+            ++it;
+            continue;
+        }
+        Append(matches, pass, *it, status);
+        it = cnct.erase(it);
+    }
+}
+
+CModelInfo *WindowModelInfo()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetModelInfo() : nullptr;
+}
+
+CSnapshot *WindowSnapshot()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetSnapshot() : nullptr;
+}
+
+} // namespace
+
+CNetworkManager::CompareServices CNetworkManager::DefaultCompareServices()
+{
+    // Looked up at every call: the window creates the store and the snapshot
+    // around the manager, tests may set them later.
+    CompareServices s;
+    s.getModelType = [](const QByteArray &mac) {
+        CModelInfo *info = WindowModelInfo();
+        return info ? int(info->GetModelType(mac)) : int(ModelTypeUnknown);
+    };
+    s.updateModelLabelInfoList = [](const QList<CompareMatchInfo> &matches) {
+        if (CModelInfo *info = WindowModelInfo())
+            info->UpdateModelLabelInfoList(matches);
+    };
+    s.updateModelCommentInfoList = [](const QList<CompareMatchInfo> &matches) {
+        if (CSnapshot *snapshot = WindowSnapshot())
+            snapshot->UpdateModelCommentInfoList(matches);
+    };
+    return s;
+}
+
+void CNetworkManager::SetCompareServices(const CompareServices &services)
+{
+    m_compare = services;
+}
+
+int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                              QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+{
+    // The comparison consumes its snapshot copy; whether a snapshot exists is
+    // decided by what came in.
+    const bool hasSnapshot = !snapshot.isEmpty();
+    if (mask & kNotifyNetworkState) {
+        CompareNetworkInfo(connects, terms, snapshot, matches);
+        if (m_compare.updateModelLabelInfoList)
+            m_compare.updateModelLabelInfoList(matches);
+        if (m_compare.updateModelCommentInfoList)
+            m_compare.updateModelCommentInfoList(matches);
+        if (hasSnapshot)
+            mask |= UpdateNetworkEventInfo(matches);
+        else
+            mask |= DeleteNetworkCautionInfoListSnapEvent(nullptr);
+    }
+    return UpdatePortEventInfo(connects, terms) | mask;
+}
+
+int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+{
+    matches.clear();
+    if (snapshot.isEmpty())
+        CompareNetworkInfoNoSnapshot(connects, terms, matches);
+    else
+        CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches);
+    std::stable_sort(matches.begin(), matches.end(), MatchLess);
+    return 0;
+}
+
+int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                                  QList<CompareMatchInfo> &matches)
+{
+    // No pass decides these; they keep pass number 0.
+    for (const ConnectInfo &c : qAsConst(connects))
+        matches.append(CompareMatchInfo(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr(), COMPARE_OK));
+    for (const TermConnectInfo &t : qAsConst(terms)) {
+        if (t.GetRecognitionCnt() == 0)
+            continue;
+        QList<CompareMatchInfo>::iterator it;
+        if (!SearchCompareMatchInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), &matches, &it))
+            matches.append(CompareMatchInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), COMPARE_OK));
+    }
+    return 0;
+}
+
+int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                                    QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+{
+    QList<ConnectInfo> cnct = connects;
+    for (const TermConnectInfo &t : qAsConst(terms)) {
+        if (t.GetRecognitionCnt() == 0)
+            continue;
+        QList<ConnectInfo>::iterator it;
+        if (!SearchConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), &connects, &it))
+            cnct.append(ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()));
+    }
+    QList<ConnectInfo> &snap = snapshot;
+
+    TESS_DEBUG("===============================================================================================================");
+    DebugDispCompareList(0, terms, cnct, snap, matches);
+
+    using Pass = int (CNetworkManager::*)(QList<ConnectInfo> &, QList<ConnectInfo> &, QList<CompareMatchInfo> &);
+    static const Pass passes[] = {
+        &CNetworkManager::ComparePassRoot,         &CNetworkManager::ComparePassWirelessAp,
+        &CNetworkManager::ComparePassMatch,        &CNetworkManager::ComparePassPortUnmatch,
+        &CNetworkManager::ComparePassModelUnmatch, &CNetworkManager::ComparePassUnknown,
+        &CNetworkManager::ComparePassLack,         &CNetworkManager::ComparePassRest,
+    };
+    int n = 1;
+    for (Pass pass : passes) {
+        (this->*pass)(cnct, snap, matches);
+        TESS_DEBUG("[%d] Cnct:%d  Snap:%d  Match:%d", n, int(cnct.size()), int(snap.size()), int(matches.size()));
+        DebugDispCompareList(n, terms, cnct, snap, matches);
+        ++n;
+    }
+    return 0;
+}
+
+int CNetworkManager::ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                     QList<CompareMatchInfo> &matches)
+{
+    Q_UNUSED(snap);
+    const QByteArray pcMac = GetNetworkIFMacAddress();
+    const int i = IndexOf(cnct, [&](const ConnectInfo &c) { return c.GetMacAddr() == pcMac; });
+    if (i >= 0) {
+        Append(matches, 1, cnct.at(i), COMPARE_OK);
+        cnct.removeAt(i);
+    }
+    return 0;
+}
+
+int CNetworkManager::ComparePassWirelessAp(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                           QList<CompareMatchInfo> &matches)
+{
+    Q_UNUSED(snap);
+    TakeLive(cnct, matches, 2, [&](const ConnectInfo &c) {
+        const bool wireless = c.GetPort() == -1 && m_compare.getModelType
+                              && m_compare.getModelType(c.GetParentMacAddr()) == ModelTypeWlap;
+        return wireless ? COMPARE_OK : -1;
+    });
+    return 0;
+}
+
+int CNetworkManager::ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                      QList<CompareMatchInfo> &matches)
+{
+    TakeLive(cnct, matches, 3, [&](const ConnectInfo &c) {
+        const int i = IndexOf(snap, [&](const ConnectInfo &s) { return s == c; });
+        if (i < 0)
+            return -1;
+        snap.removeAt(i);
+        return int(COMPARE_OK);
+    });
+    return 0;
+}
+
+int CNetworkManager::ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                            QList<CompareMatchInfo> &matches)
+{
+    TakeLive(cnct, matches, 4, [&](const ConnectInfo &c) {
+        const int i = IndexOf(snap, [&](const ConnectInfo &s) {
+            return s.GetParentMacAddr() == c.GetParentMacAddr() && s.GetMacAddr() == c.GetMacAddr();
+        });
+        if (i < 0)
+            return -1;
+        snap.removeAt(i);
+        return int(COMPARE_PORT_UNMATCH);
+    });
+    return 0;
+}
+
+int CNetworkManager::ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                             QList<CompareMatchInfo> &matches)
+{
+    TakeLive(cnct, matches, 5, [&](const ConnectInfo &c) {
+        bool found = false;
+        for (auto s = snap.begin(); s != snap.end();) {
+            if (s->GetParentMacAddr() == c.GetParentMacAddr() && s->GetPort() == c.GetPort()) {
+                Append(matches, 5, *s, COMPARE_MODEL_UNMATCH);
+                s = snap.erase(s);
+                found = true;
+            } else {
+                ++s;
+            }
+        }
+        return found ? int(COMPARE_UNKNOW) : -1;
+    });
+    return 0;
+}
+
+int CNetworkManager::ComparePassUnknown(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                        QList<CompareMatchInfo> &matches)
+{
+    TakeLive(cnct, matches, 6,
+             [&](const ConnectInfo &c) { return HasDevice(snap, c.GetMacAddr()) ? -1 : int(COMPARE_UNKNOW); });
+    return 0;
+}
+
+int CNetworkManager::ComparePassLack(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                     QList<CompareMatchInfo> &matches)
+{
+    for (auto s = snap.begin(); s != snap.end();) {
+        if (HasDevice(cnct, s->GetMacAddr())) {
+            ++s;
+            continue;
+        }
+        Append(matches, 7, *s, COMPARE_LACK);
+        s = snap.erase(s);
+    }
+    return 0;
+}
+
+int CNetworkManager::ComparePassRest(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
+                                     QList<CompareMatchInfo> &matches)
+{
+    // What is left is a device that stands in both copies at different
+    // places; the leftovers stay in the working copies for the log.
+    for (const ConnectInfo &c : qAsConst(cnct))
+        Append(matches, 8, c, COMPARE_UNKNOW);
+    for (const ConnectInfo &s : qAsConst(snap))
+        Append(matches, 9, s, COMPARE_LACK);
+    return 0;
+}
+
+QString CNetworkManager::CompareStatusName(int status)
+{
+    switch (status) {
+    case COMPARE_OK:
+        return QStringLiteral("OK");
+    case COMPARE_PORT_UNMATCH:
+        return QStringLiteral("PORT_UNMATCH");
+    case COMPARE_MODEL_UNMATCH:
+        return QStringLiteral("MODEL_UNMATCH");
+    case COMPARE_UNKNOW:
+        return QStringLiteral("UNKNOW");
+    case COMPARE_LACK:
+        return QStringLiteral("LACK");
+    default:
+        return QString::number(status);
+    }
+}
+
+void CNetworkManager::DebugDispCompareList(int pass, const QList<TermConnectInfo> &terms,
+                                           const QList<ConnectInfo> &cnct, const QList<ConnectInfo> &snap,
+                                           const QList<CompareMatchInfo> &matches)
+{
+    // Formatting thousands of lines costs far more than the comparison
+    // itself, which runs under the topology locks: with the debug output
+    // switched off nothing is built.
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return;
+
+    TESS_DEBUG("-- TermConnectList(%d) ----------------------------------------------------------------------", pass);
+    if (terms.isEmpty())
+        TESS_DEBUG(" (none)");
+    for (int i = 0; i < terms.size(); ++i) {
+        const TermConnectInfo &t = terms.at(i);
+        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(t.GetParentMacAddr())),
+                   t.GetPort(), qUtf8Printable(MacBytesToText(t.GetMacAddr())));
+    }
+    TESS_DEBUG("-- ConnectList(%d) ----------------------------------------------------------------------", pass);
+    if (cnct.isEmpty())
+        TESS_DEBUG(" (none)");
+    for (int i = 0; i < cnct.size(); ++i) {
+        const ConnectInfo &c = cnct.at(i);
+        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
+                   c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
+    }
+    TESS_DEBUG("-- SnapList(%d) -------------------------------------------------------------------------", pass);
+    if (snap.isEmpty())
+        TESS_DEBUG(" (none)");
+    for (int i = 0; i < snap.size(); ++i) {
+        const ConnectInfo &c = snap.at(i);
+        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
+                   c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
+    }
+    TESS_DEBUG("-- MatchList(%d) ------------------------------------------------------------------------", pass);
+    if (matches.isEmpty())
+        TESS_DEBUG(" (none)");
+    for (int i = 0; i < matches.size(); ++i) {
+        const CompareMatchInfo &m = matches.at(i);
+        TESS_DEBUG("[%d][%d] Parent:%s  Port:%02d  MacAddr:%s  StatusFlg:%s", i, m.GetPass(),
+                   qUtf8Printable(MacBytesToText(m.GetParentMacAddr())), m.GetPort(),
+                   qUtf8Printable(MacBytesToText(m.GetMacAddr())), qUtf8Printable(CompareStatusName(m.GetStatus())));
+    }
+}
