@@ -122,8 +122,10 @@ private slots:
         QCOMPARE(m_facade->ClearSwitchData(), 0);
         QCOMPARE(m_facade->Start(), 0);
         QCOMPARE(m_facade->ChangeNetworkIF(), 0);
-        QVERIFY(m_facade->Link().Link().IsCaptureOpen());
-        // The adapter watch's first pass reopens the capture once; let it settle.
+        // The adapter watch's first pass reopens the capture once, and on a
+        // loaded machine that pass can fall on this very moment: wait for the
+        // capture to be open and let the watch settle.
+        QTRY_VERIFY_WITH_TIMEOUT(m_facade->Link().Link().IsCaptureOpen(), 3000);
         QThread::msleep(300);
     }
 
