@@ -19,6 +19,7 @@
 class CModelWorkerThread;
 class QTextStream;
 class SlaveSettingDialog;
+struct NetworkSearchReply;
 
 // The device information store: one ModelDataInfo per device seen, one
 // ModelLabelInfo per device with user settings (kept in the label-setting
@@ -223,6 +224,8 @@ public:
 
     // Record updates; each returns 0 and signals the window, when the device
     // is the selected one, only after the device-list lock is released.
+    // A switch's search reply: model name, system name and port count.
+    int SetModelDataInfoList(const NetworkSearchReply &reply);
     int SetModelDataSwDetailInfo(const QByteArray &mac, const QString &systemName, const QString &ipAddress,
                                  const QString &serialNo, const QString &firmRevision, int energySaving,
                                  int fanStatus, const QList<int> &fanRpms, int temperature);

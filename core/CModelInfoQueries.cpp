@@ -7,6 +7,8 @@
 #include "CNetworkController.h"
 #include "DebugLog.h"
 #include "IMainWindow.h"
+#include "MacAddress.h"
+#include "NetworkSearchReply.h"
 
 #include <QDateTime>
 
@@ -296,6 +298,43 @@ int CModelInfo::FwUpdateStatusCallback(int status)
 }
 
 // ---- Record updates ----
+
+int CModelInfo::SetModelDataInfoList(const NetworkSearchReply &reply)
+{
+    const QByteArray mac(reinterpret_cast<const char *>(reply.mac), 6);
+    if (IsMacNull(reply.mac, 6))
+        return 0;
+    const QString modelName = FieldText(reply.modelName, NetworkSearchReply::TextSize);
+    const QString systemName = FieldText(reply.systemName, NetworkSearchReply::TextSize);
+    // The count comes off the wire; a reply has room for 28 ports.
+    const int portCount = qBound(0, int(reply.portCount), int(NetworkSearchReply::PortCount));
+    QString displayName;
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        int pos = 0;
+        if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+            ModelDataInfo record;
+            record.SetMacAddress(mac);
+            record.SetModelName(modelName);
+            record.SetSystemName(systemName);
+            record.SetPortNum(portCount);
+            record.SetUpdateTime(QDateTime::currentDateTime());
+            displayName = ConvertDispModelName(record);
+            m_deviceList.append(record);
+        } else {
+            ModelDataInfo &record = m_deviceList[pos];
+            if (record.GetModelName() == modelName && record.GetSystemName() == systemName
+                && record.GetPortNum() == portCount)
+                return 0;
+            record.SetModelName(modelName);
+            record.SetSystemName(systemName);
+            record.SetPortNum(portCount);
+            displayName = ConvertDispModelName(record);
+        }
+    }
+    SetLabelSettingDefaultModelName(mac, displayName);
+    return 0;
+}
 
 int CModelInfo::SetModelDataSwDetailInfo(const QByteArray &mac, const QString &systemName, const QString &ipAddress,
                                          const QString &serialNo, const QString &firmRevision, int energySaving,

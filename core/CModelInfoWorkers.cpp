@@ -32,11 +32,10 @@ QByteArray SelectedMac()
 // it: deleting a running QThread ends the program, and the worker uses the
 // store that is going away.
 template <class T>
-void ReleaseInDestructor(T *&thread, int line)
+void ReleaseInDestructor(T *&thread)
 {
     if (!thread)
         return;
-    TESS_DEBUG("****** !!!!! [CModelInfo] Destructor Memory leak Guard. Line:%d !!!!! *****", line);
     thread->StopRequest();
     thread->wait();
     delete thread;
@@ -99,11 +98,18 @@ void CModelInfo::WorkerThreadsDeleter::operator()(WorkerThreads *w) const
         std::swap(connect, w->connect);
         std::swap(controller, w->controller);
     }
-    ReleaseInDestructor(all, __LINE__);
-    ReleaseInDestructor(common, __LINE__);
-    ReleaseInDestructor(detail, __LINE__);
-    ReleaseInDestructor(connect, __LINE__);
-    ReleaseInDestructor(controller, __LINE__);
+    auto guard = [](auto *&thread, int line) {
+        if (!thread)
+            return;
+        qDebug().noquote() << QStringLiteral("CModelInfo::~CModelInfo:L%1:").arg(line)
+                           << QString::asprintf("****** !!!!! [CModelInfo] Destructor Memory leak Guard. Line:%d !!!!! *****", line);
+        ReleaseInDestructor(thread);
+    };
+    guard(all, __LINE__);
+    guard(common, __LINE__);
+    guard(detail, __LINE__);
+    guard(connect, __LINE__);
+    guard(controller, __LINE__);
     CModelInfo *owner = w->owner;
     QList<CModelWorkerThread *> jobs;
     {
@@ -111,7 +117,7 @@ void CModelInfo::WorkerThreadsDeleter::operator()(WorkerThreads *w) const
         jobs.swap(owner->m_danteNameJobs);
     }
     for (CModelWorkerThread *job : qAsConst(jobs))
-        ReleaseInDestructor(job, __LINE__);
+        guard(job, __LINE__);
     delete w;
 }
 
