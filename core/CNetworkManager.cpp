@@ -68,6 +68,20 @@ bool FindFirst(List *list, typename List::iterator *it, Match match)
     return false;
 }
 
+// A copy that shares no list storage with the original. A plain QList copy
+// shares it, and the member list's next append then decides from a relaxed
+// reference count whether to grow in place: a race with the reader's release
+// of its copy in another thread.
+template <class T>
+QList<T> DetachedCopy(const QList<T> &source)
+{
+    QList<T> copy;
+    copy.reserve(source.size());
+    for (const T &item : source)
+        copy.append(item);
+    return copy;
+}
+
 } // namespace
 
 class CNetworkManager::TopologyLock
@@ -137,7 +151,7 @@ void CNetworkManager::ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int
         thread->StopRequest();
         thread->wait(static_cast<unsigned long>(qMax<qint64>(remainingMs, 0)));
     }
-    if (thread->isRunning()) {
+    if (!thread->IsEnded()) {
         TESS_DEBUG("****** !!!!! [CNetworkManager] Thread still running, left undeleted. Line:%d !!!!! *****", line);
         return;
     }
@@ -193,14 +207,14 @@ QByteArray CNetworkManager::SelectedMac()
 int CNetworkManager::GetSlaveConnectInfoList(QList<SlaveConnectInfo> &list)
 {
     Lock lock(m_slaveMutex);
-    list = m_slaveList;
+    list = DetachedCopy(m_slaveList);
     return 0;
 }
 
 int CNetworkManager::GetConnectInfoList(QList<ConnectInfo> &list)
 {
     Lock lock(m_connectMutex);
-    list = m_connectList;
+    list = DetachedCopy(m_connectList);
     return 0;
 }
 
@@ -227,7 +241,7 @@ int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<CompareMa
 int CNetworkManager::GetTermConnectInfoList(QList<TermConnectInfo> &list)
 {
     Lock lock(m_termMutex);
-    list = m_termList;
+    list = DetachedCopy(m_termList);
     return 0;
 }
 
@@ -244,7 +258,7 @@ int CNetworkManager::GetTermConnectInfo(const QByteArray &parentMac, QList<TermC
 int CNetworkManager::GetCompareMatchInfoList(QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    list = m_matchList;
+    list = DetachedCopy(m_matchList);
     return 0;
 }
 
@@ -254,7 +268,7 @@ int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
     Lock lock(m_matchMutex);
     for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
         if (c.GetMacAddr() == adapterMac) {
-            list = m_matchList;
+            list = DetachedCopy(m_matchList);
             break;
         }
     }
@@ -264,14 +278,14 @@ int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
 int CNetworkManager::GetNetowrkCautionInfo(QList<NetworkCautionInfo> &list)
 {
     Lock lock(m_cautionMutex);
-    list = m_cautionList;
+    list = DetachedCopy(m_cautionList);
     return 0;
 }
 
 int CNetworkManager::GetNetworkEventInfo(QList<NetworkEventInfo> &list)
 {
     Lock lock(m_eventMutex);
-    list = m_eventList;
+    list = DetachedCopy(m_eventList);
     return 0;
 }
 
@@ -659,7 +673,7 @@ int CNetworkManager::EndAllThread()
 bool CNetworkManager::IsFinishAllThread()
 {
     int bits = 0;
-    if (m_monitorThread && !m_monitorThread->isRunning()) {
+    if (m_monitorThread && m_monitorThread->IsEnded()) {
         delete m_monitorThread;
         m_monitorThread = nullptr;
     }
@@ -669,7 +683,7 @@ bool CNetworkManager::IsFinishAllThread()
         bits |= 0x2;
     if (IsFinishTermConnectUpdateThread())
         bits |= 0x4;
-    if (m_threadController && !m_threadController->isRunning()) {
+    if (m_threadController && m_threadController->IsEnded()) {
         delete m_threadController;
         m_threadController = nullptr;
     }
@@ -689,7 +703,7 @@ bool CNetworkManager::IsFinishThreadList(QList<CNetmngWorkerThread *> &list)
 {
     bool allEnded = true;
     for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->isRunning()) {
+        if (!(*it)->IsEnded()) {
             (*it)->StopRequest();
             allEnded = false;
             ++it;
@@ -710,7 +724,7 @@ void CNetworkManager::StopThreadList(QList<CNetmngWorkerThread *> &list)
 void CNetworkManager::TerminateThreadList(QList<CNetmngWorkerThread *> &list)
 {
     for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->isRunning()) {
+        if (!(*it)->IsEnded()) {
             ++it;
         } else {
             delete *it;
