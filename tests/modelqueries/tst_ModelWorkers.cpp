@@ -7,7 +7,9 @@
 // The model store's workers with short periods: the selected device's common
 // information and details at once and then on their periods, a new selection
 // retargets both, a stop to an idle worker is forgotten, and shutdown with
-// every worker busy reaches the all-ended mask quickly.
+// every worker busy reaches the all-ended mask quickly; the all-device
+// worker waits a full period, refreshes a device once per pass however many
+// entries name it, and a changed period restarts the wait.
 class tst_ModelWorkers : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,7 @@ private slots:
     void selectionPeriodsAndRetarget();
     void stopToIdleWorkerIsForgotten();
     void shutdownWithEveryWorkerRunning();
+    void allDeviceWorkerPeriod();
 };
 
 namespace {
@@ -126,6 +129,50 @@ void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
     QVERIFY(ended);
     // At most one facade call in flight per worker.
     QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_ModelWorkers::allDeviceWorkerPeriod()
+{
+    WorkerFixture fx;
+    const QByteArray a = MakerMac(5);
+    const QByteArray b = MakerMac(6);
+    const QByteArray c = MakerMac(7);
+    fx.AddSwitch(a, "KMT420-8G", 8);
+    fx.AddSwitch(b, "KMT420-8G", 8);
+    fx.AddSwitch(c, "KMT420-8G", 8);
+    // B hangs on A and on C: two connection entries, one refresh per pass.
+    fx.facade.SetNeighbour(a, 1, b);
+    fx.facade.SetNeighbour(c, 2, b);
+    NetworkSearchReply replyA = fx.facade.MakeSearchReply(a);
+    NetworkSearchReply replyC = fx.facade.MakeSearchReply(c);
+    fx.manager.UpdateNetworkInfo(&replyA);
+    fx.manager.UpdateNetworkInfo(&replyC);
+    QList<ConnectInfo> connects;
+    fx.manager.GetConnectInfoList(connects);
+    QCOMPARE(connects.size(), 2);
+
+    // Period: 3 "seconds" of 100 ms.
+    fx.window.SetBasicSettings(3, 3, 3);
+    CModelInfo::WorkerPeriods periods;
+    periods.allSecondMs = 100;
+    fx.info.SetWorkerPeriods(periods);
+    QElapsedTimer clock;
+    clock.start();
+    fx.info.StartAllThread();
+    QTest::qWait(200);
+    QCOMPARE(fx.facade.CallCount("GetSystemName", b), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", b) == 1, 1000);
+    QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(fx.facade.CallCount("GetSystemName", a), 0);   // A is nobody's neighbour here
+
+    // A changed period restarts the wait: nothing before the new period is up.
+    fx.window.SetBasicSettings(3, 3, 5);
+    fx.info.NotifyAllUpdateIntervalChange();
+    clock.restart();
+    QTest::qWait(400);
+    QCOMPARE(fx.facade.CallCount("GetSystemName", b), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", b) == 2, 1000);
+    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_ModelWorkers)
