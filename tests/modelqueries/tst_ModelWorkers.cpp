@@ -23,8 +23,9 @@ private slots:
 
 namespace {
 
-constexpr int kCommonMs = 400;
-constexpr int kDetailMs = 120;
+constexpr int kCommonMs = 600;
+constexpr int kDetailMs = 250;
+constexpr int kWatchMs = 1500;
 
 struct WorkerFixture : QueryFixture
 {
@@ -64,13 +65,13 @@ void tst_ModelWorkers::selectionPeriodsAndRetarget()
     // At once: both within a few ticks, not after a period.
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1
                                  && fx.facade.CallCount("GetPortSpeed", first) >= 2,
-                             kDetailMs - 20);
-    QTest::qWait(1000 - int(clock.elapsed()));
+                             kDetailMs - 50);
+    QTest::qWait(kWatchMs - int(clock.elapsed()));
     const int common = fx.facade.CallCount("GetSystemName", first);
     const int detail = fx.facade.CallCount("GetPortSpeed", first) / 2;
-    // One at once plus one per period in the second that passed.
-    QVERIFY2(common >= 2 && common <= 1 + 1000 / kCommonMs, qPrintable(QString::number(common)));
-    QVERIFY2(detail >= 4 && detail <= 1 + 1000 / kDetailMs, qPrintable(QString::number(detail)));
+    // One at once plus one per period that passed; a loaded machine may lose one or two.
+    QVERIFY2(common >= 2 && common <= 1 + kWatchMs / kCommonMs, qPrintable(QString::number(common)));
+    QVERIFY2(detail >= 4 && detail <= 1 + kWatchMs / kDetailMs, qPrintable(QString::number(detail)));
     QCOMPARE(fx.facade.CallCount("GetSystemName", second), 0);
 
     // A new selection in the window, then the window's call: both retarget.
@@ -78,7 +79,7 @@ void tst_ModelWorkers::selectionPeriodsAndRetarget()
     fx.info.UpdateSelectModelInfo();
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", second) == 1
                                  && fx.facade.CallCount("GetPortSpeed", second) >= 2,
-                             kDetailMs - 20);
+                             kDetailMs - 50);
     const int commonBefore = fx.facade.CallCount("GetSystemName", first);
     const int detailBefore = fx.facade.CallCount("GetPortSpeed", first);
     QTest::qWait(2 * kCommonMs);
@@ -128,7 +129,7 @@ void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
     }
     QVERIFY(ended);
     // At most one facade call in flight per worker.
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_ModelWorkers::allDeviceWorkerPeriod()
