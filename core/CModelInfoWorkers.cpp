@@ -38,6 +38,7 @@ void ReleaseInDestructor(T *&thread)
         return;
     thread->StopRequest();
     thread->wait();
+    thread->IsEnded();
     delete thread;
     thread = nullptr;
 }
@@ -46,7 +47,7 @@ void ReleaseInDestructor(T *&thread)
 template <class T>
 bool DeleteIfEnded(T *&thread)
 {
-    if (thread && !thread->isRunning()) {
+    if (thread && thread->IsEnded()) {
         delete thread;
         thread = nullptr;
     }
@@ -234,9 +235,9 @@ int CModelInfo::NotifyNetworkIFChange()
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_workers->mutex);
-            const bool running = (m_workers->common && m_workers->common->isRunning())
-                || (m_workers->detail && m_workers->detail->isRunning())
-                || (m_workers->connect && m_workers->connect->isRunning());
+            const bool running = (m_workers->common && !m_workers->common->IsEnded())
+                || (m_workers->detail && !m_workers->detail->IsEnded())
+                || (m_workers->connect && !m_workers->connect->IsEnded());
             if (!running)
                 return 0;
         }
@@ -308,7 +309,7 @@ int CModelInfo::TerminateDanteDevNameUpdateThread()
 {
     std::lock_guard<std::mutex> lock(m_danteNameMutex);
     for (auto it = m_danteNameJobs.begin(); it != m_danteNameJobs.end();) {
-        if ((*it)->isRunning()) {
+        if (!(*it)->IsEnded()) {
             ++it;
         } else {
             delete *it;

@@ -35,6 +35,19 @@ public:
         return 0;
     }
 
+    // True once the thread has ended (or never ran); everything run() did is
+    // then visible to the caller, who may delete the object.
+    bool IsEnded()
+    {
+        if (isRunning())
+            return false;
+        // Pairs with the release at the end of run(): the thread's own end
+        // hand-off goes through the toolkit's locks, which sanitizers miss.
+        (void)m_endMark.load(std::memory_order_acquire);
+        wait();
+        return true;
+    }
+
     const std::atomic<bool> *StopFlag() const { return &m_stop; }
     const std::atomic<bool> *RestartFlag() const { return &m_restart; }
 
@@ -43,11 +56,19 @@ protected:
     bool IsRestarted() const { return m_restart.load(std::memory_order_relaxed); }
     // Clears the restart flag and tells whether it was set.
     bool TakeRestart() { return m_restart.exchange(false, std::memory_order_relaxed); }
-    // For the end of run(): the object can be started again.
-    void ClearStopFlag() { m_stop.store(false, std::memory_order_relaxed); }
+    // The last step of every run(): the object can be started again, and
+    // this run's end is marked.
+    void ClearStopFlag()
+    {
+        m_stop.store(false, std::memory_order_relaxed);
+        m_endMark.fetch_add(1, std::memory_order_release);
+    }
 
     CModelInfo *const m_owner;
     std::atomic<bool> m_stop{false};
     // Set from construction, so the first loop after a start acts at once.
     std::atomic<bool> m_restart{true};
+
+private:
+    std::atomic<unsigned> m_endMark{0};
 };
