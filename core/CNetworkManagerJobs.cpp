@@ -14,14 +14,20 @@ int CNetworkManager::StartVlanInfoUpdateThread(const QByteArray &mac, int portCo
 {
     if (mac.size() != 6)
         return -1;
+    // A job factory set by a test stands in for the whole VLAN read, the
+    // model check included.
+    if (m_jobs.vlanInfo) {
+        std::function<CNetmngWorkerThread *()> create = [this, &mac, portCount] {
+            return m_jobs.vlanInfo(this, mac, portCount);
+        };
+        return StartKeyedJob(m_vlanThreadList, m_vlanThreadMutex, mac, 0, false, create);
+    }
     unsigned char raw[6];
     std::memcpy(raw, mac.constData(), 6);
     IMainWindow *window = IMainWindow::GetMainWindow();
     CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
     if (facade && facade->IsVlanModel(raw)) {
-        std::function<CNetmngWorkerThread *()> create = [this, &mac, portCount]() -> CNetmngWorkerThread * {
-            if (m_jobs.vlanInfo)
-                return m_jobs.vlanInfo(this, mac, portCount);
+        std::function<CNetmngWorkerThread *()> create = [&mac, portCount]() -> CNetmngWorkerThread * {
             return new CVlanInfoUpdateThread(mac, portCount);
         };
         return StartKeyedJob(m_vlanThreadList, m_vlanThreadMutex, mac, 0, false, create);
