@@ -34,7 +34,7 @@ const QStringList kCommonOrder = {"GetSystemName", "GetIPAddress", "GetSerialNum
 void ScriptCommon(HookedFacade &f, const QByteArray &mac, const QByteArray &tag, int temperature)
 {
     f.SetText(mac, "GetSystemName", 0, "name-" + tag);
-    f.SetText(mac, "GetIPAddress", 0, "192.168.0." + tag);
+    f.SetText(mac, "GetApIpVlanAddress", 0, "192.168.0." + tag);
     f.SetText(mac, "GetSerialNumber", 0, "S" + tag);
     f.SetText(mac, "GetFirmwareRevision", 0, "1." + tag);
     f.SetValue(mac, "GetEnergySaving", 0, 1);
@@ -63,7 +63,9 @@ void tst_SwitchQueries::commonInfoFailureStopsThere()
 
     // A second pass with new values fails at one step.
     ScriptCommon(fx.facade, mac, "2", 50);
-    fx.facade.SetFailure(mac, operation, 0x50000002);
+    // The facade reads the current address as "ap-ip-vlan-address" slot 0.
+    const auto fakeName = [](const QString &op) { return op == "GetIPAddress" ? QString("GetApIpVlanAddress") : op; };
+    fx.facade.SetFailure(mac, fakeName(operation), 0x50000002);
     fx.facade.ClearCalls();
     DebugLines log;
     QCOMPARE(fx.info.GetSwCommonInfo(nullptr, nullptr, mac), -1);
@@ -77,7 +79,7 @@ void tst_SwitchQueries::commonInfoFailureStopsThere()
     // Every step before ran once, nothing after it.
     const int at = kCommonOrder.indexOf(operation);
     for (int i = 0; i < kCommonOrder.size(); ++i)
-        QCOMPARE(fx.facade.CallCount(kCommonOrder.at(i), mac) > 0, i <= at);
+        QCOMPARE(fx.facade.CallCount(fakeName(kCommonOrder.at(i)), mac) > 0, i <= at);
     // The earlier pass's values stay.
     ModelDataInfo record;
     fx.info.GetModelDataInfo(mac, record);

@@ -580,17 +580,3 @@ int FakeNetworkController::CancelFirmwareUpdate(const unsigned char *mac)
     m_calls.append({"CancelFirmwareUpdate", Mac(mac)});
     return m_firmwareCancelResult;
 }
-
-// ---- For the device queries of the model store ----
-
-int FakeNetworkController::GetIPAddress(const unsigned char *mac, std::string *address)
-{
-    if (!address)
-        return 2;
-    std::unique_lock<std::mutex> lock;
-    Switch *sw = nullptr;
-    if (const int result = Begin("GetIPAddress", mac, lock, &sw))
-        return result;
-    *address = sw->texts.value({"GetIPAddress", 0}).toStdString();
-    return 0;
-}

@@ -26,7 +26,7 @@
 //            "GetBackupPortStatus" (port), and the switch-layer reads behind the
 //            composite getters: "GetAirlinkEnable" (radio), "GetAirlinkBandwidth" (radio),
 //            "GetVlanPortMode" (port), "GetVlanAccess" (port), "vlan-id" (register)
-//   texts:   "GetSystemName" (defaults to the switch's system name), "GetSerialNumber", "GetIPAddress",
+//   texts:   "GetSystemName" (defaults to the switch's system name), "GetSerialNumber",
 //            "GetFirmwareRevision", "GetApIpVlanAddress" (slot 0 current, 1 setting)
 //   lists:   SetMacTable (port), SetIndexList "GetVlanTrunk" / "GetApVlanRegisterNumber"
 //            (port), SetVlanList (port, the "port-vlan-id-all" read)
@@ -119,10 +119,6 @@ public:
     int ClearSwitchData() override;
     int StartFirmwareUpdate(const unsigned char *mac, const unsigned char *image, int size) override;
     int CancelFirmwareUpdate(const unsigned char *mac) override;
-
-    // ---- For the device queries of the model store ----
-    // "GetIPAddress": the text set with SetText (index 0), "" when none.
-    int GetIPAddress(const unsigned char *mac, std::string *address) override;
 
     // What SetIPAddress was last given, per switch and slot: "dhcp", or the
     // address and the mask text as passed, joined by "/".
