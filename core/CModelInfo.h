@@ -12,9 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
+class CModelWorkerThread;
 class QTextStream;
+class SlaveSettingDialog;
+struct NetworkSearchReply;
 
 // The device information store: one ModelDataInfo per device seen, one
 // ModelLabelInfo per device with user settings (kept in the label-setting
@@ -183,4 +188,88 @@ private:
     // Under the label mutex: the file on disk holds something the list does
     // not (never read, unreadable, damaged); the next rewrite keeps it aside.
     bool m_labelFileUnclean = true;
+
+    // ---- Device queries, the record updates they store through, and the
+    // workers that run them ----
+public:
+    using Flag = std::atomic<bool>;
+
+    // The workers' periods. The product keeps the defaults; tests shorten them.
+    struct WorkerPeriods
+    {
+        int commonMs = 10000;
+        int detailMs = 3000;
+        // Milliseconds per second of the all-device period setting.
+        int allSecondMs = 1000;
+    };
+    void SetWorkerPeriods(const WorkerPeriods &periods);
+
+    // Each reads one device through the facade and stores what it learns.
+    // The flags are the calling worker's; either set ends the query after the
+    // facade call that is under way. 0 after a full pass, else -1 (MAC not 6
+    // bytes, a facade call failed, a flag set); what earlier steps stored stays.
+    int GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+    int GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+    int GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+
+    // The firmware path: the facade's firmware thread marks the transfer, and
+    // the transfer reports its progress (bytes so far, -1 at a failed end) to
+    // the device dialog while one is open.
+    int SetModelFwUpdateExec(const unsigned char *mac, bool running);
+    static int FwUpdateStatusCallback(int status);
+    // The dialog's code registers how its progress signal is emitted; the
+    // store cannot see the dialog's class.
+    using FwStatusEmitter = void (*)(SlaveSettingDialog *dialog, int status);
+    static void SetFwStatusEmitter(FwStatusEmitter emitter);
+
+    // Record updates; each returns 0 and signals the window, when the device
+    // is the selected one, only after the device-list lock is released.
+    // A switch's search reply: model name, system name and port count.
+    int SetModelDataInfoList(const NetworkSearchReply &reply);
+    int SetModelDataSwDetailInfo(const QByteArray &mac, const QString &systemName, const QString &ipAddress,
+                                 const QString &serialNo, const QString &firmRevision, int energySaving,
+                                 int fanStatus, const QList<int> &fanRpms, int temperature);
+    int SetModelPortInfo(const QByteArray &mac, int portNo, int speed, quint64 txOctets, quint64 rxOctets);
+    int SetWlessApInfo(const QByteArray &mac, const WlessApInfo &info);
+    int SetModelUpdateTime(const QByteArray &mac);
+    int UpdateModelVlanInfo(const QByteArray &mac, const QList<ModelVlanInfo> &list);
+    int SetModelPortInfoSfpRecvPortStatus(const QByteArray &mac, int portNo, int status);
+    int SetModelPortInfoSfpSendPortStatus(const QByteArray &mac, int portNo, int status);
+    int SetDanteStatusClear(bool clear);
+    bool GetDanteStatusClear() const { return m_danteStatusClear.load(std::memory_order_relaxed); }
+
+    // Worker control from the window.
+    int StartAllThread();
+    int UpdateSelectModelInfo();
+    int NotifyUpdateInformationDevice();
+    int RestartModelDetailInfoUpdateThread();
+    int CancelModelCmnDetailInfoUpdateThread();
+    int CancelModelConnectModelUpdateThread();
+    int NotifyAllUpdateIntervalChange();
+    int NotifyNetworkIFChange();
+    int EndAllThread();
+    // Deletes the workers that have ended; true once all are gone (mask 0x7F).
+    bool IsFinishAllThread();
+
+    // The Dante name jobs' list: at most one job per MAC, a finished one kept
+    // until the controller worker deletes it.
+    bool IsFinishDanteDevNameUpdateThread();
+    int StopRequestDanteDevNameUpdateThread();
+    int TerminateDanteDevNameUpdateThread();
+
+private:
+    class WorkerThreads;
+    struct WorkerThreadsDeleter
+    {
+        void operator()(WorkerThreads *workers) const;
+    };
+    WorkerThreads *NewWorkerThreads();
+    int SetModelPortInfoSfpStatus(const QByteArray &mac, int portNo, int status, bool receive);
+
+    // After the device mutex in the lock order.
+    std::mutex m_danteNameMutex;
+    QList<CModelWorkerThread *> m_danteNameJobs;   // under m_danteNameMutex
+    std::atomic<bool> m_danteStatusClear{false};
+    // Last member: the workers are stopped and deleted before anything they use.
+    std::unique_ptr<WorkerThreads, WorkerThreadsDeleter> m_workers{NewWorkerThreads()};
 };

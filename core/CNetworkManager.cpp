@@ -795,21 +795,7 @@ int CNetworkManager::StartIpAddrUpdateThread(const QByteArray &mac)
     return StartKeyedJob(m_ipThreadList, m_ipThreadMutex, mac, 0, false, create);
 }
 
-int CNetworkManager::StartVlanInfoUpdateThread(const QByteArray &mac, int portCount)
-{
-    std::function<CNetmngWorkerThread *()> create;
-    if (m_jobs.vlanInfo)
-        create = [this, &mac, portCount] { return m_jobs.vlanInfo(this, mac, portCount); };
-    return StartKeyedJob(m_vlanThreadList, m_vlanThreadMutex, mac, 0, false, create);
-}
-
-int CNetworkManager::StartPortInfoUpdateThread(const QByteArray &mac, int port)
-{
-    std::function<CNetmngWorkerThread *()> create;
-    if (m_jobs.portInfo)
-        create = [this, &mac, port] { return m_jobs.portInfo(this, mac, port); };
-    return StartKeyedJob(m_portThreadList, m_portThreadMutex, mac, port, true, create);
-}
+// StartVlanInfoUpdateThread and StartPortInfoUpdateThread: CNetworkManagerJobs.cpp.
 
 int CNetworkManager::NotifyNetworkMonitorRestart()
 {

@@ -1,0 +1,46 @@
+#include "CModelCmnInfoUpdateThread.h"
+
+#include "CModelInfo.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+
+#include <QElapsedTimer>
+
+void CModelCmnInfoUpdateThread::run()
+{
+    QByteArray mac;
+    QElapsedTimer timer;
+    timer.start();
+    while (!IsStopped()) {
+        if (TakeRestart()) {
+            TESS_DEBUG("@@ [Timeout] ModelCmnInfoUpdateThread 1st. @@@@@");
+            IMainWindow *window = IMainWindow::GetMainWindow();
+            mac = window ? window->GetSelectMACAddress() : QByteArray();
+            Refresh(mac);
+            timer.restart();
+        } else if (timer.elapsed() >= m_periodMs.load(std::memory_order_relaxed)) {
+            TESS_DEBUG("@@ [Timeout] ModelCmnInfoUpdateThread 2nd. @@@@@");
+            Refresh(mac);
+            timer.restart();
+        }
+        msleep(kTickMs);
+    }
+    ClearStopFlag();
+}
+
+void CModelCmnInfoUpdateThread::Refresh(const QByteArray &mac)
+{
+    if (mac.size() != 6)
+        return;
+    switch (m_owner->GetModelType(mac)) {
+    case ModelTypeSwitch:
+    case ModelTypeWlap:
+        m_owner->GetSwCommonInfo(StopFlag(), RestartFlag(), mac);
+        break;
+    case ModelTypeDante:
+        // The Dante common query slots in here with the Dante query client.
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,62 @@
+#include "CModelConnectModelUpdateThread.h"
+
+#include "CModelInfo.h"
+#include "CNetworkManager.h"
+#include "ConnectInfo.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+
+int CModelConnectModelUpdateThread::UpdateRequest(const QByteArray &mac)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_targetMutex);
+        m_target = mac;
+    }
+    return CModelWorkerThread::UpdateRequest();
+}
+
+QByteArray CModelConnectModelUpdateThread::Target()
+{
+    std::lock_guard<std::mutex> lock(m_targetMutex);
+    return m_target;
+}
+
+void CModelConnectModelUpdateThread::run()
+{
+    if (!IsStopped()) {
+        do {
+            TESS_DEBUG("@@ [Execute] ModelConnectModelUpdateThread @@@@@");
+            TakeRestart();
+            RunPass(Target());
+        } while (IsRestarted() && !IsStopped());
+    }
+    ClearStopFlag();
+}
+
+void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    if (!manager)
+        return;
+    QList<ConnectInfo> connects;
+    manager->GetConnectInfo(target, connects);
+    for (const ConnectInfo &entry : qAsConst(connects)) {
+        if (IsStopped() || IsRestarted())
+            return;
+        const QByteArray mac = entry.GetMacAddr();
+        switch (m_owner->GetModelType(mac)) {
+        case ModelTypeSwitch:
+            m_owner->GetSwCommonInfo(StopFlag(), RestartFlag(), mac);
+            m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
+            // The network manager's terminal reconciliation of the target
+            // switch, with this worker's flags, slots in here.
+            break;
+        case ModelTypeDante:
+            // The Dante common and detail queries slot in here.
+            break;
+        default:
+            break;
+        }
+    }
+}

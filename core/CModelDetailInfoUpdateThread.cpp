@@ -1,0 +1,54 @@
+#include "CModelDetailInfoUpdateThread.h"
+
+#include "CModelInfo.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+
+#include <QElapsedTimer>
+
+void CModelDetailInfoUpdateThread::run()
+{
+    QByteArray mac;
+    EModelType kind = ModelTypeUnknown;
+    QElapsedTimer timer;
+    timer.start();
+    while (!IsStopped()) {
+        if (TakeRestart()) {
+            TESS_DEBUG("@@ [Timeout] ModelDetailInfoUpdateThread 1st. @@@@@");
+            IMainWindow *window = IMainWindow::GetMainWindow();
+            mac = window ? window->GetSelectMACAddress() : QByteArray();
+            kind = m_owner->GetModelType(mac);
+            // A new selection does not inherit a counter clear meant for the last.
+            m_owner->SetDanteStatusClear(false);
+            Refresh(mac, kind, true);
+            timer.restart();
+        } else if (timer.elapsed() >= m_periodMs.load(std::memory_order_relaxed)) {
+            TESS_DEBUG("@@ [Timeout] ModelDetailInfoUpdateThread 2nd. @@@@@");
+            Refresh(mac, kind, false);
+            timer.restart();
+        }
+        msleep(kTickMs);
+    }
+    ClearStopFlag();
+}
+
+void CModelDetailInfoUpdateThread::Refresh(const QByteArray &mac, EModelType kind, bool first)
+{
+    if (mac.size() != 6)
+        return;
+    switch (kind) {
+    case ModelTypeSwitch:
+        m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
+        break;
+    case ModelTypeDante:
+        // The Dante detail queries slot in here with the Dante query client:
+        // the full one on the first pass, the short repeat on the timed ones.
+        Q_UNUSED(first);
+        break;
+    case ModelTypeWlap:
+        m_owner->GetWlapDetailInfo(StopFlag(), RestartFlag(), mac);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,72 @@
+#include "CModelInfoAllUpdateThread.h"
+
+#include "CModelInfo.h"
+#include "CNetworkManager.h"
+#include "ConnectInfo.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+
+#include <QElapsedTimer>
+
+qint64 CModelInfoAllUpdateThread::ReadPeriodMs() const
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    const qint64 seconds = window ? window->GetMoniTimeIntTermInfo() : 1800;
+    return seconds * m_secondMs.load(std::memory_order_relaxed);
+}
+
+void CModelInfoAllUpdateThread::run()
+{
+    qint64 periodMs = ReadPeriodMs();
+    QElapsedTimer timer;
+    timer.start();
+    while (!IsStopped()) {
+        if (TakeRestart()) {
+            periodMs = ReadPeriodMs();
+            timer.restart();
+        } else if (timer.elapsed() >= periodMs) {
+            TESS_DEBUG("@@ [Timeout] ModelInfoAllUpdateThread @@@@@");
+            RunPass();
+            timer.restart();
+        }
+        msleep(kTickMs);
+    }
+    ClearStopFlag();
+}
+
+void CModelInfoAllUpdateThread::RunPass()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    if (!manager)
+        return;
+    QList<ConnectInfo> connects;
+    manager->GetConnectInfoList(connects);
+    QList<QByteArray> handled;
+    for (const ConnectInfo &entry : qAsConst(connects)) {
+        if (IsStopped() || IsRestarted())
+            return;
+        const QByteArray mac = entry.GetMacAddr();
+        if (handled.contains(mac))
+            continue;
+        handled.append(mac);
+
+        const EModelType kind = m_owner->GetModelType(mac);
+        const bool maker = kind == ModelTypeSwitch || kind == ModelTypeWlap;
+        // The results are not looked at: the flags are tested at the next
+        // entry, and a failed device is simply asked again next period.
+        if (maker) {
+            m_owner->GetSwCommonInfo(StopFlag(), RestartFlag(), mac);
+            // An access point's ports are read here like a switch's.
+            m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
+            manager->StartVlanInfoUpdateThread(mac, m_owner->GetModelDataInfoPortCnt(mac));
+        }
+        // Dante devices: their common and detail queries come with the Dante
+        // query client and slot in here.
+        if (kind != ModelTypeOtherMaker)
+            manager->StartIpAddrUpdateThread(mac);
+        // Switches and access points: the terminal refresh of the network
+        // manager slots in here once it offers its forced update.
+        m_owner->SetModelUpdateTime(entry.GetParentMacAddr());
+    }
+}

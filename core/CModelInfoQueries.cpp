@@ -1,0 +1,503 @@
+// CModelInfo: the queries that read a switch or an access point through the
+// device access facade, the firmware path, and the record updates they and
+// the VLAN, port and trap handling store through.
+
+#include "CModelInfo.h"
+
+#include "CNetworkController.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+#include "NetworkSearchReply.h"
+
+#include <QDateTime>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Text buffers of the facade's text getters: 64 characters and the terminator.
+constexpr int kTextFieldSize = 65;
+
+CNetworkController *Facade()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetNetworkController() : nullptr;
+}
+
+bool IsSelected(const QByteArray &mac)
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window && window->GetSelectMACAddress() == mac;
+}
+
+bool IsInterrupted(const CModelInfo::Flag *stop, const CModelInfo::Flag *restart)
+{
+    return (stop && stop->load(std::memory_order_relaxed)) || (restart && restart->load(std::memory_order_relaxed));
+}
+
+// A switch text: at most the field's characters up to the first terminator,
+// decoded as UTF-8 whatever the locale, so names read the same on every PC.
+QString FieldText(const char *text, size_t fieldSize)
+{
+    return QString::fromUtf8(text, int(strnlen(text, fieldSize - 1)));
+}
+
+QString FieldText(const std::string &text)
+{
+    return FieldText(text.c_str(), std::min<size_t>(text.size() + 1, kTextFieldSize));
+}
+
+bool ToRaw(const QByteArray &mac, unsigned char *raw)
+{
+    if (mac.size() != 6)
+        return false;
+    std::memcpy(raw, mac.constData(), 6);
+    return true;
+}
+
+std::atomic<CModelInfo::FwStatusEmitter> s_fwStatusEmitter{nullptr};
+
+} // namespace
+
+// ---- Queries ----
+
+int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac)
+{
+    unsigned char raw[6];
+    if (!ToRaw(mac, raw))
+        return -1;
+    CNetworkController *facade = Facade();
+    if (!facade)
+        return -1;
+    static const char *const kName = "CModelInfo::GetSwCommonInfo";
+
+    char systemName[kTextFieldSize] = {};
+    int ret = facade->GetSystemName(raw, systemName, kTextFieldSize);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetSystemName Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    std::string ipAddress;
+    ret = facade->GetIPAddress(raw, &ipAddress);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetIPAddress Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    char serialNo[kTextFieldSize] = {};
+    ret = facade->GetSerialNumber(raw, serialNo, kTextFieldSize);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetSerialNumber Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    char firmRevision[kTextFieldSize] = {};
+    ret = facade->GetFirmwareRevision(raw, firmRevision, kTextFieldSize);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetFirmwareRevision Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    int energySaving = -1;
+    ret = facade->GetEnergySaving(raw, &energySaving);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetEnergySaving Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    int fanStatus = -1;
+    ret = facade->GetFanStatus(raw, &fanStatus);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetFanStatus Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    // Fans are asked one by one until the switch says there is no such fan
+    // (invalid argument) or has no speed for it.
+    QList<int> fanRpms;
+    for (int fan = 1;; ++fan) {
+        int rpm = -1;
+        ret = facade->GetFanRpm(raw, fan, &rpm);
+        if (ret == 2)
+            break;
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetFanRpm Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsInterrupted(stop, restart))
+            return -1;
+        if (rpm == -1)
+            break;
+        fanRpms.append(rpm);
+    }
+
+    int temperature = -1;
+    ret = facade->GetTemperature(raw, &temperature);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetTemperature Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsInterrupted(stop, restart))
+        return -1;
+
+    SetModelDataSwDetailInfo(mac, FieldText(systemName, kTextFieldSize), FieldText(ipAddress),
+                             FieldText(serialNo, kTextFieldSize), FieldText(firmRevision, kTextFieldSize),
+                             energySaving, fanStatus, fanRpms, temperature);
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] ModelCmnInfoUpdateThread *****");
+        IMainWindow::GetMainWindow()->NotifyDetailDevInfoUpdate();
+    }
+    return 0;
+}
+
+int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac)
+{
+    unsigned char raw[6];
+    if (!ToRaw(mac, raw))
+        return -1;
+    CNetworkController *facade = Facade();
+    if (!facade)
+        return -1;
+    static const char *const kName = "CModelInfo::GetSwDetailInfo";
+
+    const int portCount = GetModelDataInfoPortCnt(mac);
+    for (int port = 1; port <= portCount; ++port) {
+        int speed = -1;
+        int ret = facade->GetPortSpeed(raw, port, &speed);
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsInterrupted(stop, restart))
+            return -1;
+        if (speed == 0) {
+            // A port that went down loses its record, unless a loop is on it.
+            DelModelPortInfo(mac, port, true);
+            continue;
+        }
+        int64_t txOctets = 0;
+        ret = facade->GetPortTxTraffic(raw, port, &txOctets);
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortTxTraffic Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsInterrupted(stop, restart))
+            return -1;
+        int64_t rxOctets = 0;
+        ret = facade->GetPortRxTraffic(raw, port, &rxOctets);
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortRxTraffic Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsInterrupted(stop, restart))
+            return -1;
+        SetModelPortInfo(mac, port, speed, quint64(txOctets), quint64(rxOctets));
+    }
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
+        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+    }
+    return 0;
+}
+
+int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac)
+{
+    unsigned char raw[6];
+    if (!ToRaw(mac, raw))
+        return -1;
+    CNetworkController *facade = Facade();
+    if (!facade)
+        return -1;
+    static const char *const kName = "CModelInfo::GetWlapDetailInfo";
+
+    const int portCount = GetModelDataInfoPortCnt(mac);
+    for (int port = 1; port <= portCount; ++port) {
+        int speed = -1;
+        int ret = facade->GetPortSpeed(raw, port, &speed);
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsInterrupted(stop, restart))
+            return -1;
+        if (speed != 0) {
+            bool radio1 = false;
+            ret = facade->GetWirelessApEnable(raw, 1, &radio1);
+            if (ret != 0) {
+                TESS_DEBUG("[ERR][%s][%d] GetWirelessApEnable Failed. (code:0x%08X)", kName, __LINE__, ret);
+                return -1;
+            }
+            if (IsInterrupted(stop, restart))
+                return -1;
+            bool radio2 = false;
+            ret = facade->GetWirelessApEnable(raw, 2, &radio2);
+            if (ret != 0) {
+                TESS_DEBUG("[ERR][%s][%d] GetWirelessApEnable Failed. (code:0x%08X)", kName, __LINE__, ret);
+                return -1;
+            }
+            if (IsInterrupted(stop, restart))
+                return -1;
+            SetWlessApInfo(mac, WlessApInfo(radio1, radio2));
+        }
+        // An access point's port keeps its record while down; its traffic
+        // is not read.
+        SetModelPortInfo(mac, port, speed, 0, 0);
+    }
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyWirelessAPInfoUpdate *****");
+        IMainWindow::GetMainWindow()->NotifyWirelessAPInfoUpdate();
+    }
+    return 0;
+}
+
+// ---- Firmware path ----
+
+int CModelInfo::SetModelFwUpdateExec(const unsigned char *mac, bool running)
+{
+    if (!mac)
+        return 0;
+    const QByteArray key(reinterpret_cast<const char *>(mac), 6);
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(key, m_deviceList, pos))
+        m_deviceList[pos].SetFwUpdateRunning(running);
+    return 0;
+}
+
+void CModelInfo::SetFwStatusEmitter(FwStatusEmitter emitter)
+{
+    s_fwStatusEmitter.store(emitter);
+}
+
+int CModelInfo::FwUpdateStatusCallback(int status)
+{
+    TESS_DEBUG("** [Emit] NotifyStatusFWUpdate *****");
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    SlaveSettingDialog *dialog = window ? window->GetSlaveSettingDialog() : nullptr;
+    // No device dialog open: nobody shows the progress, it is dropped.
+    if (!dialog)
+        return 0;
+    if (FwStatusEmitter emitter = s_fwStatusEmitter.load())
+        emitter(dialog, status);
+    return 0;
+}
+
+// ---- Record updates ----
+
+int CModelInfo::SetModelDataInfoList(const NetworkSearchReply &reply)
+{
+    const QByteArray mac(reinterpret_cast<const char *>(reply.mac), 6);
+    if (IsMacNull(reply.mac, 6))
+        return 0;
+    const QString modelName = FieldText(reply.modelName, NetworkSearchReply::TextSize);
+    const QString systemName = FieldText(reply.systemName, NetworkSearchReply::TextSize);
+    // The count comes off the wire; a reply has room for 28 ports.
+    const int portCount = qBound(0, int(reply.portCount), int(NetworkSearchReply::PortCount));
+    QString displayName;
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        int pos = 0;
+        if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+            ModelDataInfo record;
+            record.SetMacAddress(mac);
+            record.SetModelName(modelName);
+            record.SetSystemName(systemName);
+            record.SetPortNum(portCount);
+            record.SetUpdateTime(QDateTime::currentDateTime());
+            displayName = ConvertDispModelName(record);
+            m_deviceList.append(record);
+        } else {
+            ModelDataInfo &record = m_deviceList[pos];
+            if (record.GetModelName() == modelName && record.GetSystemName() == systemName
+                && record.GetPortNum() == portCount)
+                return 0;
+            record.SetModelName(modelName);
+            record.SetSystemName(systemName);
+            record.SetPortNum(portCount);
+            displayName = ConvertDispModelName(record);
+        }
+    }
+    SetLabelSettingDefaultModelName(mac, displayName);
+    return 0;
+}
+
+int CModelInfo::SetModelDataSwDetailInfo(const QByteArray &mac, const QString &systemName, const QString &ipAddress,
+                                         const QString &serialNo, const QString &firmRevision, int energySaving,
+                                         int fanStatus, const QList<int> &fanRpms, int temperature)
+{
+    ModelDetailInfo fresh;
+    fresh.SetIpAddress(ipAddress);
+    fresh.SetSerialNo(serialNo);
+    fresh.SetFirmRevision(firmRevision);
+    fresh.SetEnergySaving(energySaving);
+    fresh.SetFanStatus(fanStatus);
+    fresh.SetFanRpmList(fanRpms);
+    fresh.SetTemperature(temperature);
+
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDataInfo record;
+        record.SetMacAddress(mac);
+        record.SetSystemName(systemName);
+        record.SetDetailInfo(fresh);
+        record.SetUpdateTime(QDateTime::currentDateTime());
+        m_deviceList.append(record);
+        return 0;
+    }
+    ModelDataInfo &record = m_deviceList[pos];
+    bool changed = false;
+    if (record.GetSystemName() != systemName) {
+        record.SetSystemName(systemName);
+        changed = true;
+    }
+    // Compared as received: a stored "@" serial number reads back empty.
+    const ModelDetailInfo old = record.GetDetailInfo();
+    if (old.GetIpAddress() != ipAddress || old.GetSerialNo() != serialNo || old.GetFirmRevision() != firmRevision
+        || old.GetEnergySaving() != energySaving || old.GetFanStatus() != fanStatus
+        || old.GetFanRpmList() != fanRpms || old.GetTemperature() != temperature) {
+        record.SetDetailInfo(fresh);
+        changed = true;
+    }
+    if (changed)
+        record.SetUpdateTime(QDateTime::currentDateTime());
+    return 0;
+}
+
+int CModelInfo::SetModelPortInfo(const QByteArray &mac, int portNo, int speed, quint64 txOctets, quint64 rxOctets)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    const ModelPortInfo fresh(portNo, speed, false, txOctets, rxOctets, 0, 0, 0, 0);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDataInfo record;
+        record.SetMacAddress(mac);
+        record.AppendPortInfo(fresh);
+        m_deviceList.append(record);
+        return 0;
+    }
+    ModelDataInfo &record = m_deviceList[pos];
+    const int index = record.FindPortInfo(portNo);
+    if (index < 0) {
+        record.AppendPortInfo(fresh);
+        return 0;
+    }
+    ModelPortInfo &port = record.PortInfoAt(index);
+    port.SetPortNo(portNo);
+    port.SetSpeed(speed);
+    port.UpdateTraffic(txOctets, rxOctets);
+    return 0;
+}
+
+int CModelInfo::SetWlessApInfo(const QByteArray &mac, const WlessApInfo &info)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos)) {
+        m_deviceList[pos].SetWlessApInfo(info);
+        return 0;
+    }
+    ModelDataInfo record;
+    record.SetMacAddress(mac);
+    record.SetWlessApInfo(info);
+    m_deviceList.append(record);
+    return 0;
+}
+
+int CModelInfo::SetModelUpdateTime(const QByteArray &mac)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        int pos = 0;
+        if (!SearchModelDataInfo(mac, m_deviceList, pos))
+            return 0;
+        m_deviceList[pos].SetUpdateTime(QDateTime::currentDateTime());
+    }
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyListUpdateRequest  Func:%s *****", "CModelInfo::SetModelUpdateTime");
+        IMainWindow::GetMainWindow()->NotifyListUpdateRequest();
+    }
+    return 0;
+}
+
+int CModelInfo::UpdateModelVlanInfo(const QByteArray &mac, const QList<ModelVlanInfo> &list)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        int pos = 0;
+        if (SearchModelDataInfo(mac, m_deviceList, pos)) {
+            m_deviceList[pos].SetVlanInfoList(list);
+        } else {
+            ModelDataInfo record;
+            record.SetMacAddress(mac);
+            record.SetVlanInfoList(list);
+            m_deviceList.append(record);
+        }
+    }
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyListUpdateRequest *****");
+        IMainWindow::GetMainWindow()->NotifyListUpdateRequest();
+    }
+    return 0;
+}
+
+int CModelInfo::SetModelPortInfoSfpStatus(const QByteArray &mac, int portNo, int status, bool receive)
+{
+    const bool selected = IsSelected(mac);
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        const ModelPortInfo fresh(portNo, 0, false, 0, 0, 0, 0, receive ? status : 0, receive ? 0 : status);
+        int pos = 0;
+        if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+            ModelDataInfo record;
+            record.SetMacAddress(mac);
+            record.AppendPortInfo(fresh);
+            m_deviceList.append(record);
+        } else {
+            ModelDataInfo &record = m_deviceList[pos];
+            const int index = record.FindPortInfo(portNo);
+            if (index < 0)
+                record.AppendPortInfo(fresh);
+            else if (receive)
+                record.PortInfoAt(index).SetSfpRxStatus(status);
+            else
+                record.PortInfoAt(index).SetSfpTxStatus(status);
+        }
+    }
+    if (selected) {
+        TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
+        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+    }
+    return 0;
+}
+
+int CModelInfo::SetModelPortInfoSfpRecvPortStatus(const QByteArray &mac, int portNo, int status)
+{
+    return SetModelPortInfoSfpStatus(mac, portNo, status, true);
+}
+
+int CModelInfo::SetModelPortInfoSfpSendPortStatus(const QByteArray &mac, int portNo, int status)
+{
+    return SetModelPortInfoSfpStatus(mac, portNo, status, false);
+}
+
+int CModelInfo::SetDanteStatusClear(bool clear)
+{
+    m_danteStatusClear.store(clear, std::memory_order_relaxed);
+    return 0;
+}

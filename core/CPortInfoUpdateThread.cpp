@@ -1,0 +1,58 @@
+#include "CPortInfoUpdateThread.h"
+
+#include "CModelInfo.h"
+#include "CNetworkController.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+
+#include <cstring>
+
+void CPortInfoUpdateThread::run()
+{
+    GetPortInfo();
+    ClearStopFlag();
+}
+
+int CPortInfoUpdateThread::GetPortInfo()
+{
+    if (m_mac.size() != 6)
+        return -1;
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CModelInfo *store = window ? window->GetModelInfo() : nullptr;
+    CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
+    if (!store || !facade)
+        return -1;
+    static const char *const kName = "CPortInfoUpdateThread::GetPortInfo";
+    unsigned char raw[6];
+    std::memcpy(raw, m_mac.constData(), 6);
+
+    int speed = -1;
+    int ret = facade->GetPortSpeed(raw, m_port, &speed);
+    if (ret != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", kName, __LINE__, ret);
+        return -1;
+    }
+    if (IsStopRequested())
+        return -1;
+    int64_t txOctets = 0;
+    int64_t rxOctets = 0;
+    if (speed != 0) {
+        ret = facade->GetPortTxTraffic(raw, m_port, &txOctets);
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortTxTraffic Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsStopRequested())
+            return -1;
+        ret = facade->GetPortRxTraffic(raw, m_port, &rxOctets);
+        if (ret != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortRxTraffic Failed. (code:0x%08X)", kName, __LINE__, ret);
+            return -1;
+        }
+        if (IsStopRequested())
+            return -1;
+    }
+    // A port that is down keeps a record with speed code 0 and no traffic.
+    store->SetModelPortInfo(m_mac, m_port, speed, quint64(txOctets), quint64(rxOctets));
+    return 0;
+}
