@@ -52,9 +52,9 @@ public:
         }
     }
 
-    // Minimal big-endian bytes of the 64-bit pattern with a 0x00 in front
-    // when the top bit is set: peers read the content as unsigned, so a
-    // negative value goes out as nine bytes.
+    // Minimal big-endian bytes of the 64-bit pattern, with a 0x00 in front
+    // when the top bit is set. A negative value therefore goes out as nine
+    // bytes (0x00 and its two's complement), the form the switches expect.
     void Integer(int64_t value)
     {
         const uint64_t u = static_cast<uint64_t>(value);
@@ -480,9 +480,11 @@ int CFrameCodec::EncodeMessage(unsigned char *buffer, int *outLength, const Mana
 
 int CFrameCodec::DecodeMessage(ManagementMessage *message, const unsigned char *bytes, int length) const
 {
-    if (!message || !bytes || length <= 0)
+    if (!message)
         return -1;
     *message = ManagementMessage{};
+    if (!bytes || length <= 0)
+        return -1;
     ManagementMessage &m = *message;
 
     Reader r(bytes, length);

@@ -23,7 +23,7 @@ VRDmonitor::VRDmonitor(QWidget *parent) : QMainWindow(parent)
     m_localServer->listen(wakeUp);
     connect(m_localServer, &QLocalServer::newConnection, this, &VRDmonitor::slotConnectionEstablished);
 
-    setWindowTitle(QStringLiteral("Kalvex Tessaline"));
+    ui.setupUi(this);
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvex"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
     IMainWindow::SetMainWindow(this);
@@ -93,6 +93,10 @@ int VRDmonitor::readSettings()
     m_geometry = settings.value(QStringLiteral("geometry")).toByteArray();
     m_windowState = settings.value(QStringLiteral("windowState")).toByteArray();
     m_savedNetworkIF = settings.value(QStringLiteral("NetworkIF")).toByteArray();
+    ui.splitter->setSizes({settings.value(QStringLiteral("splitter1"), 280).toInt(),
+                           settings.value(QStringLiteral("splitter2"), 905).toInt()});
+    ui.splitter_2->setSizes({settings.value(QStringLiteral("splitter3"), 180).toInt(),
+                             settings.value(QStringLiteral("splitter4"), 365).toInt()});
 
     settings.beginGroup(QStringLiteral("BasicConfigInfo"));
     const int slave = ReadRangedInt(settings, QStringLiteral("MoniTimeIntSlave"), 2, 10, 3);
@@ -115,6 +119,12 @@ int VRDmonitor::writeSettings()
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("windowState"), saveState(0));
     settings.setValue(QStringLiteral("NetworkIF"), m_savedNetworkIF);
+    const QList<int> sizes1 = ui.splitter->sizes();
+    const QList<int> sizes2 = ui.splitter_2->sizes();
+    settings.setValue(QStringLiteral("splitter1"), sizes1.value(0));
+    settings.setValue(QStringLiteral("splitter2"), sizes1.value(1));
+    settings.setValue(QStringLiteral("splitter3"), sizes2.value(0));
+    settings.setValue(QStringLiteral("splitter4"), sizes2.value(1));
     settings.beginGroup(QStringLiteral("BasicConfigInfo"));
     settings.setValue(QStringLiteral("MoniTimeIntSlave"), m_moniTimeIntSlave);
     settings.setValue(QStringLiteral("MoniNumTimeLossDetectSlave"), m_moniNumTimeLossDetectSlave);

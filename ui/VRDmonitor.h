@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IMainWindow.h"
+#include "ui_VRDmonitor.h"
 
 #include <QMainWindow>
 #include <mutex>
@@ -57,6 +58,8 @@ private slots:
     void slotConnectionEstablished();
 
 private:
+    Ui::VRDmonitorClass ui;
+
     QLocalServer *m_localServer = nullptr;
     QByteArray m_geometry;
     QByteArray m_windowState;

@@ -1,0 +1,151 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>VRDmonitorClass</name>
+    <message>
+        <source>Kalvex Tessaline</source>
+        <translation>Kalvex Tessaline</translation>
+    </message>
+    <message>
+        <source>IPアドレス(PC) : </source>
+        <translation>IP address (PC) : </translation>
+    </message>
+    <message>
+        <source>123.123.123.123</source>
+        <translation>123.123.123.123</translation>
+    </message>
+    <message>
+        <source>通知内容</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>すべて削除</source>
+        <translation>Delete all</translation>
+    </message>
+    <message>
+        <source>機器詳細</source>
+        <translation>Device details</translation>
+    </message>
+    <message>
+        <source>32</source>
+        <translation>32</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>0kHz  0bit  0us</source>
+        <translation>0kHz  0bit  0us</translation>
+    </message>
+    <message>
+        <source>0Kbps</source>
+        <translation>0Kbps</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Pull-up/down</source>
+        <translation>Pull-up/down</translation>
+    </message>
+    <message>
+        <source>ポート状態</source>
+        <translation>Port state</translation>
+    </message>
+    <message>
+        <source>機器設定</source>
+        <translation>Device settings</translation>
+    </message>
+    <message>
+        <source>Web GUI</source>
+        <translation>Web GUI</translation>
+    </message>
+    <message>
+        <source>Dante Controller</source>
+        <translation>Dante Controller</translation>
+    </message>
+    <message>
+        <source>ソート順：</source>
+        <translation>Sort order:</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>接続機器</source>
+        <translation>Connected devices</translation>
+    </message>
+    <message>
+        <source>取得日時：</source>
+        <translation>Acquired at:</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>About(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>新規作成(&amp;N)</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>開く(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;S)</source>
+        <translation>&amp;Save As</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>PCのIPアドレス設定を開く(&amp;I)</source>
+        <translation>Open the PC&apos;s &amp;IP address settings</translation>
+    </message>
+    <message>
+        <source>ラベル設定のインポート</source>
+        <translation>Import label settings</translation>
+    </message>
+    <message>
+        <source>ラベル設定のエクスポート</source>
+        <translation>Export label settings</translation>
+    </message>
+    <message>
+        <source>基本設定</source>
+        <translation>Basic settings</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Legal</source>
+        <translation>Legal</translation>
+    </message>
+</context>
+</TS>
