@@ -160,6 +160,20 @@ void FakeNetworkController::QueueSearchReply(const NetworkSearchReply &reply)
     m_searchReplies.append(reply);
 }
 
+void FakeNetworkController::SetDanteLinkState(const QByteArray &mac, uint8_t state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_danteLinkStates[mac] = state;
+}
+
+uint8_t FakeNetworkController::GetDanteLinkState(const unsigned char *mac)
+{
+    if (!mac)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_danteLinkStates.value(Mac(mac), 0);
+}
+
 void FakeNetworkController::PushTrap(const QByteArray &mac, int code, int value, int value2, int value3)
 {
     EventData record{};

@@ -72,6 +72,10 @@ public:
     void QueueSearchReply(const NetworkSearchReply &reply);
     NetworkSearchReply MakeSearchReply(const QByteArray &mac);
 
+    // The Dante browser's link state of an interface MAC (0 unknown, 1, 2);
+    // the other Dante getters fail as the real facade's do without a bridge.
+    void SetDanteLinkState(const QByteArray &mac, uint8_t state);
+
     // Events: straight into the real queue (PushEventData keeps its rules).
     void PushTrap(const QByteArray &mac, int code, int value = 0, int value2 = 0, int value3 = 0);
 
@@ -101,6 +105,7 @@ public:
     int GetBackupPortStatus(const unsigned char *mac, int port, int *status) override;
     int SetIPAddress(const unsigned char *mac, std::string address, std::string mask, int slot, bool dhcp) override;
     bool IsVlanModel(const unsigned char *mac) override;
+    uint8_t GetDanteLinkState(const unsigned char *mac) override;
 
     int NetworkSearch() override;
     int GetNetworkSearchReply(NetworkSearchReply *reply) override;
@@ -172,6 +177,7 @@ private:
     QMap<QString, int> m_globalFailures;
     QList<Call> m_calls;
     QList<NetworkSearchReply> m_searchReplies;
+    QMap<QByteArray, uint8_t> m_danteLinkStates;
     bool m_autoSearchReplies = true;
     QList<PcapDeviceInfo> m_ifList;
     int m_ifListResult = 0;

@@ -1,0 +1,378 @@
+// The facade against the switch emulator on a veth pair: adapter list and
+// change, the network search and its replies, traps through the event queue,
+// the cancel flag ending a pending wait, the model store answering the
+// switch layer, and start, stop and destruction while requests are in
+// flight. Needs root (network namespaces, capture).
+
+#include "CModelInfo.h"
+#include "CNetworkController.h"
+#include "CWinPcapController.h"
+#include "FakeMainWindow.h"
+#include "NetnsVethPair.h"
+#include "ParameterCatalogue.h"
+#include "SwitchEmulatorProcess.h"
+#include "TestSkip.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+qint64 MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+const unsigned char *Raw(const QByteArray &mac) { return reinterpret_cast<const unsigned char *>(mac.constData()); }
+QByteArray Sw(int i) { return SwitchEmulatorProcess::SwitchMac(i); }
+QByteArray Bytes(const unsigned char *p, int n) { return QByteArray(reinterpret_cast<const char *>(p), n); }
+
+// The facade with its link controller in reach, for the requests whose
+// per-parameter forwarders the switch layer does not offer yet.
+class WireFacade : public CNetworkController
+{
+public:
+    using CNetworkController::Link;
+
+    // One get of "system-name" from a switch, as a worker's getter makes it.
+    int GetSystemNameRaw(const QByteArray &mac, ParamResponse *response = nullptr)
+    {
+        const ParameterInfo *row = FindParameter("system-name");
+        if (!row)
+            return -1;
+        ParamRequest request{};
+        request.operation = OperationGet;
+        request.parameterId = row->id;
+        request.valueKind = ValueNull;
+        request.indexKind = 0;
+        ParamResponse local{};
+        std::lock_guard<std::mutex> lock(Link().RequestLock());
+        return Link().SendParamRequest(request, response ? *response : local, Raw(mac));
+    }
+};
+
+} // namespace
+
+class tst_FacadeEmulator : public QObject
+{
+    Q_OBJECT
+
+private:
+    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
+
+    QList<NetworkSearchReply> CollectReplies(int expected, int timeoutMs)
+    {
+        QList<NetworkSearchReply> replies;
+        const auto start = Clock::now();
+        while (replies.size() < expected && MsSince(start) < timeoutMs) {
+            NetworkSearchReply r{};
+            if (m_facade->GetNetworkSearchReply(&r) == 0x50030000)
+                replies << r;
+            else
+                QThread::msleep(2);
+        }
+        return replies;
+    }
+
+    QList<EventData> CollectEvents(int expected, int timeoutMs)
+    {
+        QList<EventData> events;
+        const auto start = Clock::now();
+        while (events.size() < expected && MsSince(start) < timeoutMs) {
+            EventData e{};
+            if (m_facade->GetEventData(&e) == 0x50040000)
+                events << e;
+            else
+                QThread::msleep(2);
+        }
+        return events;
+    }
+
+    NetnsVethPair m_pair{QStringLiteral("fac")};
+    SwitchEmulatorProcess m_emulator;
+    std::unique_ptr<FakeMainWindow> m_window;
+    std::unique_ptr<CModelInfo> m_modelInfo;
+    std::unique_ptr<WireFacade> m_facade;
+
+private slots:
+    void initTestCase()
+    {
+        RequireRootOrSkip();
+        QString error;
+        QVERIFY2(m_pair.Create(&error), qPrintable(error));
+        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        m_window = std::make_unique<FakeMainWindow>();
+        m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
+        m_modelInfo = std::make_unique<CModelInfo>();
+        m_window->SetModelInfo(m_modelInfo.get());
+        // Switches 1 to 3 are known to the store; switch 4 is not.
+        for (int i = 1; i <= 3; ++i)
+            m_modelInfo->SetModelDataModelName(Sw(i), QStringLiteral("KMT420-8G"));
+        m_facade = std::make_unique<WireFacade>();
+        m_window->SetNetworkController(m_facade.get());
+        // The window's start-up order.
+        QCOMPARE(m_facade->ClearSwitchData(), 0);
+        QCOMPARE(m_facade->Start(), 0);
+        QCOMPARE(m_facade->ChangeNetworkIF(), 0);
+        QVERIFY(m_facade->Link().Link().IsCaptureOpen());
+        // The adapter watch's first pass reopens the capture once; let it settle.
+        QThread::msleep(300);
+    }
+
+    void cleanupTestCase()
+    {
+        m_facade.reset();
+        m_modelInfo.reset();
+        m_window.reset();
+        m_emulator.Stop();
+        m_pair.Remove();
+    }
+
+    void init()
+    {
+        Emu(QStringLiteral("switches 4"));
+        Emu(QStringLiteral("fault * none"));
+        const ParameterInfo *row = FindParameter("system-name");
+        QVERIFY(row);
+        for (int i = 1; i <= 4; ++i)
+            Emu(QStringLiteral("param %1 %2 0 0 text core-1").arg(i).arg(row->id));
+        m_emulator.MarkLog();
+        m_facade->SetCancel(false);
+        m_facade->ClearSwitchData();
+        EventData e{};
+        while (m_facade->GetEventData(&e) == 0x50040000) {
+        }
+    }
+
+    void listsTheVethAsACaptureDevice()
+    {
+        QList<PcapDeviceInfo> list;
+        QCOMPARE(m_facade->GetNetworkIFList(&list), 0);
+        QStringList names;
+        for (const PcapDeviceInfo &d : list)
+            names << QString::fromLatin1(d.name);
+        QVERIFY2(names.contains(m_pair.HostInterface()), qPrintable(names.join(',')));
+        QCOMPARE(m_facade->GetNetworkIFList(nullptr), 2);
+    }
+
+    void changeNetworkIF_data()
+    {
+        QTest::addColumn<QByteArray>("deviceName");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("no adapter chosen") << QByteArray() << 0 << false;
+        QTest::newRow("no such adapter") << QByteArray("tessnosuch0") << -1 << false;
+        QTest::newRow("the veth") << m_pair.HostInterface().toLatin1() << 0 << true;
+    }
+
+    void changeNetworkIF()
+    {
+        QFETCH(QByteArray, deviceName);
+        QFETCH(int, result);
+        QFETCH(bool, open);
+        // Start from an open capture each time: the change closes it first.
+        m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
+        QCOMPARE(m_facade->ChangeNetworkIF(), 0);
+        m_window->SetNetworkIF(deviceName, m_pair.HostMac());
+        QCOMPARE(m_facade->ChangeNetworkIF(), result);
+        QCOMPARE(m_facade->Link().Link().IsCaptureOpen(), open);
+
+        m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
+        QCOMPARE(m_facade->ChangeNetworkIF(), 0);
+        QVERIFY(m_facade->Link().Link().IsCaptureOpen());
+    }
+
+    void searchRepliesBecomeRecords()
+    {
+        Emu(QStringLiteral("switches 3"));
+        Emu(QStringLiteral("name 1 core switch"));
+        Emu(QStringLiteral("model 2 KMT430-24G"));
+        Emu(QStringLiteral("ports 1 12"));
+        Emu(QStringLiteral("neighbour 1 1 %1").arg(SwitchEmulatorProcess::MacText(Sw(2))));
+        Emu(QStringLiteral("neighbour 1 3 00:11:22:33:44:55"));
+        // Port 9 names the switch itself: entries after it are not neighbours.
+        Emu(QStringLiteral("neighbour 1 9 %1").arg(SwitchEmulatorProcess::MacText(Sw(1))));
+        Emu(QStringLiteral("neighbour 1 10 00:11:22:33:44:66"));
+        Emu(QStringLiteral("neighbour 1 12 00:11:22:33:44:77"));
+
+        QCOMPARE(m_facade->NetworkSearch(), 0);
+        const QList<NetworkSearchReply> replies = CollectReplies(3, 3000);
+        QCOMPARE(replies.size(), 3);
+        NetworkSearchReply none{};
+        QCOMPARE(m_facade->GetNetworkSearchReply(&none), 0x50030001);
+
+        const NetworkSearchReply *first = nullptr;
+        for (const NetworkSearchReply &r : replies)
+            if (Bytes(r.mac, 6) == Sw(1))
+                first = &r;
+        QVERIFY(first);
+        QCOMPARE(QByteArray(first->modelName), QByteArray("KMT420-8G"));
+        QCOMPARE(QByteArray(first->systemName), QByteArray("core switch"));
+        QCOMPARE(first->portCount, 12);
+        QCOMPARE(Bytes(first->portMac[0], 6), Sw(2));
+        QCOMPARE(Bytes(first->portMac[2], 6), QByteArray::fromHex("001122334455"));
+        QCOMPARE(Bytes(first->portMac[8], 6), Sw(1));
+        for (int port = 10; port <= 12; ++port)
+            QCOMPARE(Bytes(first->portMac[port - 1], 6), QByteArray(6, '\0'));
+        for (const NetworkSearchReply &r : replies)
+            if (Bytes(r.mac, 6) == Sw(2))
+                QCOMPARE(QByteArray(r.modelName), QByteArray("KMT430-24G"));
+    }
+
+    void clearSwitchDataEmptiesTheReplyQueue()
+    {
+        QCOMPARE(m_facade->NetworkSearch(), 0);
+        QVERIFY(m_emulator.WaitFor(QRegularExpression(QStringLiteral("rx search")), 1, 2000));
+        QThread::msleep(300);   // the replies are in the queue by now
+        QCOMPARE(m_facade->ClearSwitchData(), 0);
+        NetworkSearchReply r{};
+        QCOMPARE(m_facade->GetNetworkSearchReply(&r), 0x50030001);
+    }
+
+    void trapsArriveInTheEventQueueInOrder()
+    {
+        struct Row
+        {
+            const char *command;
+            int sw, code, value, value2, value3;
+        };
+        const Row rows[] = {
+            {"trap 2 0 20 5 4", 2, 21, 5, 4, 0},        {"trap 1 0 21 8", 1, 22, 8, 0, 0},
+            {"trap 3 1 25 6 5", 3, 3, 6, 0, 0},         {"trap 2 0 22", 2, 1, 0, 0, 0},
+            {"notify 1 0x0501 3 80 1", 1, 50, 3, 0, 80}, {"trap 2 1 26 1", 2, 16, 0, 0, 0},
+        };
+        for (const Row &r : rows)
+            Emu(QLatin1String(r.command));
+        const int n = int(sizeof rows / sizeof rows[0]);
+        const QList<EventData> events = CollectEvents(n, 3000);
+        QCOMPARE(events.size(), n);
+        for (int i = 0; i < n; ++i) {
+            const EventData &e = events[i];
+            QCOMPARE(Bytes(e.mac, 6), Sw(rows[i].sw));
+            QCOMPARE(QList<int>({e.code, e.value, e.value2, e.value3}),
+                     QList<int>({rows[i].code, rows[i].value, rows[i].value2, rows[i].value3}));
+        }
+        EventData empty{};
+        QCOMPARE(m_facade->GetEventData(&empty), 0x50040001);
+    }
+
+    void modelStoreAnswersTheSwitchLayer()
+    {
+        const ParameterInfo *row = FindParameter("system-name");
+        QVERIFY(row);
+        // Known to the store: the request goes on the wire and is answered.
+        ParamResponse response{};
+        QCOMPARE(m_facade->GetSystemNameRaw(Sw(1), &response), 0);
+        QCOMPARE(response.status, 0);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(response.value.octets), response.octetLength),
+                 QByteArray("core-1"));
+        QCOMPARE(m_facade->IsVlanModel(Raw(Sw(1))), true);
+        // Not known (model number 0): refused locally, nothing sent.
+        const QRegularExpression toSwitch4(QStringLiteral("rx sw=%1").arg(SwitchEmulatorProcess::MacText(Sw(4))));
+        QCOMPARE(m_facade->GetSystemNameRaw(Sw(4), &response), 0);
+        QCOMPARE(response.status, 6);
+        QCOMPARE(m_facade->IsVlanModel(Raw(Sw(4))), false);
+        QThread::msleep(100);
+        QCOMPARE(m_emulator.Count(toSwitch4), 0);
+        // Once the store knows its model, it goes on the wire.
+        m_modelInfo->SetModelDataModelName(Sw(4), QStringLiteral("KMT420-8G"));
+        QCOMPARE(m_facade->GetSystemNameRaw(Sw(4), &response), 0);
+        QCOMPARE(response.status, 0);
+        QVERIFY(m_emulator.WaitFor(toSwitch4, 1, 1000));
+    }
+
+    void setCancelEndsAPendingWaitAtOnce()
+    {
+        Emu(QStringLiteral("fault 1 silent"));
+        std::atomic<qint64> cancelledAt{0};
+        const auto start = Clock::now();
+        std::thread canceller([&] {
+            QThread::msleep(300);
+            cancelledAt = MsSince(start);
+            m_facade->SetCancel(true);
+        });
+        const int result = m_facade->GetSystemNameRaw(Sw(1));
+        const qint64 took = MsSince(start);
+        canceller.join();
+        QCOMPARE(result, -1);
+        QVERIFY2(took - cancelledAt.load() < 50, qPrintable(QString::number(took - cancelledAt.load())));
+
+        // New waits end at once while the flag stays set ...
+        const auto again = Clock::now();
+        QCOMPARE(m_facade->GetSystemNameRaw(Sw(2)), -1);
+        QVERIFY(MsSince(again) < 50);
+        // ... and requests work again once it is lowered.
+        QCOMPARE(m_facade->SetCancel(false), 0);
+        QCOMPARE(m_facade->GetSystemNameRaw(Sw(2)), 0);
+    }
+
+    // Last: stops the shared facade.
+    void stopAndDestroyWhileRequestsAreInFlight()
+    {
+        Emu(QStringLiteral("fault 1 silent"));
+        Emu(QStringLiteral("fault 3 delay 2000"));
+        // Workers waiting on silent and slow switches, and a stream of traps
+        // the receive thread is busy pushing into the queue.
+        std::atomic<bool> stopWorkers{false};
+        std::vector<std::thread> workers;
+        std::vector<int> lastResult(4, 0);
+        for (int w = 0; w < 4; ++w)
+            workers.emplace_back([&, w] {
+                while (!stopWorkers.load())
+                    lastResult[size_t(w)] = m_facade->GetSystemNameRaw(Sw(w % 2 ? 3 : 1));
+            });
+        std::atomic<bool> stopTraps{false};
+        std::thread traps([&] {
+            while (!stopTraps.load())
+                m_emulator.Command(QStringLiteral("trap 2 0 20 1 4"));
+        });
+        QThread::msleep(500);
+        QVERIFY(!m_facade->AreThreadsStopped());
+
+        const auto stop = Clock::now();
+        QCOMPARE(m_facade->Stop(), 0);
+        QVERIFY(MsSince(stop) < 100);   // Stop does not wait
+        QTRY_VERIFY_WITH_TIMEOUT(m_facade->AreThreadsStopped(), 1500);
+        stopWorkers = true;
+        for (std::thread &t : workers)
+            t.join();
+        const qint64 stopped = MsSince(stop);
+        QVERIFY2(stopped < 1500, qPrintable(QString::number(stopped)));
+        for (int r : lastResult)
+            QCOMPARE(r, -1);   // every pending wait ended by the stop
+
+        // Destruction of the facade after the stop.
+        const auto destroy = Clock::now();
+        m_window->SetNetworkController(nullptr);
+        m_facade.reset();
+        QVERIFY(MsSince(destroy) < 1500);
+
+        // Destruction of a running facade, without Stop, while the receive
+        // thread keeps pushing traps: it joins the threads before the queue goes.
+        for (int round = 0; round < 3; ++round) {
+            auto facade = std::make_unique<WireFacade>();
+            QCOMPARE(facade->Start(), 0);
+            QCOMPARE(facade->ChangeNetworkIF(), 0);
+            QThread::msleep(300);
+            EventData e{};
+            QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 2000);
+            const auto start = Clock::now();
+            facade.reset();
+            const qint64 took = MsSince(start);
+            QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+        }
+        stopTraps = true;
+        traps.join();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FacadeEmulator)
+#include "tst_FacadeEmulator.moc"
