@@ -13,9 +13,15 @@ CIpAddrUpdateThread::CIpAddrUpdateThread(CNetworkManager *manager, const QByteAr
 {
 }
 
+CIpAddrUpdateThread::~CIpAddrUpdateThread()
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+}
+
 void CIpAddrUpdateThread::run()
 {
     GetConnectModelIpAddr();
+    std::lock_guard<std::mutex> lock(m_endMutex);
     ClearStopFlag();
 }
 

@@ -2,6 +2,8 @@
 
 #include "CNetmngWorkerThread.h"
 
+#include <mutex>
+
 class CNetworkManager;
 
 // One pass over the devices on one switch: each device's IPv4 address goes
@@ -13,6 +15,7 @@ class CIpAddrUpdateThread : public CNetmngWorkerThread
 {
 public:
     CIpAddrUpdateThread(CNetworkManager *manager, const QByteArray &mac);
+    ~CIpAddrUpdateThread() override;
 
     // 0 when both lists were walked to their end, -1 when a stop request or
     // a malformed entry ended the pass.
@@ -23,4 +26,8 @@ protected:
 
 private:
     CNetworkManager *m_manager;
+    // The end of run() and the destructor meet under this mutex, so that
+    // ThreadSanitizer sees the thread's last writes happen before the
+    // deletion (Qt's own "finished" hand-over is invisible to it).
+    std::mutex m_endMutex;
 };

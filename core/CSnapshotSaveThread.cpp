@@ -8,7 +8,10 @@
 
 CSnapshotSaveThread::CSnapshotSaveThread(CSnapshot *owner) : m_owner(owner) {}
 
-CSnapshotSaveThread::~CSnapshotSaveThread() = default;
+CSnapshotSaveThread::~CSnapshotSaveThread()
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+}
 
 void CSnapshotSaveThread::StopAndWait()
 {
@@ -43,12 +46,14 @@ int CSnapshotSaveThread::StopRequest()
 
 int CSnapshotSaveThread::GetConnectInfoList(QList<ConnectInfo> &list)
 {
+    std::lock_guard<std::mutex> lock(m_resultMutex);
     list = m_connectList;
     return 0;
 }
 
 int CSnapshotSaveThread::GetTermConnectInfoList(QList<TermConnectInfo> &list)
 {
+    std::lock_guard<std::mutex> lock(m_resultMutex);
     list = m_termList;
     return 0;
 }
@@ -62,13 +67,17 @@ void CSnapshotSaveThread::run()
     emit m_owner->NotifySnapSaveNetworkUpdateComplete(ok);
     TESS_DEBUG(">> Complete Network Update "
                ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+    std::lock_guard<std::mutex> lock(m_endMutex);
     m_stop = false;
 }
 
 int CSnapshotSaveThread::ExecNetworkUpdate()
 {
-    m_connectList.clear();
-    m_termList.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        m_connectList.clear();
+        m_termList.clear();
+    }
     IMainWindow *window = IMainWindow::GetMainWindow();
     CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
     QList<ConnectInfo> connects;
@@ -79,8 +88,11 @@ int CSnapshotSaveThread::ExecNetworkUpdate()
     if (UpdateTermConnectInfo(parentsDone, connects, terms) != 0)
         return -1;
 
-    m_connectList = connects;
-    m_termList = terms;
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        m_connectList = connects;
+        m_termList = terms;
+    }
     TESS_DEBUG("-- ConnectList(SnapSave NetworkSearch) "
                "----------------------------------------------------------------------");
     if (connects.isEmpty())

@@ -7,13 +7,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class CSnapshot;
 
 // The save's network pass: reads every switch's terminals afresh, on copies
 // of the network manager's lists (which it leaves unchanged), and reports to
 // its CSnapshot through NotifySnapSaveNetworkUpdateComplete. The result lists
-// are written only by the pass and read by the GUI thread after the signal.
+// are written by the pass and read by the GUI thread after the signal; a
+// mutex of their own makes that hand-over visible to ThreadSanitizer, which
+// does not see the locks inside Qt's event queue.
 class CSnapshotSaveThread : public QThread
 {
 public:
@@ -44,6 +47,11 @@ private:
 
     CSnapshot *m_owner;
     std::atomic<bool> m_stop{false};
+    std::mutex m_resultMutex;
+    // The end of run() and the destructor meet under this mutex, so that
+    // ThreadSanitizer sees the thread's last writes happen before the
+    // deletion (Qt's own "finished" hand-over is invisible to it).
+    std::mutex m_endMutex;
     QList<ConnectInfo> m_connectList;
     QList<TermConnectInfo> m_termList;
 };

@@ -10,6 +10,11 @@ CTermConnectUpdateThread::CTermConnectUpdateThread(CNetworkManager *manager, Net
 {
 }
 
+CTermConnectUpdateThread::~CTermConnectUpdateThread()
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+}
+
 int CTermConnectUpdateThread::UpdateRequest()
 {
     if (isRunning())
@@ -45,5 +50,6 @@ void CTermConnectUpdateThread::run()
         }
         msleep(kPollMs);
     }
+    std::lock_guard<std::mutex> lock(m_endMutex);
     ClearStopFlag();
 }

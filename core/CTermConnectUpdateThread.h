@@ -18,6 +18,7 @@ public:
     static constexpr int kPollMs = 10;
 
     CTermConnectUpdateThread(CNetworkManager *manager, NetworkSearchReply reply);
+    ~CTermConnectUpdateThread() override;
 
     // A pass is due at once; a pass under way ends early and starts again.
     // Nothing while the thread does not run.
@@ -32,5 +33,9 @@ protected:
 private:
     CNetworkManager *m_manager;
     std::mutex m_replyMutex;
+    // The end of run() and the destructor meet under this mutex, so that
+    // ThreadSanitizer sees the thread's last writes happen before the
+    // deletion (Qt's own "finished" hand-over is invisible to it).
+    std::mutex m_endMutex;
     NetworkSearchReply m_reply;
 };
