@@ -87,12 +87,14 @@ void TestTerminalThreads::addressJobRunsOnItsThread()
     f.Pass(kSw);
     f.store.neighbourLines = QStringList{QStringLiteral("  192.0.2.40            3c-00-00-00-00-11     dynamic\r")};
     f.window.SetSelectMACAddress(kSw);
-    QSignalSpy lists(&f.window, &FakeMainWindow::NotifyListUpdateRequest);
+    // The signal goes out on the job's thread; its debug line (under a
+    // std::mutex) tells of it without a spy racing with that thread.
+    TermLogCapture log;
     CIpAddrUpdateThread job(&f.manager, kSw);
     job.start();
     QVERIFY(job.wait(5000));
     QCOMPARE(f.store.IpAddress(kT1), QStringLiteral("192.0.2.40"));
-    QTRY_COMPARE(lists.count(), 1);
+    QCOMPARE(log.Count("** [Emit] NotifyListUpdateRequest *****"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTerminalThreads)
