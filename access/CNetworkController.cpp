@@ -472,7 +472,9 @@ int CNetworkController::GetNetworkSearchReply(NetworkSearchReply *reply)
     return VRD_SEARCH_REPLY;
 }
 
-int CNetworkController::PushEventData(const EventData &record)
+int CNetworkController::PushEventData(const EventData &record) { return AppendEvent(record); }
+
+int CNetworkController::AppendEvent(const EventData &record)
 {
     if (IsZeroMac(record.mac) && record.code != SafeModeEventCode)
         return VRD_OK;

@@ -167,6 +167,12 @@ protected:
     void JoinFirmwareThread();
 
 private:
+    friend class CSwitchHost;
+
+    // The queue itself. The receive thread comes here without a virtual
+    // call, so that a subclass being destroyed (its destructor runs before
+    // ours has joined the thread) is never dispatched into.
+    int AppendEvent(const EventData &record);
     void FirmwareUpdateThread(QByteArray mac, QByteArray image);
 
     // The link controller is held by pointer so that the destructor can join

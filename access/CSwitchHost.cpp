@@ -40,4 +40,4 @@ void CSwitchHost::SetFwUpdateRunning(const QByteArray &, bool)
     // yet, so the switch is not marked while its firmware is sent.
 }
 
-void CSwitchHost::PushEventData(const EventData &record) { m_owner.PushEventData(record); }
+void CSwitchHost::PushEventData(const EventData &record) { m_owner.AppendEvent(record); }

@@ -19,9 +19,14 @@
 
 namespace {
 
-constexpr int kSnapLength = 65536;
 constexpr int kReadTimeoutMs = 50;
 constexpr int kHeaderLength = 14;
+// Only the header and 1600 payload bytes are ever read. On Linux the kernel
+// ring gives every frame a slot of the snapshot length, so 65536 would leave
+// room for only about 32 frames in the default buffer, fewer than the search
+// replies of one segment.
+constexpr int kSnapLength = kHeaderLength + CWinPcapNIF::MaxPayload;
+constexpr int kBufferSize = 4 * 1024 * 1024;
 
 // Opens a live capture the way Linux needs it: immediate mode (else frames
 // arrive tens of milliseconds late) and non-blocking, so that the receive
@@ -39,8 +44,7 @@ pcap_t *OpenLive(const char *deviceName, bool forSending)
     pcap_set_promisc(handle, forSending ? 0 : 1);
     pcap_set_timeout(handle, kReadTimeoutMs);
     pcap_set_immediate_mode(handle, 1);
-    if (forSending)
-        pcap_set_buffer_size(handle, 64 * 1024);
+    pcap_set_buffer_size(handle, forSending ? 64 * 1024 : kBufferSize);
     const int activated = pcap_activate(handle);
     if (activated < 0) {
         TESS_DEBUG("[ERR] capture device %s: %s", deviceName, pcap_geterr(handle));

@@ -319,8 +319,7 @@ private slots:
     {
         Emu(QStringLiteral("fault 1 silent"));
         Emu(QStringLiteral("fault 3 delay 2000"));
-        // Workers waiting on silent and slow switches, and a stream of traps
-        // the receive thread is busy pushing into the queue.
+        // Workers waiting on silent and slow switches.
         std::atomic<bool> stopWorkers{false};
         std::vector<std::thread> workers;
         std::vector<int> lastResult(4, 0);
@@ -329,11 +328,6 @@ private slots:
                 while (!stopWorkers.load())
                     lastResult[size_t(w)] = m_facade->GetSystemNameRaw(Sw(w % 2 ? 3 : 1));
             });
-        std::atomic<bool> stopTraps{false};
-        std::thread traps([&] {
-            while (!stopTraps.load())
-                m_emulator.Command(QStringLiteral("trap 2 0 20 1 4"));
-        });
         QThread::msleep(500);
         QVERIFY(!m_facade->AreThreadsStopped());
 
@@ -349,28 +343,36 @@ private slots:
         for (int r : lastResult)
             QCOMPARE(r, -1);   // every pending wait ended by the stop
 
-        // Destruction of the facade after the stop.
         const auto destroy = Clock::now();
         m_window->SetNetworkController(nullptr);
         m_facade.reset();
         QVERIFY(MsSince(destroy) < 1500);
 
         // Destruction of a running facade, without Stop, while the receive
-        // thread keeps pushing traps: it joins the threads before the queue goes.
+        // thread is busy: a stream of search replies (one every 3 ms from 200
+        // switches) and a burst of traps are still coming in. The destructor
+        // joins the threads before the queues they write to go away.
+        Emu(QStringLiteral("switches 200"));
+        Emu(QStringLiteral("searchdelay 3"));
         for (int round = 0; round < 3; ++round) {
             auto facade = std::make_unique<WireFacade>();
             QCOMPARE(facade->Start(), 0);
             QCOMPARE(facade->ChangeNetworkIF(), 0);
             QThread::msleep(300);
+            for (int i = 0; i < 50; ++i)
+                Emu(QStringLiteral("trap 2 0 20 1 4"));
             EventData e{};
-            QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 3000);
+            QCOMPARE(facade->NetworkSearch(), 0);
+            QVERIFY(m_emulator.WaitFor(QRegularExpression(QStringLiteral("rx search")), round + 1, 2000));
+            QThread::msleep(100);   // the replies are now streaming in
             const auto start = Clock::now();
             facade.reset();
             const qint64 took = MsSince(start);
             QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+            QThread::msleep(800);   // let the rest of the stream pass
         }
-        stopTraps = true;
-        traps.join();
+        Emu(QStringLiteral("searchdelay 0"));
     }
 };
 

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sched.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +138,17 @@ bool NetnsVethPair::Create(QString *error)
 {
     SweepLeftovers();
     Remove();
+    static bool isolated = false;
+    if (!isolated) {
+        if (unshare(CLONE_NEWNET) != 0) {
+            if (error)
+                *error = QStringLiteral("cannot enter a network namespace of our own: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        isolated = true;
+        RunIp({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
+    }
     if (!RunIp({QStringLiteral("netns"), QStringLiteral("add"), m_namespace}, error))
         return false;
     m_created = true;

@@ -10,6 +10,11 @@
 // worktrees on the same machine) never collide. The pair is removed by the
 // destructor, by exit handlers when a test aborts, and leftovers of a killed
 // run are swept the next time a pair is created. Needs root.
+//
+// Create() first moves the whole test process into a network namespace of
+// its own (threads started later inherit it), so the program under test sees
+// only the loopback and the host end: veth pairs that other tests create and
+// remove meanwhile do not change its interface list.
 class NetnsVethPair
 {
 public:

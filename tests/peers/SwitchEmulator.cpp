@@ -186,9 +186,15 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         return "ok";
     }
     if ((cmd == "param" || cmd == "parts") && w.size() >= 6) {
-        Switch *sw = Find(w[1], error);
-        if (!sw)
+        std::vector<Switch *> targets;
+        if (w[1] == "*") {
+            for (Switch &s : m_switches)
+                targets.push_back(&s);
+        } else if (Switch *one = Find(w[1], error)) {
+            targets.push_back(one);
+        } else {
             return error;
+        }
         int64_t id, i1, i2;
         if (!ParseInt(w[2], id) || !ParseInt(w[3], i1) || !ParseInt(w[4], i2))
             return "error: id or index";
@@ -201,7 +207,8 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
                     return "error: hex";
                 parts.push_back(b);
             }
-            sw->parts[key] = parts;
+            for (Switch *sw : targets)
+                sw->parts[key] = parts;
             return "ok";
         }
         Value v;
@@ -230,7 +237,8 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         }
         if (next + 1 < w.size() && w[next] == "status")
             v.status = std::atoi(w[next + 1].c_str());
-        sw->params[key] = v;
+        for (Switch *sw : targets)
+            sw->params[key] = v;
         return "ok";
     }
     if (cmd == "fault" && w.size() >= 3) {
@@ -381,7 +389,7 @@ void SwitchEmulator::Reply(Switch &sw, const Bytes &pcMac, int64_t sequence, int
     if (sw.foreign)
         source[5] ^= 0x80;   // an address no request went to
     if (sw.wrongSeq)
-        sequence += 1;
+        sequence += 1000;
     int type = pduType;
     Bytes content = pduContent;
     if (sw.wrongType && isParamReply) {

@@ -2,6 +2,15 @@
 
 #include <cstring>
 
+namespace {
+
+// Copies handed to other threads share no buffer with the members: the
+// reference count of a shared buffer is dropped inside the uninstrumented Qt
+// library, which ThreadSanitizer would report as a race with the next set.
+QByteArray Detached(const QByteArray &bytes) { return QByteArray(bytes.constData(), bytes.size()); }
+
+} // namespace
+
 FakeMainWindow::FakeMainWindow()
 {
     IMainWindow::SetMainWindow(this);
@@ -37,13 +46,13 @@ void FakeMainWindow::SetBasicSettings(int moniTimeIntSlave, int moniNumTimeLossD
 QByteArray FakeMainWindow::GetNetworkIFDeviceName()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_deviceName;
+    return Detached(m_deviceName);
 }
 
 int FakeMainWindow::GetNetworkIFMacAddress(QByteArray &mac)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    mac = m_mac;
+    mac = Detached(m_mac);
     return 0;
 }
 
@@ -59,7 +68,7 @@ int FakeMainWindow::GetNetworkIFMacAddressRaw(unsigned char *mac)
 QByteArray FakeMainWindow::GetSelectMACAddress()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_selectMac;
+    return Detached(m_selectMac);
 }
 
 int FakeMainWindow::GetMoniTimeIntSlave()

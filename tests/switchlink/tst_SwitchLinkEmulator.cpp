@@ -1,0 +1,430 @@
+// The link against the switch emulator on a veth pair: search, request and
+// reply with time-out and retry, faults, traps, adapter changes and stop.
+// Needs root (network namespaces, capture).
+
+#include "CWinPcapController.h"
+#include "DebugLines.h"
+#include "FakeMainWindow.h"
+#include "NetnsVethPair.h"
+#include "SwitchEmulatorProcess.h"
+#include "TestSkip.h"
+#include "TestSwitchHost.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+
+using Clock = std::chrono::steady_clock;
+
+static qint64 MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+static QRegularExpression Re(const QString &pattern) { return QRegularExpression(pattern); }
+
+class tst_SwitchLinkEmulator : public QObject
+{
+    Q_OBJECT
+
+private:
+    static const unsigned char *Raw(const QByteArray &mac) { return reinterpret_cast<const unsigned char *>(mac.constData()); }
+    static QByteArray Sw(int i) { return SwitchEmulatorProcess::SwitchMac(i); }
+    static QString SwText(int i) { return SwitchEmulatorProcess::MacText(Sw(i)); }
+
+    // One get of "system-name" (or another parameter) from emulated switch `sw`.
+    int Get(int sw, ParamResponse &response, uint16_t id = 0x0106, int part = 0, int index = 0, int indexKind = 0)
+    {
+        ParamRequest request{};
+        request.part = part;
+        request.operation = OperationGet;
+        request.parameterId = id;
+        request.valueKind = ValueNull;
+        request.indexKind = indexKind;
+        request.index.integers[0] = index;
+        std::lock_guard<std::mutex> lock(m_controller->RequestLock());
+        return m_controller->SendParamRequest(request, response, Raw(Sw(sw)));
+    }
+
+    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
+
+    QList<ManagementMessage> CollectReplies(int expected, int timeoutMs)
+    {
+        QList<ManagementMessage> replies;
+        const auto start = Clock::now();
+        while (replies.size() < expected && MsSince(start) < timeoutMs) {
+            ManagementMessage m{};
+            if (m_controller->GetNetworkSearchReply(m) == 0x50030000)
+                replies << m;
+            else
+                QThread::msleep(2);
+        }
+        return replies;
+    }
+
+    NetnsVethPair m_pair{QStringLiteral("swl")};
+    SwitchEmulatorProcess m_emulator;
+    std::unique_ptr<FakeMainWindow> m_window;
+    std::unique_ptr<TestSwitchHost> m_host;
+    std::unique_ptr<CWinPcapController> m_controller;
+    std::unique_ptr<DebugLines> m_debug;
+
+private slots:
+    void initTestCase()
+    {
+        RequireRootOrSkip();
+        QString error;
+        QVERIFY2(m_pair.Create(&error), qPrintable(error));
+        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        m_debug = std::make_unique<DebugLines>();
+        m_window = std::make_unique<FakeMainWindow>();
+        m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
+        m_host = std::make_unique<TestSwitchHost>();
+        for (int i = 1; i <= 64; ++i)
+            m_host->SetModelNo(Sw(i), 6);   // KMT420-8G
+        m_controller = std::make_unique<CWinPcapController>();
+        QCOMPARE(m_controller->OpenNetworkIF(m_pair.HostInterface().toLatin1().constData()), 0);
+        QCOMPARE(m_controller->Start(), 0);
+        QVERIFY(m_controller->Link().IsCaptureOpen());
+        // The adapter watch's first pass reopens the capture once; let it pass.
+        QTRY_VERIFY_WITH_TIMEOUT(m_debug->Count(QStringLiteral("GetAdaptersAddresses() Change")) >= 1, 3000);
+    }
+
+    void init()
+    {
+        Emu(QStringLiteral("switches 4"));
+        Emu(QStringLiteral("fault * none"));
+        Emu(QStringLiteral("param * 0x0106 * * text core-1"));
+        m_emulator.MarkLog();
+        m_controller->ClearSwitchData();
+    }
+
+    void listsTheVethAsACaptureDevice()
+    {
+        QList<PcapDeviceInfo> list;
+        QCOMPARE(m_controller->GetNetworkIFList(&list), 0);
+        QStringList names;
+        for (const PcapDeviceInfo &d : list)
+            names << QString::fromLatin1(d.name);
+        QCOMPARE(names, QStringList{m_pair.HostInterface()});   // lo and "any" are left out
+    }
+
+    void searchReturnsEveryReply_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1") << 1;
+        QTest::newRow("16") << 16;
+        QTest::newRow("64") << 64;
+    }
+    void searchReturnsEveryReply()
+    {
+        QFETCH(int, count);
+        Emu(QStringLiteral("switches %1").arg(count));
+        for (int i = 1; i <= count; ++i) {
+            Emu(QStringLiteral("name %1 hall switch %1").arg(i));
+            Emu(QStringLiteral("neighbour %1 %2 %3").arg(i).arg(1 + i % 28).arg(SwText(i % count + 1)));
+        }
+        QCOMPARE(m_controller->NetworkSearch(), 0);
+        const QList<ManagementMessage> replies = CollectReplies(count, 3000);
+        if (replies.size() != count)
+            qWarning("emulator sent %d replies, %d send errors", m_emulator.Count(Re(QStringLiteral("^tx sw=.* pdu=1 "))),
+                     m_emulator.Count(Re(QStringLiteral("^tx-error"))));
+        QCOMPARE(replies.size(), count);
+        std::set<int> seen;
+        for (const ManagementMessage &m : replies) {
+            const SearchReplyBody &r = m.body.searchReply;
+            const int i = (r.mac[4] << 8) | r.mac[5];
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.mac), 6), Sw(i));
+            QCOMPARE(QByteArray(r.modelName), QByteArray("KMT420-8G"));
+            QCOMPARE(QByteArray(r.systemName), QStringLiteral("hall switch %1").arg(i).toLatin1());
+            const int port = 1 + i % 28;
+            QCOMPARE(r.portCount, port);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.ports[port - 1]), 6), Sw(i % count + 1));
+            seen.insert(i);
+        }
+        QCOMPARE(int(seen.size()), count);
+        // The request on the wire: INTEGER 30, our MAC, an empty list.
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx search version=0 .* value=30 mac=%1 count=0$")
+                                         .arg(SwitchEmulatorProcess::MacText(m_pair.HostMac())))),
+                 1);
+        ManagementMessage extra{};
+        QCOMPARE(m_controller->GetNetworkSearchReply(extra), 0x50030001);
+    }
+
+    void olderSearchRepliesAreNotHandedOut()
+    {
+        Emu(QStringLiteral("switches 3"));
+        Emu(QStringLiteral("fault 2 wrongseq"));   // answers with a number we never sent
+        QCOMPARE(m_controller->NetworkSearch(), 0);
+        QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^tx sw=.* pdu=1 ")), 3, 2000));
+        QCOMPARE(m_controller->NetworkSearch(), 0);
+        QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^tx sw=.* pdu=1 ")), 6, 2000));
+        QThread::msleep(100);
+        const QList<ManagementMessage> replies = CollectReplies(3, 500);
+        QCOMPARE(replies.size(), 2);
+        QVERIFY(replies[0].sequence == replies[1].sequence);
+        for (const ManagementMessage &m : replies)
+            QVERIFY(std::memcmp(m.body.searchReply.mac, Raw(Sw(2)), 6) != 0);
+        ManagementMessage none{};
+        QCOMPARE(m_controller->GetNetworkSearchReply(none), 0x50030001);
+    }
+
+    void getReturnsTheValue()
+    {
+        ParamResponse response{};
+        const auto start = Clock::now();
+        QCOMPARE(Get(1, response), 0);
+        QVERIFY(MsSince(start) < 500);
+        QCOMPARE(response.status, 0);
+        QCOMPARE(response.valueKind, int(ValueOctetString));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(response.value.octets), response.octetLength),
+                 QByteArray("core-1"));
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=8 seq=\\d+ part=0 op=2 id=0x0106 "
+                                                    "value=null idx=$").arg(SwText(1)))),
+                 1);
+    }
+
+    void droppedFirstAttemptIsResent()
+    {
+        Emu(QStringLiteral("fault 1 drop 1"));
+        ParamResponse response{};
+        const auto start = Clock::now();
+        QCOMPARE(Get(1, response), 0);
+        const qint64 took = MsSince(start);
+        QVERIFY2(took >= 3000 && took < 3800, qPrintable(QString::number(took)));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(response.value.octets), response.octetLength),
+                 QByteArray("core-1"));
+        const QStringList log = m_emulator.Log();
+        QStringList wire;
+        const QRegularExpression line(QStringLiteral("^rx sw=%1 index=1 pdu=(\\d) seq=(\\d+)").arg(SwText(1)));
+        QString requestSeq;
+        for (const QString &l : log) {
+            const QRegularExpressionMatch m = line.match(l);
+            if (m.hasMatch()) {
+                wire << m.captured(1);
+                if (m.captured(1) == QLatin1String("8")) {
+                    if (requestSeq.isEmpty())
+                        requestSeq = m.captured(2);
+                    QCOMPARE(m.captured(2), requestSeq);   // the retry keeps the number
+                }
+            }
+        }
+        QCOMPARE(wire, QStringList({"8", "6", "8"}));
+    }
+
+    void muteSwitchGivesNoReplyAfterTwoAttempts()
+    {
+        Emu(QStringLiteral("fault 1 silent"));
+        ParamResponse response{};
+        const auto start = Clock::now();
+        QCOMPARE(Get(1, response), 0x50000002);
+        const qint64 took = MsSince(start);
+        QVERIFY2(took >= 6000 && took < 7000, qPrintable(QString::number(took)));
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=8 ").arg(SwText(1)))), 2);
+        QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1))), 2, 1000));
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1)))), 2);
+    }
+
+    void laterPartIsNotRetried()
+    {
+        Emu(QStringLiteral("fault 1 silent"));
+        ParamResponse response{};
+        const auto start = Clock::now();
+        QCOMPARE(Get(1, response, 0x0304, 1, 3, 1), 0x50000002);
+        QVERIFY(MsSince(start) < 3800);
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=8 .* part=1 ").arg(SwText(1)))), 1);
+        QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1))), 1, 1000));
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1)))), 1);
+    }
+
+    // Faults on four switches at once (the requests overlap, each waiting
+    // on its own pending entry).
+    void faultsAreHandled()
+    {
+        struct Case
+        {
+            int sw;
+            const char *fault;
+            int result;
+        };
+        const Case cases[] = {
+            {1, "foreign", 0x50000002},   // the reply comes from a switch we did not ask
+            {2, "wrongseq", 0x50000002},
+            {3, "garbage", 0x50000002},
+            {4, "wrongtype", 0x50000003},
+        };
+        Emu(QStringLiteral("switches 7"));
+        Emu(QStringLiteral("param * 0x0106 * * text core-1"));
+        for (const Case &c : cases)
+            Emu(QStringLiteral("fault %1 %2").arg(c.sw).arg(QLatin1String(c.fault)));
+        Emu(QStringLiteral("fault 5 oversize"));
+        Emu(QStringLiteral("fault 6 delay 1500"));
+        std::atomic<int> results[7];
+        std::vector<std::thread> threads;
+        for (int sw = 1; sw <= 6; ++sw) {
+            threads.emplace_back([&, sw] {
+                ParamRequest request{};
+                request.operation = OperationGet;
+                request.parameterId = 0x0106;
+                request.valueKind = ValueNull;
+                ParamResponse response{};
+                results[sw] = m_controller->SendParamRequest(request, response, Raw(Sw(sw)));
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        for (const Case &c : cases)
+            QCOMPARE(results[c.sw].load(), c.result);
+        QCOMPARE(results[5].load(), 0);   // a 2000-byte payload is cut, and still reads
+        QCOMPARE(results[6].load(), 0);   // late, but within the time limit
+    }
+
+    void refusedRequestsSendNoFrame()
+    {
+        ParamResponse response{};
+        response.status = 99;
+        m_host->SetModelNo(Sw(2), 9);   // KMT430: no "port-speed"
+        QCOMPARE(Get(2, response, 0x0201, 0, 1, 1), 0);
+        QCOMPARE(response.status, int(StatusNotSupported));
+        QCOMPARE(Get(3, response, 0x0106), 0);
+        m_host->SetModelNo(Sw(3), 0);   // an unknown switch: everything refused
+        QCOMPARE(Get(3, response, 0x0106), 0);
+        QCOMPARE(response.status, int(StatusNotSupported));
+        m_host->SetFwUpdateRunning(Sw(4), true);
+        QCOMPARE(Get(4, response), -1);
+        m_host->SetFwUpdateRunning(Sw(4), false);
+        m_host->SetModelNo(Sw(2), 6);
+        m_host->SetModelNo(Sw(3), 6);
+        QVERIFY(m_emulator.Command(QStringLiteral("sync")));
+        QThread::msleep(50);
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=.* pdu=8 "))), 1);   // only the allowed one
+    }
+
+    void cancelEndsWaits()
+    {
+        Emu(QStringLiteral("fault 1 silent"));
+        m_controller->SetCancel(true);
+        ParamResponse response{};
+        QCOMPARE(Get(1, response), -1);
+        m_controller->SetCancel(false);
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("pdu=8"))), 0);
+
+        std::thread canceller([this] {
+            QThread::msleep(300);
+            m_controller->SetCancel(true);
+        });
+        const auto start = Clock::now();
+        QCOMPARE(Get(1, response), -1);
+        const qint64 took = MsSince(start);
+        canceller.join();
+        m_controller->SetCancel(false);
+        QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
+    }
+
+    void trapsBecomeEvents()
+    {
+        struct Row
+        {
+            const char *command;
+            int code, value, value2, value3;
+        };
+        const Row rows[] = {
+            {"trap 2 0 20 5 9", 21, 5, 7, 0},   {"trap 2 0 20 5 3", 21, 5, 3, 0},
+            {"trap 2 0 21 8", 22, 8, 0, 0},     {"trap 2 0 22", 1, 0, 0, 0},
+            {"trap 2 0 23 4", 2, 4, 0, 0},      {"trap 2 1 24 4 1", 20, 4, 0, 0},
+            {"trap 2 1 24 4 3", 19, 4, 0, 0},   {"trap 2 1 25 6 5", 3, 6, 0, 0},
+            {"trap 2 1 25 6 13", 0, 6, 0, 0},   {"trap 2 1 26 1", 16, 0, 0, 0},
+            {"notify 2 0x0201 3 2", 48, 3, 0, 0}, {"notify 2 0x0501 3 80 1", 50, 3, 0, 80},
+            {"notify 2 0x0201 3 7", 0, 0, 0, 0},
+        };
+        m_host->ClearEvents();
+        for (const Row &r : rows)
+            Emu(QLatin1String(r.command));
+        const int n = int(sizeof rows / sizeof rows[0]);
+        QVERIFY(m_host->WaitForEvents(n, 3000));
+        const QList<EventData> events = m_host->Events();
+        QCOMPARE(events.size(), n);
+        for (int i = 0; i < n; ++i) {
+            const EventData &e = events[i];
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(e.mac), 6), Sw(2));
+            QCOMPARE(QList<int>({e.code, e.value, e.value2, e.value3}),
+                     QList<int>({rows[i].code, rows[i].value, rows[i].value2, rows[i].value3}));
+        }
+    }
+
+    void firmwareRepliesComplete()
+    {
+        Emu(QStringLiteral("fwstart 1 1 0"));   // busy once, then ready
+        for (int expected : {2, 0}) {
+            ManagementMessage m{};
+            m.type = PduFirmwareStart;
+            QCOMPARE(m_controller->SendAndWait(m, Raw(Sw(1)), true, 1, false, 0), 0);
+            QCOMPARE(m.type, int(PduFirmwareStartReply));
+            QCOMPARE(m.body.status.status, expected);
+        }
+        for (int status : {0, 9}) {
+            Emu(QStringLiteral("fwblock 1 %1").arg(status));
+            ManagementMessage m{};
+            m.type = PduFirmwareBlock;
+            m.body.firmwareBlock.blockNumber = 3;
+            m.body.firmwareBlock.length = 512;
+            std::memset(m.body.firmwareBlock.data, 0xA5, 512);
+            QCOMPARE(m_controller->SendAndWait(m, Raw(Sw(1)), true, 1, false, 0), 0);
+            QCOMPARE(m.type, int(PduFirmwareBlockReply));
+            QCOMPARE(m.body.status.status, status == 0 ? 0 : int(StatusInvalid));
+        }
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=2 ").arg(SwText(1)))), 2);
+        QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=4 .* block=3 len=512$").arg(SwText(1)))), 2);
+    }
+
+    void linkDownAndUpReopensTheCapture()
+    {
+        ParamResponse response{};
+        QCOMPARE(Get(1, response), 0);
+        QVERIFY(m_pair.SetHostLink(false));
+        QThread::msleep(1500);
+        QCOMPARE(Get(1, response), 0x50000001);   // no carrier: the send fails at once
+        m_debug->Clear();
+        const auto up = Clock::now();
+        QVERIFY(m_pair.SetHostLink(true));
+        QTRY_VERIFY_WITH_TIMEOUT(m_debug->Count(QStringLiteral("GetAdaptersAddresses()")) >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->Link().IsCaptureOpen(), 3000);
+        const qint64 reopened = MsSince(up);
+        QVERIFY2(reopened < 2200, qPrintable(QString::number(reopened)));
+        // Requests work again, without a retry.
+        QThread::msleep(300);
+        const auto start = Clock::now();
+        QCOMPARE(Get(1, response), 0);
+        QVERIFY(MsSince(start) < 1000);
+    }
+
+    void stoppingTheThreadsIsQuick()
+    {
+        QVERIFY(m_controller->IsAnyThreadRunning());
+        const auto start = Clock::now();
+        QCOMPARE(m_controller->Stop(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
+        QVERIFY2(MsSince(start) < 1500, qPrintable(QString::number(MsSince(start))));
+        ParamResponse response{};
+        QCOMPARE(Get(1, response), -1);
+        QCOMPARE(m_controller->NetworkSearch(), -1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_controller.reset();
+        m_host.reset();
+        m_window.reset();
+        m_debug.reset();
+        m_emulator.Stop();
+        m_pair.Remove();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SwitchLinkEmulator)
+#include "tst_SwitchLinkEmulator.moc"
