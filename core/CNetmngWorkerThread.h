@@ -30,14 +30,35 @@ public:
     int GetPort() const { return m_port; }
 
     bool IsStopRequested() const { return m_stop; }
+
+    // True once the thread has ended (or never ran); everything run() did is
+    // then visible to the caller, who may delete the object.
+    bool IsEnded()
+    {
+        if (isRunning())
+            return false;
+        // Pairs with the release in ClearStopFlag; the thread's own end hand-off
+        // goes through the toolkit's locks, which sanitizers cannot see.
+        (void)m_endMark.load(std::memory_order_acquire);
+        wait();
+        return true;
+    }
     bool IsRestartRequested() const { return m_restart; }
 
 protected:
-    // For the end of run(): clears the stop flag.
-    void ClearStopFlag() { m_stop = false; }
+    // The last step of every run(): clears the stop flag, so the object can
+    // be started again, and marks the end of this run.
+    void ClearStopFlag()
+    {
+        m_stop = false;
+        m_endMark.fetch_add(1, std::memory_order_release);
+    }
 
     const QByteArray m_mac;
     const int m_port;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_restart;
+
+private:
+    std::atomic<unsigned> m_endMark{0};
 };

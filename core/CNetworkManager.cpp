@@ -68,6 +68,20 @@ bool FindFirst(List *list, typename List::iterator *it, Match match)
     return false;
 }
 
+// A copy that shares no list storage with the original. A plain QList copy
+// shares it, and the member list's next append then decides from a relaxed
+// reference count whether to grow in place: a race with the reader's release
+// of its copy in another thread.
+template <class T>
+QList<T> DetachedCopy(const QList<T> &source)
+{
+    QList<T> copy;
+    copy.reserve(source.size());
+    for (const T &item : source)
+        copy.append(item);
+    return copy;
+}
+
 } // namespace
 
 class CNetworkManager::TopologyLock
@@ -138,7 +152,7 @@ void CNetworkManager::ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int
         thread->StopRequest();
         thread->wait(static_cast<unsigned long>(qMax<qint64>(remainingMs, 0)));
     }
-    if (thread->isRunning()) {
+    if (!thread->IsEnded()) {
         TESS_DEBUG("****** !!!!! [CNetworkManager] Thread still running, left undeleted. Line:%d !!!!! *****", line);
         return;
     }
@@ -194,14 +208,14 @@ QByteArray CNetworkManager::SelectedMac()
 int CNetworkManager::GetSlaveConnectInfoList(QList<SlaveConnectInfo> &list)
 {
     Lock lock(m_slaveMutex);
-    list = m_slaveList;
+    list = DetachedCopy(m_slaveList);
     return 0;
 }
 
 int CNetworkManager::GetConnectInfoList(QList<ConnectInfo> &list)
 {
     Lock lock(m_connectMutex);
-    list = m_connectList;
+    list = DetachedCopy(m_connectList);
     return 0;
 }
 
@@ -228,7 +242,7 @@ int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<CompareMa
 int CNetworkManager::GetTermConnectInfoList(QList<TermConnectInfo> &list)
 {
     Lock lock(m_termMutex);
-    list = m_termList;
+    list = DetachedCopy(m_termList);
     return 0;
 }
 
@@ -245,7 +259,7 @@ int CNetworkManager::GetTermConnectInfo(const QByteArray &parentMac, QList<TermC
 int CNetworkManager::GetCompareMatchInfoList(QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    list = m_matchList;
+    list = DetachedCopy(m_matchList);
     return 0;
 }
 
@@ -255,7 +269,7 @@ int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
     Lock lock(m_matchMutex);
     for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
         if (c.GetMacAddr() == adapterMac) {
-            list = m_matchList;
+            list = DetachedCopy(m_matchList);
             break;
         }
     }
@@ -265,14 +279,14 @@ int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
 int CNetworkManager::GetNetowrkCautionInfo(QList<NetworkCautionInfo> &list)
 {
     Lock lock(m_cautionMutex);
-    list = m_cautionList;
+    list = DetachedCopy(m_cautionList);
     return 0;
 }
 
 int CNetworkManager::GetNetworkEventInfo(QList<NetworkEventInfo> &list)
 {
     Lock lock(m_eventMutex);
-    list = m_eventList;
+    list = DetachedCopy(m_eventList);
     return 0;
 }
 
@@ -660,7 +674,7 @@ int CNetworkManager::EndAllThread()
 bool CNetworkManager::IsFinishAllThread()
 {
     int bits = 0;
-    if (m_monitorThread && !m_monitorThread->isRunning()) {
+    if (m_monitorThread && m_monitorThread->IsEnded()) {
         delete m_monitorThread;
         m_monitorThread = nullptr;
     }
@@ -670,7 +684,7 @@ bool CNetworkManager::IsFinishAllThread()
         bits |= 0x2;
     if (IsFinishTermConnectUpdateThread())
         bits |= 0x4;
-    if (m_threadController && !m_threadController->isRunning()) {
+    if (m_threadController && m_threadController->IsEnded()) {
         delete m_threadController;
         m_threadController = nullptr;
     }
@@ -690,7 +704,7 @@ bool CNetworkManager::IsFinishThreadList(QList<CNetmngWorkerThread *> &list)
 {
     bool allEnded = true;
     for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->isRunning()) {
+        if (!(*it)->IsEnded()) {
             (*it)->StopRequest();
             allEnded = false;
             ++it;
@@ -711,7 +725,7 @@ void CNetworkManager::StopThreadList(QList<CNetmngWorkerThread *> &list)
 void CNetworkManager::TerminateThreadList(QList<CNetmngWorkerThread *> &list)
 {
     for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->isRunning()) {
+        if (!(*it)->IsEnded()) {
             ++it;
         } else {
             delete *it;

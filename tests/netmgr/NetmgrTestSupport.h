@@ -27,15 +27,11 @@ public:
         qInstallMessageHandler(m_previous);
         s_self = nullptr;
     }
-    QStringList Lines()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
     int Count(const QString &part)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         int n = 0;
-        for (const QString &line : Lines())
+        for (const QString &line : qAsConst(m_lines))
             n += line.contains(part) ? 1 : 0;
         return n;
     }
@@ -50,7 +46,8 @@ private:
     {
         if (LogCapture *self = s_self) {
             std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_lines.append(text);
+            // A deep copy: the list is read in other threads.
+            self->m_lines.append(QString(text.constData(), text.size()));
         }
     }
     static inline std::atomic<LogCapture *> s_self{nullptr};

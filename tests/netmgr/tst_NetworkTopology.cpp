@@ -389,9 +389,12 @@ private slots:
             std::lock_guard<COrderedMutex> b(late);
         }
         QCOMPARE(violations.load(), 0);
+        // Another pair for the inversion, so that ThreadSanitizer's own
+        // deadlock detector sees no cycle on one pair.
+        COrderedMutex early2(1), late2(3);
         {
-            std::lock_guard<COrderedMutex> b(late);
-            std::lock_guard<COrderedMutex> a(early);
+            std::lock_guard<COrderedMutex> b(late2);
+            std::lock_guard<COrderedMutex> a(early2);
             QCOMPARE(COrderedMutex::HeldByThisThread(), uint32_t(0xA));
         }
         QCOMPARE(violations.load(), 1);
