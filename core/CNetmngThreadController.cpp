@@ -16,6 +16,7 @@ void CNetmngThreadController::run()
         m_manager->TerminateVlanInfoUpdateThread();
         m_manager->TerminateIpAddrUpdateThread();
         m_manager->TerminatePortInfoUpdateThread();
+        m_manager->TerminateLostTermConnectUpdateThread();
         msleep(kPeriodMs);
     }
     ClearStopFlag();

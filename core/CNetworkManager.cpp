@@ -113,6 +113,7 @@ CNetworkManager::CNetworkManager()
 {
     m_monitorThread = new CNetworkMonitorThread(this);
     m_threadController = new CNetmngThreadController(this);
+    m_jobs = TerminalJobFactories();
     SetProgramEventSink(this);
     SetNetworkManagerLink(this);
 }

@@ -408,4 +408,55 @@ private:
     JobFactories m_jobs;
 
     static inline std::atomic<bool> s_closing{false};
+
+    // ---- Terminal connections and address lookups (CNetworkManagerTerminal.cpp,
+    // CNetworkManagerIpAddr.cpp) ----
+public:
+    // The model store's operations and the address sources these use. The
+    // default calls the window's CModelInfo where it offers the operation and
+    // reads the address tables of platform/AddressTables.h; tests set their own.
+    struct TerminalServices
+    {
+        std::function<int(const QByteArray &mac)> getModelType;
+        std::function<QString(const QByteArray &mac)> getSerialNo;
+        std::function<void(const QByteArray &mac, const QString &serial)> setSerialNo;
+        std::function<void(const TermConnectInfo &term)> setModelDataInfoListTerm;
+        std::function<void()> requestDetailInfoUpdate;
+        std::function<void(const QList<CompareMatchInfo> &entries)> updateModelLabelInfoList;
+        std::function<void(const QByteArray &mac)> startDanteDevNameUpdateThread;
+        std::function<void(const QByteArray &mac, const QString &address)> setModelDataIpAddr;
+        std::function<int(QStringList &lines)> readAdapterList;
+        std::function<int(QStringList &lines)> readNeighbourTable;
+    };
+    void SetTerminalServices(const TerminalServices &services);
+    const TerminalServices &GetTerminalServices() const { return m_term; }
+    // The factories of the terminal threads and the address jobs.
+    static JobFactories TerminalJobFactories();
+    // The device kind as the model store gives it; 4 without a store.
+    int TerminalModelType(const QByteArray &mac);
+
+    int NotifyTermConnectInfoForceUpdateRequest(const QByteArray &mac);
+    // One pass for one switch or access point: 0, or -1 when a flag, a failed
+    // read or the switch's loss ended it before anything changed.
+    int UpdateTermConnectInfo(const std::atomic<bool> &stop, const std::atomic<bool> &restart,
+                              const QByteArray &mac);
+    int UpdateTermConnectInfoSW(const std::atomic<bool> &stop, const std::atomic<bool> &restart,
+                                const QByteArray &mac, QList<ConnectInfo> &connects, QList<TermConnectInfo> &out);
+    int UpdateTermConnectInfoWLAP(const std::atomic<bool> &stop, const std::atomic<bool> &restart,
+                                  const QByteArray &mac, QList<ConnectInfo> &connects, QList<TermConnectInfo> &out);
+    // The table read alone, on the caller's lists: 0, or -1 when it failed.
+    int ReadTermConnectInfo(const std::atomic<bool> &stop, const QByteArray &mac, QList<ConnectInfo> &connects,
+                            QList<TermConnectInfo> &out);
+    // Deletes the ended terminal threads of switches no longer known.
+    int TerminateLostTermConnectUpdateThread();
+
+    QString GetIpAddr(const QByteArray &mac);
+    int ClearCmdResult();
+    int ExecIpconfigCommand();
+    int ExecArpCommand();
+
+private:
+    TerminalServices DefaultTerminalServices();
+    // Set once before the threads start; read by them afterwards.
+    TerminalServices m_term = DefaultTerminalServices();
 };

@@ -100,9 +100,15 @@ bool FindFirst(const QList<T> &list, int &pos, Pred matches)
 
 } // namespace
 
-CSnapshot::CSnapshot() = default;
+CSnapshot::CSnapshot()
+{
+    CreateSaveThread();
+}
 
-CSnapshot::~CSnapshot() = default;
+CSnapshot::~CSnapshot()
+{
+    ReleaseSaveThread();
+}
 
 void CSnapshot::SetServices(const Services &services)
 {
@@ -188,8 +194,8 @@ void CSnapshot::SaveSnapshotFileConnectSection(QTextStream &out, int mode)
             if (m_services.getTermConnectInfoList)
                 terminals = m_services.getTermConnectInfoList();
         }
-        // Mode 1 takes the save thread's result lists, with every terminal
-        // counted as confirmed; without a save thread both stay empty.
+        if (mode == 1)
+            SaveThreadResult(connections, terminals);
         std::stable_sort(connections.begin(), connections.end(), ConnectLess);
         std::stable_sort(terminals.begin(), terminals.end(), [](const Terminal &a, const Terminal &b) {
             return ConnectLess(a.link, b.link);

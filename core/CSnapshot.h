@@ -13,6 +13,8 @@
 #include <functional>
 #include <mutex>
 
+class CSnapshotSaveThread;
+
 // The snapshot: the connection state the user declared correct, a comment per
 // device, and the working file "snapshot.tss" in the per-user data folder.
 //
@@ -148,4 +150,39 @@ private:
     Services m_services;
     std::mutex m_connectMutex;
     std::mutex m_commentMutex;
+
+    // ---- Saving, clearing and loading with the save thread (CSnapshotSave.cpp) ----
+public:
+    // update true: the terminals of every switch are read afresh on the save
+    // thread first; false: the live lists are written at once. -1 while a save
+    // runs or without a save thread; else 0.
+    int NotifyNetworkSnapshotSave(bool update);
+    // The completion, in the GUI thread: 0 when the file was handled, -1 when
+    // the save ended without writing.
+    int ExecSnapshotSave(int mode, bool ok);
+    int ClearSnapShotData(QString reason);
+    int NotifyNetworkIFChange();
+    int NotifyNewClicked();
+    int NotifyOpenClicked();
+    int InitSnapshot();
+    int GetSnapshotSaveThreadRunning();
+    int EndSnapshotSaveThread();
+    bool IsFinishAllThread();
+    // Removes the file-read cautions (0x1c, 0x22, 0x23, 0x24); the mask.
+    int DeleteSnapFileEvent();
+
+signals:
+    void NotifySnapSaveNetworkUpdateComplete(bool bUpdateRet);
+
+public slots:
+    void emitExecSnapshotSave(bool bUpdateRet);
+
+private:
+    void CreateSaveThread();
+    void ReleaseSaveThread();
+    // Mode 1's lists: the save thread's result, every terminal confirmed.
+    void SaveThreadResult(QList<ConnectInfo> &connections, QList<Terminal> &terminals);
+    void Dispatch(int mask, const QString &reason);
+
+    CSnapshotSaveThread *m_saveThread = nullptr;
 };

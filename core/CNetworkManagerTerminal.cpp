@@ -1,0 +1,355 @@
+// Terminal connections: the per-switch terminal threads and the reconciliation
+// of the learned-address tables with the terminal list.
+#include "CNetworkManager.h"
+
+#include "AddressTables.h"
+#include "CIpAddrUpdateThread.h"
+#include "CModelInfo.h"
+#include "CNetworkController.h"
+#include "CTermConnectUpdateThread.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+
+#include <mutex>
+
+namespace {
+
+using Lock = std::lock_guard<COrderedMutex>;
+
+CNetworkController *Facade()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetNetworkController() : nullptr;
+}
+
+CModelInfo *Store()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    return window ? window->GetModelInfo() : nullptr;
+}
+
+const unsigned char *Raw(const QByteArray &mac)
+{
+    return reinterpret_cast<const unsigned char *>(mac.constData());
+}
+
+bool IsDantePrefix(const QByteArray &mac)
+{
+    return mac.size() == 6 && static_cast<unsigned char>(mac[0]) == 0x00 && static_cast<unsigned char>(mac[1]) == 0x1d
+        && static_cast<unsigned char>(mac[2]) == 0xc1;
+}
+
+bool IsMakerKind(int kind)
+{
+    return kind == 0 || kind == 2 || kind == 3;
+}
+
+// No facade counts as a device that does not answer.
+constexpr int kNoFacade = 0x50000002;
+
+} // namespace
+
+CNetworkManager::TerminalServices CNetworkManager::DefaultTerminalServices()
+{
+    // The store is looked up at every call, as for the model services.
+    // Operations the store does not offer yet are left empty and do nothing.
+    TerminalServices s;
+    s.getModelType = [](const QByteArray &mac) {
+        CModelInfo *info = Store();
+        return info ? int(info->GetModelType(mac)) : 4;
+    };
+    s.getSerialNo = [](const QByteArray &mac) {
+        ModelDetailInfo detail;
+        if (CModelInfo *info = Store())
+            info->GetModelDetailInfo(mac, detail);
+        return detail.GetSerialNo();
+    };
+    s.updateModelLabelInfoList = [](const QList<CompareMatchInfo> &entries) {
+        if (CModelInfo *info = Store())
+            info->UpdateModelLabelInfoList(entries);
+    };
+    s.readAdapterList = [](QStringList &lines) { return ReadAdapterListLines(lines); };
+    s.readNeighbourTable = [](QStringList &lines) { return ReadNeighbourTableLines(lines); };
+    return s;
+}
+
+void CNetworkManager::SetTerminalServices(const TerminalServices &services)
+{
+    m_term = services;
+}
+
+CNetworkManager::JobFactories CNetworkManager::TerminalJobFactories()
+{
+    JobFactories f;
+    f.termConnect = [](CNetworkManager *manager, const NetworkSearchReply &reply) -> CNetmngWorkerThread * {
+        return new CTermConnectUpdateThread(manager, reply);
+    };
+    f.ipAddr = [](CNetworkManager *manager, const QByteArray &mac) -> CNetmngWorkerThread * {
+        return new CIpAddrUpdateThread(manager, mac);
+    };
+    return f;
+}
+
+int CNetworkManager::TerminalModelType(const QByteArray &mac)
+{
+    return m_term.getModelType ? m_term.getModelType(mac) : 4;
+}
+
+int CNetworkManager::NotifyTermConnectInfoForceUpdateRequest(const QByteArray &mac)
+{
+    Lock lock(m_termThreadMutex);
+    QList<CNetmngWorkerThread *>::iterator it;
+    if (SearchTermConnectUpdateThread(mac, &m_termThreadList, &it)) {
+        if (auto *thread = dynamic_cast<CTermConnectUpdateThread *>(*it))
+            thread->UpdateRequest();
+    }
+    return 0;
+}
+
+int CNetworkManager::TerminateLostTermConnectUpdateThread()
+{
+    // A lost switch's thread was stopped by the loss check; it is deleted once
+    // it has ended, unless the switch answered again in between (then the
+    // search restarted it, under the same mutex). Without this a network with
+    // changing switches would collect one ended thread per switch ever seen.
+    Lock slaves(m_slaveMutex);
+    Lock threads(m_termThreadMutex);
+    for (auto it = m_termThreadList.begin(); it != m_termThreadList.end();) {
+        QList<SlaveConnectInfo>::iterator s;
+        if ((*it)->isRunning() || SearchSlaveConnectInfo((*it)->GetMacAddr(), &m_slaveList, &s)) {
+            ++it;
+            continue;
+        }
+        delete *it;
+        it = m_termThreadList.erase(it);
+    }
+    return 0;
+}
+
+int CNetworkManager::UpdateTermConnectInfoSW(const std::atomic<bool> &stop, const std::atomic<bool> &restart,
+                                             const QByteArray &mac, QList<ConnectInfo> &connects,
+                                             QList<TermConnectInfo> &out)
+{
+    if (mac.size() != 6)
+        return -1;
+    CNetworkController *facade = Facade();
+    QList<ConnectInfo> children;
+    for (const ConnectInfo &c : qAsConst(connects)) {
+        if (c.GetParentMacAddr() == mac)
+            children.append(c);
+    }
+    const int ports = m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(mac) : 0;
+    for (int port = 1; port <= ports; ++port) {
+        if (stop || restart)
+            return -1;
+        QList<ConnectInfo>::iterator child;
+        if (SearchConnectInfo(mac, port, &children, &child))
+            continue;
+        int speed = -1;
+        int result = facade ? facade->GetPortSpeed(Raw(mac), port, &speed) : kNoFacade;
+        if (result != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", "CNetworkManager::UpdateTermConnectInfoSW",
+                       __LINE__, unsigned(result));
+            return -1;
+        }
+        if (stop || restart)
+            return -1;
+        if (speed == 0 && m_model.delModelPortInfo)
+            m_model.delModelPortInfo(mac, port, false);
+        QList<QByteArray> learned;
+        result = facade->GetMacAddrConnectPort(Raw(mac), port, &learned);
+        if (result != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetMacAddrConnectPort Failed. (code:0x%08X)",
+                       "CNetworkManager::UpdateTermConnectInfoSW", __LINE__, unsigned(result));
+            return -1;
+        }
+        for (const QByteArray &term : qAsConst(learned)) {
+            if (TerminalModelType(term) == 1 && facade->GetDanteLinkState(Raw(term)) != 1)
+                continue;
+            out.append(TermConnectInfo(mac, port, term, 0));
+        }
+    }
+    return 0;
+}
+
+int CNetworkManager::UpdateTermConnectInfoWLAP(const std::atomic<bool> &stop, const std::atomic<bool> &restart,
+                                               const QByteArray &mac, QList<ConnectInfo> &connects,
+                                               QList<TermConnectInfo> &out)
+{
+    // One query; the flags are not consulted.
+    Q_UNUSED(stop);
+    Q_UNUSED(restart);
+    QList<ConnectInfo>::iterator place;
+    if (!SearchConnectInfo(mac, &connects, &place))
+        return 0;
+    const QByteArray parent = place->GetParentMacAddr();
+    CNetworkController *facade = Facade();
+    QList<QByteArray> learned;
+    const int result = facade && parent.size() == 6
+        ? facade->GetMacAddrConnectPort(Raw(parent), place->GetPort(), &learned) : kNoFacade;
+    if (result != 0) {
+        TESS_DEBUG("[ERR][%s][%d] GetMacAddrConnectPort Failed. (code:0x%08X)",
+                   "CNetworkManager::UpdateTermConnectInfoWLAP", __LINE__, unsigned(result));
+        return -1;
+    }
+    for (const QByteArray &term : qAsConst(learned)) {
+        if (term == mac)
+            continue;
+        if (TerminalModelType(term) == 1 && facade->GetDanteLinkState(Raw(term)) != 1)
+            continue;
+        out.append(TermConnectInfo(mac, -1, term, 0));
+    }
+    return 0;
+}
+
+int CNetworkManager::ReadTermConnectInfo(const std::atomic<bool> &stop, const QByteArray &mac,
+                                         QList<ConnectInfo> &connects, QList<TermConnectInfo> &out)
+{
+    const std::atomic<bool> restart{false};
+    switch (TerminalModelType(mac)) {
+    case 0:
+        return UpdateTermConnectInfoSW(stop, restart, mac, connects, out);
+    case 2:
+        return UpdateTermConnectInfoWLAP(stop, restart, mac, connects, out);
+    default:
+        return 0;
+    }
+}
+
+int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const std::atomic<bool> &restart,
+                                           const QByteArray &mac)
+{
+    int mask = 0;
+    bool changed = false;
+
+    if (m_term.getSerialNo && m_term.getSerialNo(mac).isEmpty()) {
+        CNetworkController *facade = Facade();
+        char serial[65] = {};
+        const int result = facade && mac.size() == 6 ? facade->GetSerialNumber(Raw(mac), serial, sizeof serial)
+                                                     : kNoFacade;
+        serial[sizeof serial - 1] = '\0';
+        if (result != 0) {
+            TESS_DEBUG("[ERR][%s][%d] GetSerialNumber Failed. (code:0x%08X)", "CNetworkManager::UpdateTermConnectInfo",
+                       __LINE__, unsigned(result));
+        } else {
+            const QString text = QString::fromLatin1(serial);
+            if (!text.isEmpty() && text != QLatin1String("@")) {
+                if (m_term.setSerialNo)
+                    m_term.setSerialNo(mac, text);
+                mask |= kNotifyNetworkState;
+            }
+        }
+    }
+
+    QList<ConnectInfo> connects;
+    GetConnectInfoList(connects);
+    QList<TermConnectInfo> table;
+    const int kind = TerminalModelType(mac);
+    int read = 0;
+    if (kind == 0)
+        read = UpdateTermConnectInfoSW(stop, restart, mac, connects, table);
+    else if (kind == 2)
+        read = UpdateTermConnectInfoWLAP(stop, restart, mac, connects, table);
+    // A table cut short by a failed query says nothing about the ports not
+    // read: reconciling it would delete their terminals with their cautions
+    // and Dante information after a single time-out.
+    if (read != 0 || stop || restart)
+        return -1;
+
+    const QByteArray selected = SelectedMac();
+    {
+        // The four topology mutexes, in member order.
+        Lock slaves(m_slaveMutex);
+        Lock connections(m_connectMutex);
+        Lock terminals(m_termMutex);
+        Lock matches(m_matchMutex);
+        // The loss check or an adapter change may have run while the table
+        // was read: the switch is gone and its thread told to stop. Its
+        // terminals must not come back.
+        QList<SlaveConnectInfo>::iterator self;
+        if (stop || !SearchSlaveConnectInfo(mac, &m_slaveList, &self))
+            return -1;
+
+        QList<TermConnectInfo> old;
+        for (auto it = m_termList.begin(); it != m_termList.end();) {
+            if (it->GetParentMacAddr() == mac) {
+                old.append(*it);
+                it = m_termList.erase(it);
+            } else {
+                ++it;
+            }
+        }
+
+        QList<TermConnectInfo> makers;
+        for (const TermConnectInfo &t : qAsConst(table)) {
+            if (IsMakerKind(TerminalModelType(t.GetMacAddr())))
+                makers.append(t);
+        }
+        for (const TermConnectInfo &m : qAsConst(makers)) {
+            for (auto it = table.begin(); it != table.end();) {
+                if (it->GetParentMacAddr() == m.GetParentMacAddr() && it->GetPort() == m.GetPort())
+                    it = table.erase(it);
+                else
+                    ++it;
+            }
+        }
+
+        for (const TermConnectInfo &n : qAsConst(table)) {
+            QList<ConnectInfo>::iterator link;
+            if (SearchConnectInfo(n.GetParentMacAddr(), n.GetPort(), &m_connectList, &link))
+                continue;
+            const QString parentText = MacBytesToText(n.GetParentMacAddr());
+            const QString macText = MacBytesToText(n.GetMacAddr());
+            QList<TermConnectInfo>::iterator o;
+            if (SearchTermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), &old, &o)) {
+                if (o->GetRecognitionCnt() == 1) {
+                    if (IsDantePrefix(o->GetMacAddr()) && m_term.startDanteDevNameUpdateThread)
+                        m_term.startDanteDevNameUpdateThread(o->GetMacAddr());
+                } else {
+                    o->SetRecognitionCnt(1);
+                    TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
+                               qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 1);
+                    changed = true;
+                    StartPortInfoUpdateThread(n.GetParentMacAddr(), n.GetPort());
+                    if (m_term.setModelDataInfoListTerm)
+                        m_term.setModelDataInfoListTerm(*o);
+                    if (m_term.requestDetailInfoUpdate)
+                        m_term.requestDetailInfoUpdate();
+                    if (m_term.updateModelLabelInfoList)
+                        m_term.updateModelLabelInfoList(
+                            {CompareMatchInfo(o->GetParentMacAddr(), o->GetPort(), o->GetMacAddr(), 0)});
+                }
+                m_termList.append(*o);
+                old.erase(o);
+            } else {
+                TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
+                           qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 0);
+                m_termList.append(TermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), 0));
+            }
+        }
+
+        if (!old.isEmpty()) {
+            changed = true;
+            for (const TermConnectInfo &o : qAsConst(old)) {
+                TESS_DEBUG("Model Lost(Term)!!!  Parent:%s  Port:%02d  MacAddr:%s",
+                           qUtf8Printable(MacBytesToText(o.GetParentMacAddr())), o.GetPort(),
+                           qUtf8Printable(MacBytesToText(o.GetMacAddr())));
+                mask |= DeleteCautionEventTermLinkdown(o.GetMacAddr());
+                if (m_model.clearDanteInfo)
+                    m_model.clearDanteInfo(o.GetMacAddr());
+            }
+        }
+
+        if (changed)
+            mask |= UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+    }
+    // Dispatched after the mutexes are released: a slot reached directly
+    // (same thread) reads these lists again.
+    if (changed) {
+        SendNotifyRequest(mask, QStringLiteral("Update Term Connect."));
+        if (mac == selected)
+            StartIpAddrUpdateThread(mac);
+    }
+    return 0;
+}

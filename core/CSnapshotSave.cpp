@@ -1,0 +1,199 @@
+// Saving the snapshot (at once, or after a fresh terminal read on the save
+// thread), clearing it, and reading it after File Open and at start-up.
+#include "CSnapshot.h"
+
+#include "CSnapshotSaveThread.h"
+#include "DebugLog.h"
+#include "INetworkManagerLink.h"
+#include "IMainWindow.h"
+
+namespace {
+
+constexpr int kEventSaveStart = 0x1d;
+constexpr int kEventSaveWritten = 0x1e;
+constexpr int kEventSaveRefreshStart = 0x1f;
+
+QByteArray ZeroMac()
+{
+    return QByteArray(6, '\0');
+}
+
+int DeleteEvent(int code)
+{
+    INetworkManagerLink *link = GetNetworkManagerLink();
+    return link ? link->DeleteEventInfo(ZeroMac(), code, 0) : 0;
+}
+
+int RecomputeComparison()
+{
+    INetworkManagerLink *link = GetNetworkManagerLink();
+    return link ? link->UpdateNetworkInfo() : 0;
+}
+
+void EmitSaveComplete()
+{
+    TESS_DEBUG("** [Emit] NotifySnapshotFileSaveComplete *****");
+    if (IMainWindow *window = IMainWindow::GetMainWindow())
+        window->NotifySnapshotFileSaveComplete();
+}
+
+} // namespace
+
+void CSnapshot::CreateSaveThread()
+{
+    m_saveThread = new CSnapshotSaveThread(this);
+    // Emitted on the save thread; the completion runs in the GUI thread.
+    connect(this, &CSnapshot::NotifySnapSaveNetworkUpdateComplete, this, &CSnapshot::emitExecSnapshotSave);
+}
+
+void CSnapshot::ReleaseSaveThread()
+{
+    if (!m_saveThread)
+        return;
+    TESS_DEBUG("****** !!!!! [CSnapshot] Destructor Memory leak Guard. Line:%d !!!!! *****", __LINE__);
+    // Deleting a thread that still runs would crash the program; the
+    // window's shutdown poll normally ended it before.
+    m_saveThread->SetStopThread();
+    delete m_saveThread;
+    m_saveThread = nullptr;
+}
+
+void CSnapshot::SaveThreadResult(QList<ConnectInfo> &connections, QList<Terminal> &terminals)
+{
+    if (!m_saveThread)
+        return;
+    m_saveThread->GetConnectInfoList(connections);
+    QList<TermConnectInfo> terms;
+    m_saveThread->GetTermConnectInfoList(terms);
+    for (const TermConnectInfo &t : qAsConst(terms))
+        terminals.append({ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()), 1});
+}
+
+void CSnapshot::Dispatch(int mask, const QString &reason)
+{
+    if (m_services.sendNotifyRequest) {
+        m_services.sendNotifyRequest(mask, reason);
+        return;
+    }
+    if (INetworkManagerLink *link = GetNetworkManagerLink())
+        link->SendNotifyRequest(mask, reason);
+}
+
+int CSnapshot::DeleteSnapFileEvent()
+{
+    return DeleteEvent(kEventNoFile) | DeleteEvent(kEventFileInvalid) | DeleteEvent(kEventBadValues)
+        | DeleteEvent(kEventDuplicateMac);
+}
+
+int CSnapshot::NotifyNetworkSnapshotSave(bool update)
+{
+    if (!m_saveThread || m_saveThread->isRunning())
+        return -1;
+    int mask = RegistEvent(kEventSaveStart);
+    if (update) {
+        mask |= RegistEvent(kEventSaveRefreshStart);
+        m_saveThread->SetStartThread();
+    } else {
+        ExecSnapshotSave(0, true);
+    }
+    Dispatch(mask, QStringLiteral("Save Snapshot File.(Start)"));
+    return 0;
+}
+
+void CSnapshot::emitExecSnapshotSave(bool bUpdateRet)
+{
+    ExecSnapshotSave(1, bUpdateRet);
+}
+
+int CSnapshot::ExecSnapshotSave(int mode, bool ok)
+{
+    if (!ok) {
+        int mask = RegistEvent(kEventSaveFailed);
+        mask |= DeleteEvent(kEventSaveRefreshStart);
+        Dispatch(mask, QStringLiteral("Save Snapshot File.(Cancel)"));
+        EmitSaveComplete();
+        return -1;
+    }
+    int mask = DeleteEvent(kEventSaveRefreshStart);
+    const int written = SaveSnapshotFile(mode);
+    mask |= RegistEvent(written == kOk ? kEventSaveWritten : kEventSaveFailed);
+    mask |= DeleteSnapFileEvent();
+    const int read = ReadSnapshotFile();
+    if (read != kOk)
+        mask |= RegistReadResultEvent(read);
+    mask |= RecomputeComparison();
+    Dispatch(mask, QStringLiteral("Save Snapshot File."));
+    EmitSaveComplete();
+    return 0;
+}
+
+int CSnapshot::ClearSnapShotData(QString reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_connectMutex);
+        m_snapConnectList.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_commentMutex);
+        m_commentList.clear();
+    }
+    if (m_saveThread)
+        m_saveThread->SetStopThread();
+    const int mask = DeleteSnapFileEvent() | RecomputeComparison();
+    Dispatch(mask, reason);
+    return 0;
+}
+
+int CSnapshot::NotifyNetworkIFChange()
+{
+    return ClearSnapShotData(QStringLiteral("Network IF Change."));
+}
+
+int CSnapshot::NotifyNewClicked()
+{
+    return ClearSnapShotData(QStringLiteral("New Clicked"));
+}
+
+int CSnapshot::NotifyOpenClicked()
+{
+    int mask = DeleteSnapFileEvent();
+    const int read = ReadSnapshotFile();
+    if (read != kOk)
+        mask |= RegistReadResultEvent(read);
+    mask |= RecomputeComparison();
+    Dispatch(mask, QStringLiteral("Read Snapshot File."));
+    return read;
+}
+
+int CSnapshot::InitSnapshot()
+{
+    const int read = ReadSnapshotFile();
+    const int mask = read != kOk ? RegistReadResultEvent(read) : 0;
+    Dispatch(mask, QStringLiteral("Read Snapshot File."));
+    return read;
+}
+
+int CSnapshot::GetSnapshotSaveThreadRunning()
+{
+    return m_saveThread && m_saveThread->isRunning() ? 1 : 0;
+}
+
+int CSnapshot::EndSnapshotSaveThread()
+{
+    if (m_saveThread)
+        m_saveThread->StopRequest();
+    return 0;
+}
+
+bool CSnapshot::IsFinishAllThread()
+{
+    if (!m_saveThread)
+        return true;
+    if (m_saveThread->isRunning()) {
+        TESS_DEBUG("[CSnapshot] Thread End Flg : 0x%08X", 0u);
+        return false;
+    }
+    delete m_saveThread;
+    m_saveThread = nullptr;
+    return true;
+}

@@ -1,0 +1,131 @@
+#include "CSnapshotSaveThread.h"
+
+#include "CNetworkManager.h"
+#include "CSnapshot.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+
+CSnapshotSaveThread::CSnapshotSaveThread(CSnapshot *owner) : m_owner(owner) {}
+
+CSnapshotSaveThread::~CSnapshotSaveThread()
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+}
+
+void CSnapshotSaveThread::StopAndWait()
+{
+    if (!isRunning())
+        return;
+    m_stop = true;
+    // A pass stops at the next switch boundary; the wait can last as long as
+    // one switch's terminal read.
+    while (!wait(10)) {
+    }
+}
+
+int CSnapshotSaveThread::SetStartThread()
+{
+    StopAndWait();
+    start(QThread::InheritPriority);
+    return 0;
+}
+
+int CSnapshotSaveThread::SetStopThread()
+{
+    StopAndWait();
+    return 0;
+}
+
+int CSnapshotSaveThread::StopRequest()
+{
+    if (isRunning())
+        m_stop = true;
+    return 0;
+}
+
+int CSnapshotSaveThread::GetConnectInfoList(QList<ConnectInfo> &list)
+{
+    std::lock_guard<std::mutex> lock(m_resultMutex);
+    list = m_connectList;
+    return 0;
+}
+
+int CSnapshotSaveThread::GetTermConnectInfoList(QList<TermConnectInfo> &list)
+{
+    std::lock_guard<std::mutex> lock(m_resultMutex);
+    list = m_termList;
+    return 0;
+}
+
+void CSnapshotSaveThread::run()
+{
+    TESS_DEBUG(">> Start Network Update "
+               ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+    const bool ok = ExecNetworkUpdate() == 0;
+    TESS_DEBUG("** [Emit] NotifySnapSaveNetworkUpdateComplete *****");
+    emit m_owner->NotifySnapSaveNetworkUpdateComplete(ok);
+    TESS_DEBUG(">> Complete Network Update "
+               ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    m_stop = false;
+}
+
+int CSnapshotSaveThread::ExecNetworkUpdate()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        m_connectList.clear();
+        m_termList.clear();
+    }
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    QList<ConnectInfo> connects;
+    if (manager)
+        manager->GetConnectInfoList(connects);
+    QList<TermConnectInfo> terms;
+    QList<QByteArray> parentsDone;
+    if (UpdateTermConnectInfo(parentsDone, connects, terms) != 0)
+        return -1;
+
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        m_connectList = connects;
+        m_termList = terms;
+    }
+    TESS_DEBUG("-- ConnectList(SnapSave NetworkSearch) "
+               "----------------------------------------------------------------------");
+    if (connects.isEmpty())
+        TESS_DEBUG(" (none)");
+    for (int i = 0; i < connects.size(); ++i) {
+        const ConnectInfo &c = connects.at(i);
+        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
+                   c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
+    }
+    return 0;
+}
+
+int CSnapshotSaveThread::UpdateTermConnectInfo(QList<QByteArray> &parentsDone, QList<ConnectInfo> &connects,
+                                               QList<TermConnectInfo> &terms)
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    const QList<ConnectInfo> walk = connects;
+    for (const ConnectInfo &c : walk) {
+        if (m_stop)
+            return -1;
+        const QByteArray parent = c.GetParentMacAddr();
+        if (parentsDone.contains(parent))
+            continue;
+        // A switch whose terminals could not be read would be saved without
+        // them, as if they were gone: the save fails instead and the old file
+        // stays.
+        if (manager && manager->ReadTermConnectInfo(m_stop, parent, connects, terms) != 0) {
+            TESS_DEBUG("[ERR] Terminal read failed, snapshot not saved. Parent:%s",
+                       qUtf8Printable(MacBytesToText(parent)));
+            return -1;
+        }
+        parentsDone.append(parent);
+    }
+    return 0;
+}
