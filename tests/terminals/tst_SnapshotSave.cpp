@@ -81,7 +81,10 @@ void TestSnapshotSave::savedWithFreshTerminalRead()
 
     const QByteArray text = ReadAll(CSnapshot::GetSnapshotFilePath());
     QVERIFY2(text.contains("00a0de000031_4 = 3c0000000031"), text.constData());
-    QVERIFY(!text.contains("02aabbccdd01"));   // the PC itself is not written
+    // The PC itself is no connection line; the comparison gives it an empty
+    // comment record like every compared device, and that one is written.
+    const QByteArray connections = text.mid(text.indexOf("[CONNECTION]"), text.indexOf("[COMMENT]") - text.indexOf("[CONNECTION]"));
+    QVERIFY2(!connections.contains("02aabbccdd01"), text.constData());
     QCOMPARE(f.events.Codes(), (QList<int>{0x1d, 0x1f, 0x1e}));
     // The save read on its own copies: the live terminal list is untouched.
     QVERIFY(f.Terms().isEmpty());
