@@ -117,7 +117,7 @@ int CNetworkManager::TerminateLostTermConnectUpdateThread()
     Lock threads(m_termThreadMutex);
     for (auto it = m_termThreadList.begin(); it != m_termThreadList.end();) {
         QList<SlaveConnectInfo>::iterator s;
-        if ((*it)->isRunning() || SearchSlaveConnectInfo((*it)->GetMacAddr(), &m_slaveList, &s)) {
+        if (!(*it)->IsEnded() || SearchSlaveConnectInfo((*it)->GetMacAddr(), &m_slaveList, &s)) {
             ++it;
             continue;
         }

@@ -22,7 +22,13 @@ class tst_TrapEndToEnd : public QObject
     Q_OBJECT
 
 private:
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer slows every step several times over: there the test
+    // checks the path, and the 600 ms bound is checked in the plain build.
+    static constexpr qint64 kLimitMs = 5000;
+#else
     static constexpr qint64 kLimitMs = 600;
+#endif
 
     NetnsVethPair m_pair{QStringLiteral("nev")};
     SwitchEmulatorProcess m_emulator;
