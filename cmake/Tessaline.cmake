@@ -60,6 +60,11 @@ function(tess_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # Network tests make namespaces, veth pairs and timed exchanges; run one at
+  # a time so that neither the others' interfaces nor their load gets in.
+  if("root" IN_LIST T_LABELS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 # tess_bench(<name> SOURCES ... [LIBS ...]) : a benchmark program, built by the
