@@ -287,6 +287,7 @@ void CWinPcapController::GetAdaptersAddresses()
             TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() capture failed, reopening @@@@@");
             ReopenCapture();
         }
+        ++m_watchPasses;
         std::unique_lock<std::mutex> lock(m_watchSleepMutex);
         m_watchSleep.wait_for(lock, std::chrono::milliseconds(AdapterWatchPeriodMs), [this] { return m_stop.load(); });
     }

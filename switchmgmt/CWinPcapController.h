@@ -105,6 +105,9 @@ public:
     int TransferFirmwareData(const unsigned char *mac, const unsigned char *image, int size);
     static constexpr int FirmwareBusyWaitMs = 1000;
 
+    // Finished passes of the adapter watch; the first one reopens the capture.
+    int AdapterWatchPasses() const { return m_watchPasses.load(); }
+
 private:
     // One get of `name` under the request lock: the response when the
     // result is 0 (status 0 with the expected value kind, or status 6).
@@ -133,6 +136,7 @@ private:
     std::mutex m_requestMutex;
     std::thread m_watchThread;
     std::atomic<bool> m_watchRunning{false};
+    std::atomic<int> m_watchPasses{0};
     std::atomic<bool> m_cancel{false};
 
     std::mutex m_watchSleepMutex;

@@ -123,10 +123,10 @@ private slots:
         QCOMPARE(m_facade->Start(), 0);
         QCOMPARE(m_facade->ChangeNetworkIF(), 0);
         // The adapter watch's first pass reopens the capture once, and on a
-        // loaded machine that pass can fall on this very moment: wait for the
-        // capture to be open and let the watch settle.
+        // loaded machine that pass can fall at any moment of the start-up:
+        // wait for that pass, then for the reopened capture.
+        QTRY_VERIFY_WITH_TIMEOUT(m_facade->Link().AdapterWatchPasses() >= 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_facade->Link().Link().IsCaptureOpen(), 3000);
-        QThread::msleep(300);
     }
 
     void cleanupTestCase()

@@ -92,7 +92,8 @@ private slots:
         QCOMPARE(m_controller->Start(), 0);
         QVERIFY(m_controller->Link().IsCaptureOpen());
         // The adapter watch's first pass reopens the capture once; let it pass.
-        QTRY_VERIFY_WITH_TIMEOUT(m_debug->Count(QStringLiteral("GetAdaptersAddresses() Change")) >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->AdapterWatchPasses() >= 1, 5000);
+        QVERIFY(m_controller->Link().IsCaptureOpen());
     }
 
     void init()
