@@ -1,7 +1,8 @@
 // The real facade and the real manager against the switch emulator on a veth
 // pair, with the program's own record operations and jobs: with a 2 s search
 // period and a loss limit of 2, three switches appear, a muted one is dropped
-// within about 6.5 s, and shutdown reaches the all-ended mask within 3000 ms.
+// within about 6.5 s, and the window's closing sequence reaches the all-ended
+// mask within 3000 ms.
 // Needs root.
 
 #include "CModelInfo.h"
@@ -9,7 +10,7 @@
 #include "CNetworkManager.h"
 #include "FakeMainWindow.h"
 #include "MacAddress.h"
-#include "NetmgrTestSupport.h"
+#include "DebugLines.h"
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
@@ -68,7 +69,7 @@ private slots:
         Emu(QStringLiteral("neighbour 2 8 %1").arg(Text(Sw(3))));
         Emu(QStringLiteral("neighbour 3 1 %1").arg(Text(Sw(2))));
 
-        LogCapture log;
+        DebugLines log;
         FakeMainWindow window;
         window.SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
         window.SetBasicSettings(2, 2, 1800);
@@ -116,18 +117,30 @@ private slots:
         QCOMPARE(log.Count(QStringLiteral("Slave Lost!!! Parent:%1  Port:08  MacAddr:%2").arg(Text(Sw(2)), Text(Sw(3)))),
                  1);
 
-        // The window's closing order: the manager's threads, then the facade's.
+        // The window's closing: every stop request first (the facade's stop
+        // also ends the requests the manager's jobs still wait on), then the
+        // groups are polled every 100 ms until all have ended.
         QElapsedTimer closing;
         closing.start();
+        store.EndAllThread();
         manager->EndAllThread();
-        while (!manager->IsFinishAllThread() && closing.elapsed() < kShutdownLimitMs + 2000)
-            QThread::msleep(100);
-        const qint64 ended = closing.elapsed();
-        qInfo("manager threads ended after %lld ms (limit %lld ms)", ended, kShutdownLimitMs);
-        QVERIFY(manager->IsFinishAllThread());
-        QVERIFY2(ended <= kShutdownLimitMs, qPrintable(QString::number(ended)));
         facade->Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(facade->AreThreadsStopped(), 1500);
+        int mask = 0x1000;   // no snapshot save in this test
+        while (true) {
+            if (facade->AreThreadsStopped())
+                mask |= 0x10;
+            if (store.IsFinishAllThread())
+                mask |= 0x1;
+            if (manager->IsFinishAllThread())
+                mask |= 0x100;
+            if (mask == 0x1111 || closing.elapsed() > kShutdownLimitMs + 2000)
+                break;
+            QThread::msleep(100);
+        }
+        const qint64 ended = closing.elapsed();
+        qInfo("all threads ended after %lld ms (limit %lld ms), mask 0x%04X", ended, kShutdownLimitMs, mask);
+        QCOMPARE(mask, 0x1111);
+        QVERIFY2(ended <= kShutdownLimitMs, qPrintable(QString::number(ended)));
 
         window.SetNetworkManager(nullptr);
         manager.reset();
