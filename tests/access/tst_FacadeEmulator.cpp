@@ -38,8 +38,8 @@ const unsigned char *Raw(const QByteArray &mac) { return reinterpret_cast<const 
 QByteArray Sw(int i) { return SwitchEmulatorProcess::SwitchMac(i); }
 QByteArray Bytes(const unsigned char *p, int n) { return QByteArray(reinterpret_cast<const char *>(p), n); }
 
-// The facade with its link controller in reach, for the requests whose
-// per-parameter forwarders the switch layer does not offer yet.
+// The facade with its link controller in reach: a raw get shows the switch's
+// reply status, which the text getters fold into their result.
 class WireFacade : public CNetworkController
 {
 public:

@@ -568,7 +568,7 @@ void tst_FacadeLogic::firmwareArgumentsAndUnwiredTransfer()
     QCOMPARE(facade.StartFirmwareUpdate(Raw(kSwitch), image, 0), 2);
     QCOMPARE(facade.StartFirmwareUpdate(nullptr, image, 4), 2);
     QCOMPARE(facade.CancelFirmwareUpdate(nullptr), 2);
-    // The switch layer's transfer is not there yet: the thread ends at once.
+    // Without a capture the start request cannot be sent: the thread ends at once.
     QCOMPARE(facade.StartFirmwareUpdate(Raw(kSwitch), image, 4), 0);
     QTRY_VERIFY(!facade.IsFirmwareUpdateRunning());
     QVERIFY(facade.AreThreadsStopped());
