@@ -49,8 +49,7 @@ void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)
         case ModelTypeSwitch:
             m_owner->GetSwCommonInfo(StopFlag(), RestartFlag(), mac);
             m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
-            // The network manager's terminal reconciliation of the target
-            // switch, with this worker's flags, slots in here.
+            manager->UpdateTermConnectInfo(*StopFlag(), *RestartFlag(), target);
             break;
         case ModelTypeDante:
             // The Dante common and detail queries slot in here.

@@ -65,8 +65,8 @@ void CModelInfoAllUpdateThread::RunPass()
         // query client and slot in here.
         if (kind != ModelTypeOtherMaker)
             manager->StartIpAddrUpdateThread(mac);
-        // Switches and access points: the terminal refresh of the network
-        // manager slots in here once it offers its forced update.
+        if (maker)
+            manager->NotifyTermConnectInfoForceUpdateRequest(mac);
         m_owner->SetModelUpdateTime(entry.GetParentMacAddr());
     }
 }

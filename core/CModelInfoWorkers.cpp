@@ -173,7 +173,7 @@ int CModelInfo::NotifyUpdateInformationDevice()
     if (CNetworkManager *manager = Manager()) {
         manager->StartVlanInfoUpdateThread(mac, GetModelDataInfoPortCnt(mac));
         manager->StartIpAddrUpdateThread(mac);
-        // The forced terminal refresh of the network manager slots in here.
+        manager->NotifyTermConnectInfoForceUpdateRequest(mac);
     }
     {
         std::lock_guard<std::mutex> lock(m_workers->mutex);
