@@ -28,7 +28,7 @@ void CModelConnectModelUpdateThread::run()
             TESS_DEBUG("@@ [Execute] ModelConnectModelUpdateThread @@@@@");
             TakeRestart();
             RunPass(Target());
-        } while (IsRestarted() && !IsStopped());
+        } while (AnotherPass());
     }
     ClearStopFlag();
 }

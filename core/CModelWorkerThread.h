@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class CModelInfo;
 
@@ -21,8 +22,21 @@ public:
     int UpdateRequest()
     {
         m_restart.store(true, std::memory_order_relaxed);
-        if (!isRunning())
-            start(QThread::InheritPriority);
+        {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            if (isRunning() && !m_stop.load(std::memory_order_relaxed) && !m_leaving)
+                return 0;   // the loop takes the flag at its next look
+        }
+        // A run that is ending (a stop it has not acted on yet, or past its
+        // last look at the flags) would take the request with it: a selection
+        // right after a deselection would never be read. Wait for that end
+        // (one facade call at most), then start a new run.
+        wait();
+        {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            m_leaving = false;
+        }
+        start(QThread::InheritPriority);
         return 0;
     }
 
@@ -60,8 +74,21 @@ protected:
     // this run's end is marked.
     void ClearStopFlag()
     {
+        std::lock_guard<std::mutex> lock(m_runMutex);
         m_stop.store(false, std::memory_order_relaxed);
+        m_leaving = true;
         m_endMark.fetch_add(1, std::memory_order_release);
+    }
+    // For a worker that ends by itself after its passes: whether a request
+    // came in during the last one. When none did, the run is on its way out
+    // and a later request starts a new one.
+    bool AnotherPass()
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        if (m_restart.load(std::memory_order_relaxed) && !m_stop.load(std::memory_order_relaxed))
+            return true;
+        m_leaving = true;
+        return false;
     }
 
     CModelInfo *const m_owner;
@@ -71,4 +98,6 @@ protected:
 
 private:
     std::atomic<unsigned> m_endMark{0};
+    std::mutex m_runMutex;
+    bool m_leaving = false;   // under m_runMutex
 };

@@ -17,6 +17,7 @@ class tst_ModelWorkers : public QObject
 private slots:
     void selectionPeriodsAndRetarget();
     void stopToIdleWorkerIsForgotten();
+    void selectionRightAfterCancelIsRead();
     void shutdownWithEveryWorkerRunning();
     void allDeviceWorkerPeriod();
 };
@@ -99,6 +100,28 @@ void tst_ModelWorkers::stopToIdleWorkerIsForgotten()
     fx.info.UpdateSelectModelInfo();
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", mac) == 1, 1000);
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetPortSpeed", mac) >= 2, 1000);
+}
+
+void tst_ModelWorkers::selectionRightAfterCancelIsRead()
+{
+    WorkerFixture fx;
+    const QByteArray first = MakerMac(8);
+    const QByteArray second = MakerMac(9);
+    fx.AddSwitch(first, "KMT420-8G", 2);
+    fx.AddSwitch(second, "KMT420-8G", 2);
+    // Slow requests: the cancel finds both workers inside a call.
+    fx.facade.SetDelayMs(first, 100);
+    fx.window.SetSelectMACAddress(first);
+    fx.info.UpdateSelectModelInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1, 1000);
+    // Deselected, and at once another device selected: the running passes
+    // end, and the new selection is read all the same.
+    fx.info.CancelModelCmnDetailInfoUpdateThread();
+    fx.window.SetSelectMACAddress(second);
+    fx.info.UpdateSelectModelInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", second) == 1
+                                 && fx.facade.CallCount("GetPortSpeed", second) >= 2,
+                             2000);
 }
 
 void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
