@@ -21,7 +21,7 @@ QByteArray CModelConnectModelUpdateThread::Target()
     return m_target;
 }
 
-void CModelConnectModelUpdateThread::run()
+void CModelConnectModelUpdateThread::RunLoop()
 {
     if (!IsStopped()) {
         do {
@@ -30,7 +30,6 @@ void CModelConnectModelUpdateThread::run()
             RunPass(Target());
         } while (AnotherPass());
     }
-    ClearStopFlag();
 }
 
 void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)

@@ -15,7 +15,7 @@ qint64 CModelInfoAllUpdateThread::ReadPeriodMs() const
     return seconds * m_secondMs.load(std::memory_order_relaxed);
 }
 
-void CModelInfoAllUpdateThread::run()
+void CModelInfoAllUpdateThread::RunLoop()
 {
     qint64 periodMs = ReadPeriodMs();
     QElapsedTimer timer;
@@ -31,7 +31,6 @@ void CModelInfoAllUpdateThread::run()
         }
         msleep(kTickMs);
     }
-    ClearStopFlag();
 }
 
 void CModelInfoAllUpdateThread::RunPass()

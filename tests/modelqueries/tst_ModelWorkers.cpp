@@ -144,6 +144,9 @@ void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
     clock.start();
     fx.info.EndAllThread();
     fx.manager.EndAllThread();
+    // A terminal confirmed on the way out asks the detail worker for a pass
+    // after its stop: the shutdown still ends it.
+    fx.info.RestartModelDetailInfoUpdateThread();
     bool ended = false;
     while (!ended && clock.elapsed() < 3000) {
         ended = fx.info.IsFinishAllThread() && fx.manager.IsFinishAllThread();
