@@ -20,6 +20,9 @@ class CModelWorkerThread;
 class QTextStream;
 class SlaveSettingDialog;
 struct NetworkSearchReply;
+// ---- records ----
+class TermConnectInfo;
+// ---- end records ----
 
 // The device information store: one ModelDataInfo per device seen, one
 // ModelLabelInfo per device with user settings (kept in the label-setting
@@ -248,6 +251,16 @@ public:
     // ---- end wiring ----
     int SetDanteStatusClear(bool clear);
     bool GetDanteStatusClear() const { return m_danteStatusClear.load(std::memory_order_relaxed); }
+
+    // ---- records ----
+    // The record updates of the terminal reconciliation, the address job and
+    // the connection tree. An end device or a connection: a new record, or
+    // the update time of the known one.
+    int SetModelDataInfoList(const TermConnectInfo &term);
+    int SetModelDataInfoList(const QByteArray &parentMac, int port, const QByteArray &mac);
+    int SetModelDataIpAddr(const QByteArray &mac, const QString &address);
+    int SetModelDetailInfo(const QByteArray &mac, const ModelDetailInfo &detail);
+    // ---- end records ----
 
     // Worker control from the window.
     int StartAllThread();
