@@ -69,6 +69,9 @@ public:
         SetSlaveSettingDialogObject(dialog, dialog);
     }
     void SetSlaveSettingDialog(std::nullptr_t) { SetSlaveSettingDialogObject(nullptr, nullptr); }
+    // The same with the dialog's QObject given apart; `dialog` is only
+    // compared, never used.
+    void SetSlaveSettingDialogObject(SlaveSettingDialog *dialog, QObject *object);
     // What the device store calls from the firmware thread with a progress
     // value: emits the dialog's progress signal only while that dialog is
     // still the running one, so a value never reaches a destroyed dialog.
@@ -149,7 +152,6 @@ private:
     void RequestStopAllThreads();
     // One pass over the four groups: ORs the end bit of each that has ended.
     int PollThreadsEnded(int mask);
-    void SetSlaveSettingDialogObject(SlaveSettingDialog *dialog, QObject *object);
     void WireCoreServices();
 
     Ui::VRDmonitorClass ui;
