@@ -6,6 +6,8 @@
 #include "ShellTestSupport.h"
 #include "Translation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QSettings>
 #include <QMenu>
@@ -24,7 +26,9 @@ extern char **environ;
 
 namespace {
 
-const char kPrintTexts[] = "--print-texts";
+// Set in a child's environment: the child starts the window and prints what
+// it shows instead of running the tests.
+const char kChildMode[] = "TST_MAINWINDOW_CHILD";
 
 // An Xvfb on the first free display; its number comes back on a pipe.
 class XServer
@@ -79,8 +83,8 @@ QString ProgramFolder()
     return QString::fromLocal8Bit(qgetenv("TESS_BINARY_DIR")) + QStringLiteral("/bin");
 }
 
-// Child mode: start as the program does, under the LANG the parent gave, and
-// print the texts that show.
+// Child mode: start as the program does, under the LANG and with the
+// arguments the parent gave, and print the texts that show.
 int PrintTexts(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -99,6 +103,26 @@ int PrintTexts(int argc, char **argv)
     return 0;
 }
 
+// Runs the child mode with `lang`, `arguments` and its own home; the lines it printed.
+QStringList RunChild(const QString &lang, const QStringList &arguments, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), lang);
+    env.insert(QString::fromLatin1(kChildMode), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(30000) || child.exitCode() != 0)
+        return {QStringLiteral("child failed")};
+    return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -113,6 +137,8 @@ private slots:
     void language_data();
     void language();
     void japaneseFaceForMeiryo();
+    void snapshotFileArgument_data();
+    void snapshotFileArgument();
 
 private:
     QTemporaryDir m_home;
@@ -185,20 +211,7 @@ void tst_MainWindow::language()
     if (qEnvironmentVariableIsEmpty("TESS_BINARY_DIR"))
         QSKIP("TESS_BINARY_DIR is not set (run through CTest)");
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANGUAGE"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("LANG"), lang);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPrintTexts)});
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitCode(), 0);
-    const QStringList printed = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList printed = RunChild(lang, {}, home.path());
     for (const QString &text : texts)
         QVERIFY2(printed.contains(text), qPrintable(text + " not in: " + printed.join(" / ")));
 }
@@ -214,9 +227,51 @@ void tst_MainWindow::japaneseFaceForMeiryo()
     QVERIFY2(face.startsWith(QStringLiteral("IPA")), qPrintable(face));
 }
 
+void tst_MainWindow::snapshotFileArgument_data()
+{
+    QTest::addColumn<QString>("given");   // "file", "missing", or "two" arguments
+    QTest::newRow("one file replaces the working file") << "file";
+    QTest::newRow("unreadable file keeps it") << "missing";
+    QTest::newRow("two arguments are ignored") << "two";
+}
+
+void tst_MainWindow::snapshotFileArgument()
+{
+    QFETCH(QString, given);
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/data/Kalvex/Tessavo");
+    QVERIFY(QDir().mkpath(folder));
+    const QString working = folder + QStringLiteral("/snapshot.tss");
+    const QByteArray old("old working snapshot\n");
+    const QByteArray fresh("snapshot from the command line\n");
+    {
+        QFile f(working);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QString source = home.path() + QStringLiteral("/given.tss");
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(fresh);
+    }
+    QStringList arguments{source};
+    if (given == QLatin1String("missing"))
+        arguments = QStringList{home.path() + QStringLiteral("/none.tss")};
+    else if (given == QLatin1String("two"))
+        arguments << source;
+    const QStringList printed = RunChild(QStringLiteral("ja_JP.UTF-8"), arguments, home.path());
+    QVERIFY2(!printed.contains(QStringLiteral("child failed")), "child failed");
+    QFile f(working);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), given == QLatin1String("file") ? fresh : old);
+    const QString failed = QStringLiteral("エラー|指定されたスナップショットファイルからの起動に失敗しました。");
+    QCOMPARE(printed.contains(failed), given == QLatin1String("missing"));
+}
+
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], kPrintTexts) == 0)
+    if (qEnvironmentVariableIsSet(kChildMode))
         return PrintTexts(argc, argv);
     XServer x;
     if (x.Start()) {
