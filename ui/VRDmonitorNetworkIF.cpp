@@ -224,12 +224,19 @@ int VRDmonitor::ProcNetworkIFConfigurationChange(const QNetworkConfiguration &)
         return 0;
     }
     m_networkIFChangeBusy = true;
+    bool again = false;
     do {
         m_networkIFChangePending = false;
+        const bool wasEmpty = ui.comboBoxNetworkIF->count() == 0;
         const QList<NetworkIFInfo> list = UpdateNetworkIFList(QNetworkInterface::allInterfaces());
         SetNetworkIFComboBox(list);
+        // Still no adapter after the warning the user has just closed: the
+        // capture is closed and the views are empty already; no second box.
+        if (again && wasEmpty && list.isEmpty())
+            continue;
         const QSignalBlocker blocker(ui.comboBoxNetworkIF);
         RestoreSelectStateNetworkIFComboBox(list);
+        again = true;
     } while (m_networkIFChangePending);
     m_networkIFChangeBusy = false;
     return 0;
