@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
 namespace {
 
 constexpr int kNotFound = 0x10000001;
@@ -72,8 +75,12 @@ QList<NetworkIFInfo> VRDmonitor::UpdateNetworkIFList(const QList<QNetworkInterfa
             // The switch protocol puts the adapter's MAC into every frame.
             if (mac.size() != 6)
                 break;
-            result.append(NetworkIFInfo(itf.humanReadableName(), mac, QString::fromLocal8Bit(device.name),
-                                        int(itf.flags())));
+            NetworkIFInfo info;
+            info.name = itf.humanReadableName();
+            info.macAddress = mac;
+            info.deviceName = QString::fromLocal8Bit(device.name);
+            info.flags = int(itf.flags());
+            result.append(info);
             break;
         }
     }
@@ -94,10 +101,10 @@ int VRDmonitor::SetNetworkIFComboBox(const QList<NetworkIFInfo> &list)
         const QSignalBlocker blocker(ui.comboBoxNetworkIF);
         ui.comboBoxNetworkIF->clear();
         for (const NetworkIFInfo &info : list) {
-            ui.comboBoxNetworkIF->addItem(info.GetName());
+            ui.comboBoxNetworkIF->addItem(info.name);
             const int i = ui.comboBoxNetworkIF->count() - 1;
-            ui.comboBoxNetworkIF->setItemData(i, info.GetMacAddress(), Qt::UserRole);
-            ui.comboBoxNetworkIF->setItemData(i, info.GetDeviceName(), Qt::UserRole + 1);
+            ui.comboBoxNetworkIF->setItemData(i, info.macAddress, Qt::UserRole);
+            ui.comboBoxNetworkIF->setItemData(i, info.deviceName, Qt::UserRole + 1);
         }
     }
     const bool enable = !list.isEmpty();
@@ -251,23 +258,23 @@ int VRDmonitor::RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &
         return kNotFound;
     }
     for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).GetMacAddress() == m_prevNetworkIFMacAddress) {
+        if (list.at(i).macAddress == m_prevNetworkIFMacAddress) {
             TESS_DEBUG("以前選択していたネットワークインターフェースが今のリストにもあった");
             ui.comboBoxNetworkIF->setCurrentIndex(i);
-            ProcUpdateNetworkIF(i, list.at(i).GetMacAddress());
+            ProcUpdateNetworkIF(i, list.at(i).macAddress);
             return 0;
         }
     }
     InitReferenceNode();
     for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).GetFlags() & QNetworkInterface::IsUp) {
+        if (list.at(i).flags & QNetworkInterface::IsUp) {
             TESS_DEBUG("アクティブなネットワークインターフェースを選択");
             ui.comboBoxNetworkIF->setCurrentIndex(i);
             ProcChangeSelectNetworkIF(i, QByteArray());
             return 0;
         }
     }
-    TESS_DEBUG("アクティブなネットワークインターフェースがない(0x%X)", unsigned(list.last().GetFlags()));
+    TESS_DEBUG("アクティブなネットワークインターフェースがない(0x%X)", unsigned(list.last().flags));
     DispNoSelectTree();
     ProcChangeSelectNetworkIF(0, QByteArray());
     return kNotFound;
@@ -308,3 +315,5 @@ void VRDmonitor::updateIpAddrDisp()
     }
     ui.label_IpAddr->setText(text.isEmpty() ? QStringLiteral("----") : text);
 }
+
+QT_WARNING_POP

@@ -59,12 +59,6 @@ QByteArray VRDmonitor::GetMACAddressSelectTree()
     return selected.first()->data(0, Qt::UserRole).toByteArray();
 }
 
-void VRDmonitor::SetSelectMACAddress(const QByteArray &mac)
-{
-    std::lock_guard<std::mutex> lock(m_shareMutex);
-    m_selectMACAddress = mac;
-}
-
 int VRDmonitor::SelectTree(const QByteArray &mac, bool notify)
 {
     if (mac.isEmpty()) {
@@ -134,11 +128,4 @@ int VRDmonitor::RemoveSnapshotFile()
         return -1;
     }
     return 0;
-}
-
-int VRDmonitor::DispMessageQuestion(const QString &text)
-{
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Kalvex Tessaline"), text,
-                    QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec();
 }

@@ -31,6 +31,11 @@ inline QByteArray OtherMac(int n) { return FixtureMac("0a0b0c", n); }
 class TreeTestWindow : public VRDmonitor
 {
 public:
+    // The window's own objects run on a scripted facade of their own, so
+    // that nothing leaves the machine; the window's code reaches the test's
+    // objects through the accessors.
+    TreeTestWindow() : VRDmonitor(std::make_unique<FakeNetworkController>()) {}
+
     CModelInfo *model = nullptr;
     CNetworkManager *manager = nullptr;
     FakeNetworkController *facade = nullptr;

@@ -93,7 +93,11 @@ private slots:
         QCoreApplication::setOrganizationName("Kalvex");
         QCoreApplication::setApplicationName("Tessavo");
         QSettings().clear();
-        m_window = std::make_unique<TreeTestWindow>();
+        {
+            // The start-up boxes: no adapter on the window's own facade, no OUI file.
+            BoxAnswerer startUp;
+            m_window = std::make_unique<TreeTestWindow>();
+        }
         m_model = std::make_unique<CModelInfo>();
         m_manager = std::make_unique<CNetworkManager>();
         m_window->model = m_model.get();
@@ -298,7 +302,11 @@ private slots:
     // the node the PC hangs on.
     void networkStateSlot()
     {
-        m_window->SetNetworkIFComboBox({NetworkIFInfo("eth9", PC, "eth9", 1)});
+        NetworkIFInfo adapter;
+        adapter.name = adapter.deviceName = "eth9";
+        adapter.macAddress = PC;
+        adapter.flags = 1;
+        m_window->SetNetworkIFComboBox({adapter});
         m_window->ProcUpdateNetworkIF(0, PC);
         m_manager->SetCompareMatchInfoListForTest({E(S2, 1, S1), E(S2, 4, PC), E(S1, 2, S2), E(S1, 5, S3)});
         m_window->updateNetworkState();

@@ -20,7 +20,12 @@ const QString kNoAdapter = QString::fromUtf8("PCにネットワークインタ�
 
 NetworkIFInfo If(const QByteArray &mac, const QString &device, bool up)
 {
-    return NetworkIFInfo(device + " adapter", mac, device, up ? 0x1 | 0x20 : 0x20);
+    NetworkIFInfo info;
+    info.name = device + " adapter";
+    info.macAddress = mac;
+    info.deviceName = device;
+    info.flags = up ? 0x1 | 0x20 : 0x20;
+    return info;
 }
 
 } // namespace
@@ -48,7 +53,7 @@ private:
             const QSignalBlocker blocker(Combo());
             Combo()->setCurrentIndex(chosen);
         }
-        m_window->ProcChangeNewtworkIF(chosen, list.at(chosen).GetMacAddress());
+        m_window->ProcChangeNewtworkIF(chosen, list.at(chosen).macAddress);
         m_facade->ClearCalls();
     }
     // Something drawn, so that a test sees the views emptied.
@@ -62,7 +67,11 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        m_window = std::make_unique<TreeTestWindow>();
+        {
+            // The start-up boxes: no adapter on the window's own facade, no OUI file.
+            BoxAnswerer startUp;
+            m_window = std::make_unique<TreeTestWindow>();
+        }
         m_model = std::make_unique<CModelInfo>();
         m_manager = std::make_unique<CNetworkManager>();
         m_facade = std::make_unique<FakeNetworkController>();
@@ -148,7 +157,7 @@ private slots:
         QCOMPARE(got, result);
         QCOMPARE(Combo()->currentIndex(), index);
         QCOMPARE(Changes(), changes);
-        QCOMPARE(m_window->GetNetworkIFDeviceName(), list.at(index).GetDeviceName().toLatin1());
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), list.at(index).deviceName.toLatin1());
         // Kept when the adapter stays; cleared at once when none is active
         // (otherwise the restarted search redraws it).
         if (index == 0 || changes == 0)
@@ -206,8 +215,8 @@ private slots:
         }
         QStringList got;
         for (const NetworkIFInfo &info : list) {
-            got << info.GetDeviceName();
-            QCOMPARE(info.GetMacAddress().size(), 6);
+            got << info.deviceName;
+            QCOMPARE(info.macAddress.size(), 6);
         }
         QCOMPARE(got, expected);
         m_facade->SetNetworkIFList({}, 3);
