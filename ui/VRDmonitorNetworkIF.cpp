@@ -24,12 +24,14 @@ constexpr int kNotFound = 0x10000001;
 
 // Qt's configuration manager finds new, changed and vanished adapters by
 // polling, every 10 s unless told otherwise; a change must show within about
-// two seconds. Read when the polling starts, so set before the first connect.
-void ShortenAdapterPoll()
-{
+// two seconds. Qt reads the setting when the first manager is built (the
+// window's member, before any of the window's code runs), so it is set while
+// the program's statics are initialised.
+const bool kAdapterPollShortened = [] {
     if (!qEnvironmentVariableIsSet("QT_BEARER_POLL_TIMEOUT"))
         qputenv("QT_BEARER_POLL_TIMEOUT", "1000");
-}
+    return true;
+}();
 
 QByteArray InterfaceMac(const QNetworkInterface &networkInterface)
 {
@@ -40,7 +42,6 @@ QByteArray InterfaceMac(const QNetworkInterface &networkInterface)
 
 QList<NetworkIFInfo> VRDmonitor::UpdateNetworkIFList(const QList<QNetworkInterface> &interfaces)
 {
-    ShortenAdapterPoll();
     QList<NetworkIFInfo> result;
     QList<PcapDeviceInfo> devices;
     CNetworkController *controller = GetNetworkController();
