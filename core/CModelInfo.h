@@ -257,7 +257,6 @@ public:
     // the connection tree. An end device or a connection: a new record, or
     // the update time of the known one.
     int SetModelDataInfoList(const TermConnectInfo &term);
-    int SetModelDataInfoList(const QByteArray &parentMac, int port, const QByteArray &mac);
     int SetModelDataIpAddr(const QByteArray &mac, const QString &address);
     int SetModelDetailInfo(const QByteArray &mac, const ModelDetailInfo &detail);
     // ---- end records ----
