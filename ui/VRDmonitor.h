@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
-#include <QNetworkConfigurationManager>
 #include <QNetworkInterface>
 #include <QString>
 
@@ -126,16 +125,6 @@ private slots:
     void requestListUpdate();
     void updateIpAddrDisp();
 
-    // ---- Adapter set changes (bodies in VRDmonitorPending.cpp) ----
-    // The toolkit marks its configuration classes deprecated; they are still
-    // its only source of these adapter notifications in this version.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    void configurationAdded(const QNetworkConfiguration &config);
-    void configurationRemoved(const QNetworkConfiguration &config);
-    void configurationChanged(const QNetworkConfiguration &config);
-#pragma GCC diagnostic pop
-
 private:
     // ---- Adapter choice used by the start-up sequence (bodies in
     // VRDmonitorPending.cpp) ----
@@ -143,6 +132,9 @@ private:
     bool IsAddNetworkIFComboBox(const QNetworkInterface &iface);
     int SetNetworkIFComboBox(const QList<NetworkIFInfo> &list);
     int ProcChangeNewtworkIF(int index, const QByteArray &mac);
+    // The last step of the start-up: from here on a change of the PC's
+    // adapter set rebuilds the list and reselects.
+    int WatchNetworkIFConfiguration();
     // Replaces the working snapshot file with a complete copy of `source`.
     bool CopySnapshotFile(const QString &source, const QString &target);
 
@@ -181,10 +173,6 @@ private:
     QProcess *m_processWebSetting = nullptr;
     // Serialises the refresh slots; GUI thread only.
     std::mutex m_mutex;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    QNetworkConfigurationManager m_configManager;
-#pragma GCC diagnostic pop
     QString m_lastFolder;
     QByteArray m_geometry;
     QByteArray m_windowState;

@@ -106,15 +106,11 @@ void VRDmonitor::updateIpAddrDisp()
     ui.label_IpAddr->setText(address.isEmpty() ? QStringLiteral("----") : address);
 }
 
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
 // filled by the adapter/tree code
-void VRDmonitor::configurationAdded(const QNetworkConfiguration &) {}
-// filled by the adapter/tree code
-void VRDmonitor::configurationRemoved(const QNetworkConfiguration &) {}
-// filled by the adapter/tree code
-void VRDmonitor::configurationChanged(const QNetworkConfiguration &) {}
-QT_WARNING_POP
+int VRDmonitor::WatchNetworkIFConfiguration()
+{
+    return 0;
+}
 
 // ---- Views ----
 
