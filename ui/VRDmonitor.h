@@ -1,12 +1,15 @@
 #pragma once
 
+#include "CompareMatchInfo.h"
 #include "IMainWindow.h"
 #include "NetworkIFInfo.h"
 #include "ui_VRDmonitor.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QNetworkConfigurationManager>
 #include <QNetworkInterface>
 #include <QString>
 
@@ -116,25 +119,14 @@ private slots:
     // ---- Refresh slots of the views (bodies in VRDmonitorPending.cpp until
     // their views exist) ----
     void updateDetailDevInfo();
-    void updateNetworkState();
     void updateConnectPortInfo();
     void updateDANTEInfo();
     void updateWirelessAPInfo();
     void requestNotifyMessageDisp();
     void requestHistoryMessageDisp();
     void requestListUpdate();
-    void updateIpAddrDisp();
 
 private:
-    // ---- Adapter choice used by the start-up sequence (bodies in
-    // VRDmonitorPending.cpp) ----
-    QList<NetworkIFInfo> UpdateNetworkIFList(const QList<QNetworkInterface> &interfaces);
-    bool IsAddNetworkIFComboBox(const QNetworkInterface &iface);
-    int SetNetworkIFComboBox(const QList<NetworkIFInfo> &list);
-    int ProcChangeNewtworkIF(int index, const QByteArray &mac);
-    // The last step of the start-up: from here on a change of the PC's
-    // adapter set rebuilds the list and reselects.
-    int WatchNetworkIFConfiguration();
     // Replaces the working snapshot file with a complete copy of `source`.
     bool CopySnapshotFile(const QString &source, const QString &target);
 
@@ -173,6 +165,8 @@ private:
     QProcess *m_processWebSetting = nullptr;
     // Serialises the refresh slots; GUI thread only.
     std::mutex m_mutex;
+    // Source of the adapter-set change signals.
+    QNetworkConfigurationManager m_configManager;
     QString m_lastFolder;
     QByteArray m_geometry;
     QByteArray m_windowState;
@@ -191,5 +185,71 @@ private:
     bool m_closeDone = false;
 
     // ---- tree ----
-    // ---- end of tree ----
+    // The capture adapter: the list of adapters, the tool-bar combo box, the
+    // user's change and the reselection when the PC's adapters change.
+public:
+    QList<NetworkIFInfo> UpdateNetworkIFList(const QList<QNetworkInterface> &interfaces);
+    bool IsAddNetworkIFComboBox(const QNetworkInterface &networkInterface);
+    int SetNetworkIFComboBox(const QList<NetworkIFInfo> &list);
+    bool IsChangeNetworkIFComboBox();
+    int ProcChangeNewtworkIF(int index, const QByteArray &mac);
+    int ProcUpdateNetworkIF(int index, const QByteArray &mac);
+    int ProcChangeSelectNetworkIF(int index, const QByteArray &unused);
+    int RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &list);
+    int ProcNetworkIFConfigurationChange(const QNetworkConfiguration &configuration);
+
+    // The connection tree, rebuilt from the comparison result.
+    int ProcTreeDisp(const QByteArray &referenceMac, QList<CompareMatchInfo> list, const QByteArray &restoreMac);
+    int DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo> list, const QByteArray &restoreMac);
+    QTreeWidgetItem *CreateTreeItemTop(QTreeWidgetItem *parent, const QByteArray &mac, const QByteArray &restoreMac);
+    int CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &mac, const QList<CompareMatchInfo> &list,
+                               const QByteArray &restoreMac);
+    int GetTreeChildrenCount(const QByteArray &nodeMac, const QByteArray &childMac,
+                             const QList<CompareMatchInfo> &list);
+    QTreeWidgetItem *CreateTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, int status,
+                                    const QByteArray &restoreMac);
+    int GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac);
+    QIcon CreateIconAbonormalDevice(const QByteArray &mac, int mark);
+    int SetTreeItemConnectCount(QTreeWidgetItem *item, const QList<CompareMatchInfo> &entries);
+    int ClearTreeItemAll();
+    int ResetTreeItemFont(QTreeWidgetItem *item, QTreeWidgetItem *target);
+    int SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous);
+    QString GetModelIconPath(const QByteArray &mac);
+
+    // What the tree needs of the selection, the reference node and the
+    // device table; minimal until those views are built.
+    bool IsDispConnectDevice(const QByteArray &mac, int status);
+    bool IsKalvexModel(const QByteArray &mac);
+    bool IsDanteDevice(const QByteArray &mac);
+    QByteArray GetMACAddressSelectTree();
+    int SelectTree(const QByteArray &mac, bool notify);
+    int NotifyTreeNotSelect();
+    int DispNoSelectTree();
+    int InitReferenceNode();
+    QByteArray GetMACAddressNearReferenceNode();
+    int RemoveSnapshotFile();
+
+public slots:
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    void configurationAdded(const QNetworkConfiguration &configuration);
+    void configurationRemoved(const QNetworkConfiguration &configuration);
+    void configurationChanged(const QNetworkConfiguration &configuration);
+#pragma GCC diagnostic pop
+    void on_comboBoxNetworkIF_currentIndexChanged(int index);
+    void on_comboBoxNetworkIF_activated(int index);
+    void updateIpAddrDisp();
+    void updateNetworkState();
+
+private:
+    // An adapter change or question is under way; changes of the adapter set
+    // that arrive meanwhile (the boxes run nested event loops) are done once
+    // it is over instead of inside it.
+    bool m_networkIFChangeBusy = false;
+    bool m_networkIFChangePending = false;
+    QList<QByteArray> m_treeMacAddressList;
+    QTreeWidgetItem *m_restoreTreeItem = nullptr;
+    QTreeWidgetItem *m_boldTreeItem = nullptr;
+    QByteArray m_dispMacAddress;
+    // ---- end tree ----
 };
