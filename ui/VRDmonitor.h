@@ -165,10 +165,8 @@ private:
     QProcess *m_processWebSetting = nullptr;
     // Serialises the refresh slots; GUI thread only.
     std::mutex m_mutex;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // Source of the adapter-set change signals.
     QNetworkConfigurationManager m_configManager;
-#pragma GCC diagnostic pop
     QString m_lastFolder;
     QByteArray m_geometry;
     QByteArray m_windowState;
