@@ -566,8 +566,8 @@ int CNetworkController::StartFirmwareUpdate(const unsigned char *mac, const unsi
         return VRD_ERR_GENERAL;
     if (m_firmwareThread.joinable())
         m_firmwareThread.join();
-    m_firmwareThread = std::thread(&CNetworkController::FirmwareUpdateThread, this, MacBytes(mac),
-                                   QByteArray(reinterpret_cast<const char *>(image), size));
+    m_firmwareThread = std::thread(&CNetworkController::FirmwareUpdateThread, this, FirmwareTransferFunction(),
+                                   MacBytes(mac), QByteArray(reinterpret_cast<const char *>(image), size));
     return VRD_OK;
 }
 
@@ -583,10 +583,15 @@ int CNetworkController::CancelFirmwareUpdate(const unsigned char *mac)
     return result;
 }
 
-void CNetworkController::FirmwareUpdateThread(QByteArray mac, QByteArray image)
+CNetworkController::FirmwareTransfer CNetworkController::FirmwareTransferFunction()
+{
+    return [this](const QByteArray &mac, const QByteArray &image) { return RunFirmwareTransfer(mac, image); };
+}
+
+void CNetworkController::FirmwareUpdateThread(FirmwareTransfer transfer, QByteArray mac, QByteArray image)
 {
     m_host.SetFwUpdateRunning(mac, true);
-    RunFirmwareTransfer(mac, image);
+    transfer(mac, image);
     m_host.SetFwUpdateRunning(mac, false);
     m_firmwareBusy = false;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -157,13 +158,19 @@ protected:
     virtual int ReadVlanRegisterId(const unsigned char *mac, int index, int *vlanId);
     virtual int ReadPortVlanIdAll(const unsigned char *mac, int port, QList<VlanIdInfo> *list);
 
-    // The two phases of a transfer on the firmware thread; the result is the
-    // start phase's. Tests replace it to drive the busy and cancel paths.
-    virtual int RunFirmwareTransfer(const QByteArray &mac, const QByteArray &image);
+    // What the firmware thread runs. It is chosen in the starting thread,
+    // where the object is whole, so that the firmware thread makes no virtual
+    // call: the object may be in its destructor by then. The default is
+    // RunFirmwareTransfer; tests return their own to drive the busy and
+    // cancel paths.
+    using FirmwareTransfer = std::function<int(const QByteArray &mac, const QByteArray &image)>;
+    virtual FirmwareTransfer FirmwareTransferFunction();
+    // The two phases of a transfer; the result is the start phase's.
+    int RunFirmwareTransfer(const QByteArray &mac, const QByteArray &image);
     std::atomic<bool> &FirmwareAbort();
     CWinPcapController &Link() { return *m_link; }
-    // A subclass that replaces RunFirmwareTransfer joins the firmware thread
-    // in its own destructor, before its part of the object is gone.
+    // A subclass whose transfer function uses its own members joins the
+    // firmware thread in its own destructor, before its part is gone.
     void JoinFirmwareThread();
 
 private:
@@ -173,7 +180,7 @@ private:
     // call, so that a subclass being destroyed (its destructor runs before
     // ours has joined the thread) is never dispatched into.
     int AppendEvent(const EventData &record);
-    void FirmwareUpdateThread(QByteArray mac, QByteArray image);
+    void FirmwareUpdateThread(FirmwareTransfer transfer, QByteArray mac, QByteArray image);
 
     // The link controller is held by pointer so that the destructor can join
     // its threads before the event queue they write to goes away.

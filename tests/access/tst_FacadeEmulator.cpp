@@ -615,6 +615,28 @@ private slots:
             QThread::msleep(800);   // let the rest of the stream pass
         }
         Emu(QStringLiteral("searchdelay 0"));
+
+        // Destruction while a firmware transfer waits on a busy switch: the
+        // transfer ends at its next check, and the switch is no longer marked.
+        Emu(QStringLiteral("fwstart 1 1000 0"));
+        {
+            auto facade = std::make_unique<WireFacade>();
+            QCOMPARE(facade->Start(), 0);
+            QCOMPARE(facade->ChangeNetworkIF(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(facade->Link().Link().IsCaptureOpen(), 3000);
+            const QByteArray image(2000, 'f');
+            QCOMPARE(facade->StartFirmwareUpdate(Raw(Sw(1)), Raw(image), image.size()), 0);
+            QVERIFY(m_emulator.WaitFor(QRegularExpression(QStringLiteral("rx sw=%1 .*pdu=2 ")
+                                                              .arg(SwitchEmulatorProcess::MacText(Sw(1)))),
+                                       2, 4000));
+            QVERIFY(m_modelInfo->GetModelFwUpdateExec(Raw(Sw(1))));
+            const auto start = Clock::now();
+            facade.reset();
+            const qint64 took = MsSince(start);
+            QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+        }
+        QVERIFY(!m_modelInfo->GetModelFwUpdateExec(Raw(Sw(1))));
+        Emu(QStringLiteral("fwstart 1 0 0"));
     }
 };
 

@@ -88,7 +88,13 @@ public:
     std::atomic<int> runs{0};
 
 protected:
-    int RunFirmwareTransfer(const QByteArray &mac, const QByteArray &image) override
+    FirmwareTransfer FirmwareTransferFunction() override
+    {
+        return [this](const QByteArray &mac, const QByteArray &image) { return Held(mac, image); };
+    }
+
+private:
+    int Held(const QByteArray &mac, const QByteArray &image)
     {
         {
             std::lock_guard<std::mutex> l(m_mutex);
@@ -101,7 +107,6 @@ protected:
         return -1;
     }
 
-private:
     std::mutex m_mutex;
     QByteArray m_mac;
     QByteArray m_image;
