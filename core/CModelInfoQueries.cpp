@@ -344,25 +344,6 @@ int CModelInfo::SetModelDataInfoList(const TermConnectInfo &term)
     return SetModelDataInfoList(term.GetParentMacAddr(), term.GetPort(), term.GetMacAddr());
 }
 
-int CModelInfo::SetModelDataInfoList(const QByteArray &parentMac, int port, const QByteArray &mac)
-{
-    // Where the device hangs is the network manager's business; the record
-    // only learns that the device is there now.
-    Q_UNUSED(parentMac);
-    Q_UNUSED(port);
-    std::lock_guard<std::mutex> lock(m_deviceMutex);
-    int pos = 0;
-    if (SearchModelDataInfo(mac, m_deviceList, pos)) {
-        m_deviceList[pos].SetUpdateTime(QDateTime::currentDateTime());
-        return 0;
-    }
-    ModelDataInfo record;
-    record.SetMacAddress(mac);
-    record.SetUpdateTime(QDateTime::currentDateTime());
-    m_deviceList.append(record);
-    return 0;
-}
-
 int CModelInfo::SetModelDataIpAddr(const QByteArray &mac, const QString &address)
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);

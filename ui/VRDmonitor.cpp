@@ -1,22 +1,49 @@
 #include "VRDmonitor.h"
 
+#include "CModelInfo.h"
+#include "CNetworkController.h"
+#include "CNetworkManager.h"
+#include "CSnapshot.h"
+#include "DebugLog.h"
+#include "FolderPath.h"
 #include "SingleInstance.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
+
 #include <cstring>
 
 // How long a wake-up connection may take to deliver its block. A peer that
 // connects and sends nothing is dropped after this, without blocking the window.
 static const int kWakeUpReadTimeoutMs = 2000;
 
-VRDmonitor::VRDmonitor(QWidget *parent) : QMainWindow(parent)
+// How long the destructor waits, after closing, for threads that still run
+// before it deletes what they use.
+static const int kDestructorWaitMs = 3000;
+
+VRDmonitor::VRDmonitor(QWidget *parent) : VRDmonitor(std::make_unique<CNetworkController>(), parent) {}
+
+VRDmonitor::VRDmonitor(std::unique_ptr<CNetworkController> facade, QWidget *parent)
+    : QMainWindow(parent), m_networkController(std::move(facade))
 {
-    m_localServer = new QLocalServer(this);
+    Construct();
+}
+
+void VRDmonitor::Construct()
+{
+    // The wake-up server of the single-instance check, in the user's own
+    // runtime folder.
+    m_localServer = new QLocalServer();
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString wakeUp = SingleInstanceSocketPath(WakeUpServerName());
     QLocalServer::removeServer(wakeUp);
@@ -27,7 +54,205 @@ VRDmonitor::VRDmonitor(QWidget *parent) : QMainWindow(parent)
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvex"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
     IMainWindow::SetMainWindow(this);
+
+    // Their constructors make the worker threads without starting them.
+    m_modelInfo = new CModelInfo();
+    m_networkManager = new CNetworkManager();
+    m_snapshot = new CSnapshot();
+    WireCoreServices();
+
+    connect(ui.actionExit, &QAction::triggered, this, &QWidget::close);
+    m_processNetworkSetting = new QProcess(this);
+    m_processDANTE = new QProcess();
+    m_processWebSetting = new QProcess();
+
+    ui.frameMessage->hide();
+    ui.frameDeviceDetail->setStyleSheet(
+        QStringLiteral(".QFrame{background-color:rgb(40, 40, 40); border-radius:4px; color:white;}"));
+    ui.pushButtonBaseSetting->hide();
+    ui.pushButtonWebSetting->hide();
+    ui.pushButtonDANTEController->hide();
+
+    const QString panel = QStringLiteral(".QFrame{background-color:rgb(40, 40, 40); border-radius:4px;}");
+    ui.frameTree->setStyleSheet(panel);
+    ui.frameConnectDevice->setStyleSheet(panel);
+    ui.frameConnectDevice_2->setStyleSheet(QStringLiteral(".QFrame{background-color:rgb(76, 76, 76); border-radius:0px}"));
+    ui.treeWidget->clear();
+    ui.treeWidget->setColumnWidth(0, 150);
+    ui.treeWidget->resizeColumnToContents(1);
+
+    connect(this, &VRDmonitor::NotifyDetailDevInfoUpdate, this, &VRDmonitor::updateDetailDevInfo);
+    connect(this, &VRDmonitor::NotifyNetworkStateUpdate, this, &VRDmonitor::updateNetworkState);
+    connect(this, &VRDmonitor::NotifyConnectPortInfoUpdate, this, &VRDmonitor::updateConnectPortInfo);
+    connect(this, &VRDmonitor::NotifyDANTEInfoUpdate, this, &VRDmonitor::updateDANTEInfo);
+    connect(this, &VRDmonitor::NotifyWirelessAPInfoUpdate, this, &VRDmonitor::updateWirelessAPInfo);
+    connect(this, &VRDmonitor::NotifySnapshotFileSaveComplete, this, &VRDmonitor::completeSnapshotFileSave);
+    connect(this, &VRDmonitor::NotifyNotifyMessageDispRequest, this, &VRDmonitor::requestNotifyMessageDisp);
+    connect(this, &VRDmonitor::NotifyHistoryMessageDispRequest, this, &VRDmonitor::requestHistoryMessageDisp);
+    connect(this, &VRDmonitor::NotifyListUpdateRequest, this, &VRDmonitor::requestListUpdate);
+    connect(this, &VRDmonitor::NotifyIpAddrTebleUpdate, this, &VRDmonitor::updateIpAddrDisp);
+
+    // The per-user data folder, and a snapshot file given on the command line.
+    const QString dataFolder = GetFolderPath(FolderUserData);
+    if (!QDir(dataFolder).exists()) {
+        TESS_DEBUG("アプリケーションデータフォルダなし");
+        if (!QDir().mkpath(dataFolder))
+            QMessageBox::critical(this, tr("エラー"), tr("データフォルダを作成できませんでした。"), QMessageBox::Ok);
+    }
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2) {
+        TESS_DEBUG("スナップショットファイルから起動した");
+        if (QDir(dataFolder).exists()) {
+            if (!CopySnapshotFile(arguments.at(1), CSnapshot::GetSnapshotFilePath()))
+                QMessageBox::critical(this, tr("エラー"), tr("指定されたスナップショットファイルからの起動に失敗しました。"),
+                                      QMessageBox::Ok);
+        } else {
+            TESS_DEBUG("%s データフォルダがないのでスナップショットファイルをコピー出来ない", qUtf8Printable(dataFolder));
+        }
+    }
+
     readSettings();
+    StartMonitoring();
+    updateIpAddrDisp();
+}
+
+void VRDmonitor::WireCoreServices()
+{
+    // The objects reach each other through the window; each service looks its
+    // object up at every call, so that one already deleted at shutdown is
+    // simply skipped.
+    CSnapshot::Services snap;
+    snap.getModelType = [this](const QByteArray &mac) {
+        CModelInfo *info = GetModelInfo();
+        return info ? int(info->GetModelType(mac)) : int(ModelTypeUnknown);
+    };
+    snap.getModelDataInfoList = [this] {
+        QList<ModelDataInfo> list;
+        if (CModelInfo *info = GetModelInfo())
+            info->GetModelDataInfoList(list);
+        return list;
+    };
+    snap.setModelDataModelName = [this](const QByteArray &mac, const QString &name) {
+        if (CModelInfo *info = GetModelInfo())
+            info->SetModelDataModelName(mac, name);
+    };
+    snap.setModelDataSystemName = [this](const QByteArray &mac, const QString &name) {
+        if (CModelInfo *info = GetModelInfo())
+            info->SetModelDataSystemName(mac, name);
+    };
+    snap.initLabelSettingData = [this] {
+        if (CModelInfo *info = GetModelInfo())
+            info->InitLabelSettingData();
+    };
+    snap.getConnectInfoList = [this] {
+        QList<ConnectInfo> list;
+        if (CNetworkManager *manager = GetNetworkManager())
+            manager->GetConnectInfoList(list);
+        return list;
+    };
+    snap.getTermConnectInfoList = [this] {
+        QList<TermConnectInfo> terms;
+        if (CNetworkManager *manager = GetNetworkManager())
+            manager->GetTermConnectInfoList(terms);
+        QList<CSnapshot::Terminal> out;
+        out.reserve(terms.size());
+        for (const TermConnectInfo &t : qAsConst(terms))
+            out.append({ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()), t.GetRecognitionCnt()});
+        return out;
+    };
+    snap.sendNotifyRequest = [this](int mask, const QString &reason) {
+        if (CNetworkManager *manager = GetNetworkManager())
+            manager->SendNotifyRequest(mask, reason);
+    };
+    m_snapshot.load()->SetServices(snap);
+
+    // The manager's record operations that the store offers.
+    CNetworkManager::ModelServices model;
+    model.setModelDataInfoListReply = [this](const NetworkSearchReply &reply) {
+        if (CModelInfo *info = GetModelInfo())
+            info->SetModelDataInfoList(reply);
+    };
+    model.delModelPortInfo = [this](const QByteArray &mac, int port, bool keepLooped) {
+        if (CModelInfo *info = GetModelInfo())
+            info->DelModelPortInfo(mac, port, keepLooped);
+    };
+    model.getModelDataInfoPortCnt = [this](const QByteArray &mac) {
+        CModelInfo *info = GetModelInfo();
+        return info ? info->GetModelDataInfoPortCnt(mac) : 0;
+    };
+    CNetworkManager *manager = m_networkManager.load();
+    manager->SetModelServices(model);
+
+    CNetworkManager::EventModelServices events;
+    events.getModelType = [this](const QByteArray &mac) {
+        CModelInfo *info = GetModelInfo();
+        return info ? info->GetModelType(mac) : ModelTypeUnknown;
+    };
+    events.setSfpRecvPortStatus = [this](const QByteArray &mac, int port, int status) {
+        if (CModelInfo *info = GetModelInfo())
+            info->SetModelPortInfoSfpRecvPortStatus(mac, port, status);
+    };
+    events.setSfpSendPortStatus = [this](const QByteArray &mac, int port, int status) {
+        if (CModelInfo *info = GetModelInfo())
+            info->SetModelPortInfoSfpSendPortStatus(mac, port, status);
+    };
+    manager->SetEventModelServices(events);
+    manager->SetJobFactories(CNetworkManager::TerminalJobFactories());
+
+    CModelInfo::SetFwStatusEmitter(&VRDmonitor::EmitFwUpdateStatus);
+}
+
+int VRDmonitor::StartMonitoring()
+{
+    const QList<NetworkIFInfo> list = UpdateNetworkIFList(QNetworkInterface::allInterfaces());
+    if (list.isEmpty())
+        QMessageBox::warning(this, tr("警告"), tr("PCにネットワークインターフェースがありません。"), QMessageBox::Ok);
+
+    init();
+    m_networkController->Start();
+    m_modelInfo.load()->StartAllThread();
+    m_networkManager.load()->StartAllThread();
+
+    SetNetworkIFComboBox(list);
+    int found = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).macAddress == m_savedNetworkIF) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        {
+            const QSignalBlocker blocker(ui.comboBoxNetworkIF);
+            ui.comboBoxNetworkIF->setCurrentIndex(found);
+        }
+        ProcChangeNewtworkIF(found, m_savedNetworkIF);
+    } else if (!list.isEmpty()) {
+        ui.comboBoxNetworkIF->setCurrentIndex(0);
+        ProcChangeNewtworkIF(0, list.first().macAddress);
+    }
+
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    connect(&m_configManager, &QNetworkConfigurationManager::configurationAdded, this,
+            &VRDmonitor::configurationAdded);
+    connect(&m_configManager, &QNetworkConfigurationManager::configurationRemoved, this,
+            &VRDmonitor::configurationRemoved);
+    connect(&m_configManager, &QNetworkConfigurationManager::configurationChanged, this,
+            &VRDmonitor::configurationChanged);
+    QT_WARNING_POP
+    return 0;
+}
+
+int VRDmonitor::init()
+{
+    m_networkController->ClearSwitchData();
+    if (m_modelInfo.load()->InitModelInfo() == CModelInfo::kOuiFileOpenError)
+        QMessageBox::critical(this, tr("エラー"),
+                              tr("OUIファイルがありません。必要な情報をバックアップし、インストールし直してください。"),
+                              QMessageBox::Ok);
+    m_snapshot.load()->InitSnapshot();
+    return 0;
 }
 
 void VRDmonitor::slotConnectionEstablished()
@@ -60,6 +285,11 @@ void VRDmonitor::slotConnectionEstablished()
     readBlock();
 }
 
+void VRDmonitor::completeSnapshotFileSave()
+{
+    TESS_DEBUG_STREAM();
+}
+
 int VRDmonitor::ApplyWindowGeometry()
 {
     const int dw = frameGeometry().width() - width();
@@ -74,10 +304,120 @@ int VRDmonitor::ApplyWindowGeometry()
     return 0;
 }
 
+int VRDmonitor::DispMessageQuestion(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, tr("Kalvex Tessaline"), text, QMessageBox::Yes | QMessageBox::No,
+                    this);
+    return box.exec();
+}
+
+// ---- Shutdown ----
+
+void VRDmonitor::RequestStopAllThreads()
+{
+    // Cancel first: a worker waiting for a switch's reply ends that wait at
+    // once and sees its stop request, instead of running out its time-out.
+    m_networkController->SetCancel(true);
+    if (CModelInfo *info = GetModelInfo())
+        info->EndAllThread();
+    if (CSnapshot *snapshot = GetSnapshot())
+        snapshot->EndSnapshotSaveThread();
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->EndAllThread();
+    m_networkController->Stop();
+}
+
+int VRDmonitor::PollThreadsEnded(int mask)
+{
+    // A group that reported its end once counts as ended.
+    if (m_networkController->AreThreadsStopped())
+        mask |= 0x10;
+    if (CModelInfo *info = GetModelInfo(); info && info->IsFinishAllThread())
+        mask |= 0x1;
+    if (CSnapshot *snapshot = GetSnapshot(); snapshot && snapshot->IsFinishAllThread())
+        mask |= 0x1000;
+    if (CNetworkManager *manager = GetNetworkManager(); manager && manager->IsFinishAllThread())
+        mask |= 0x100;
+    return mask;
+}
+
+void VRDmonitor::closeEvent(QCloseEvent *event)
+{
+    if (m_closeDone) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    CSnapshot *snapshot = GetSnapshot();
+    if (snapshot && snapshot->GetSnapshotSaveThreadRunning()) {
+        if (DispMessageQuestion(tr("スナップショット機能が動作中です。アプリを終了してもよろしいですか？"))
+            != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+
+    RequestStopAllThreads();
+    QElapsedTimer clock;
+    clock.start();
+    int mask = 0;
+    for (;;) {
+        mask = PollThreadsEnded(mask);
+        TESS_DEBUG("0x%04X", mask);
+        if (mask == kAllThreadsEnded)
+            break;
+        QThread::msleep(kClosePollMs);
+        if (clock.elapsed() > kCloseWaitMs) {
+            TESS_DEBUG("3秒超えたので強制終了");
+            m_closeDone = true;
+            emit quit();
+            QMainWindow::closeEvent(event);
+            return;
+        }
+    }
+    m_closeDone = true;
+    QMainWindow::closeEvent(event);
+}
+
 VRDmonitor::~VRDmonitor()
 {
     writeSettings();
+
+    delete m_localServer;
+    m_localServer = nullptr;
+    delete m_processDANTE;
+    m_processDANTE = nullptr;
+
+    // A window that was never closed stops its workers here. Then the threads
+    // that did not end while closing get a last bounded wait: the device
+    // access threads call the store and the window, the workers call the
+    // facade, so none of those may go while one of them still runs.
+    if (!m_closeDone)
+        RequestStopAllThreads();
+    QElapsedTimer clock;
+    clock.start();
+    int mask = PollThreadsEnded(0);
+    while (mask != kAllThreadsEnded && clock.elapsed() < kDestructorWaitMs) {
+        QThread::msleep(10);
+        mask = PollThreadsEnded(mask);
+    }
+    if (!(mask & 0x10)) {
+        // Deleting the store under a device access thread that still runs
+        // would crash the exit; leaving it to the process end does not.
+        TESS_DEBUG("device access threads still run (0x%04X); the monitoring objects are left to the exit", mask);
+        m_modelInfo = nullptr;
+        m_networkManager = nullptr;
+        m_snapshot = nullptr;
+    }
+    // Each destructor leaves a thread of its own that still runs undeleted.
+    delete m_modelInfo.exchange(nullptr);
+    delete m_networkManager.exchange(nullptr);
+    delete m_snapshot.exchange(nullptr);
+    delete m_processWebSetting;
+    m_processWebSetting = nullptr;
+    // The facade member ends last and joins its (ended) threads.
 }
+
+// ---- Settings ----
 
 // A basic setting outside its range, or stored as something that is no
 // number (which reads as 0), falls back to the default.
@@ -118,7 +458,10 @@ int VRDmonitor::writeSettings()
     QSettings settings;
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("windowState"), saveState(0));
-    settings.setValue(QStringLiteral("NetworkIF"), m_savedNetworkIF);
+    const int current = ui.comboBoxNetworkIF->currentIndex();
+    settings.setValue(QStringLiteral("NetworkIF"),
+                      current >= 0 ? ui.comboBoxNetworkIF->itemData(current, Qt::UserRole).toByteArray()
+                                   : QByteArray());
     const QList<int> sizes1 = ui.splitter->sizes();
     const QList<int> sizes2 = ui.splitter_2->sizes();
     settings.setValue(QStringLiteral("splitter1"), sizes1.value(0));
@@ -133,6 +476,8 @@ int VRDmonitor::writeSettings()
     settings.endGroup();
     return 0;
 }
+
+// ---- Values for the lower layers ----
 
 QByteArray VRDmonitor::GetNetworkIFDeviceName()
 {
@@ -158,8 +503,19 @@ int VRDmonitor::GetNetworkIFMacAddressRaw(unsigned char *mac)
 
 QByteArray VRDmonitor::GetSelectMACAddress()
 {
+    // Until a switch of the VRD1 series has been seen, no device counts as
+    // selected for the workers.
+    CNetworkManager *manager = GetNetworkManager();
+    if (!manager || manager->GetVrd1SeriesStatus() != 0)
+        return QByteArray();
     std::lock_guard<std::mutex> lock(m_shareMutex);
-    return m_selectMACAddress;
+    return m_selectMacAddress;
+}
+
+void VRDmonitor::SetSelectMACAddress(const QByteArray &mac)
+{
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    m_selectMacAddress = mac;
 }
 
 int VRDmonitor::GetMoniTimeIntSlave()
@@ -178,4 +534,38 @@ int VRDmonitor::GetMoniTimeIntTermInfo()
 {
     std::lock_guard<std::mutex> lock(m_shareMutex);
     return m_moniTimeIntTermInfo;
+}
+
+SlaveSettingDialog *VRDmonitor::GetSlaveSettingDialog()
+{
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    return m_slaveSettingDialog;
+}
+
+void VRDmonitor::SetSlaveSettingDialogObject(SlaveSettingDialog *dialog, QObject *object)
+{
+    // Waits for an emit under way on the old dialog; after this returns none
+    // reaches it any more and the caller may delete it.
+    std::lock_guard<std::mutex> emitting(m_fwStatusMutex);
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    m_slaveSettingDialog = dialog;
+    m_slaveSettingDialogObject = object;
+}
+
+void VRDmonitor::EmitFwUpdateStatus(SlaveSettingDialog *dialog, int status)
+{
+    auto *window = dynamic_cast<VRDmonitor *>(IMainWindow::GetMainWindow());
+    if (!window || !dialog)
+        return;
+    // The store's copy of the pointer may be stale by now: emit only on the
+    // dialog that still runs, and hold it there while the signal is queued.
+    std::lock_guard<std::mutex> emitting(window->m_fwStatusMutex);
+    QObject *target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(window->m_shareMutex);
+        if (window->m_slaveSettingDialog == dialog)
+            target = window->m_slaveSettingDialogObject;
+    }
+    if (target)
+        QMetaObject::invokeMethod(target, "NotifyStatusFWUpdate", Qt::DirectConnection, Q_ARG(int, status));
 }

@@ -1,48 +1,103 @@
 #pragma once
 
+#include "CompareMatchInfo.h"
 #include "IMainWindow.h"
+#include "NetworkIFInfo.h"
 #include "ui_VRDmonitor.h"
 
+#include <QByteArray>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QNetworkConfigurationManager>
+#include <QNetworkInterface>
+#include <QString>
+
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <type_traits>
 
+class CModelInfo;
+class CNetworkController;
+class CNetworkManager;
+class CSnapshot;
+class QCloseEvent;
 class QLocalServer;
+class QProcess;
+class QTreeWidgetItem;
 
-// The main window. It serves the lower layers through IMainWindow; the values
-// worker threads read are members guarded by m_shareMutex and handed out as
-// copies.
+// The main window and the owner of everything below it: the device access
+// facade, the device store, the network state manager and the snapshot. It
+// serves the lower layers through IMainWindow; the values worker threads read
+// are members guarded by m_shareMutex and handed out as copies.
 class VRDmonitor : public QMainWindow, public IMainWindow
 {
     Q_OBJECT
 
 public:
+    // The program's window, on the real device access facade.
     explicit VRDmonitor(QWidget *parent = nullptr);
+    // The same window on another facade (tests put a scripted one here). The
+    // window owns it from here on.
+    explicit VRDmonitor(std::unique_ptr<CNetworkController> facade, QWidget *parent = nullptr);
     ~VRDmonitor() override;
 
-    CModelInfo *GetModelInfo() override { return nullptr; }
-    CNetworkController *GetNetworkController() override { return nullptr; }
-    CNetworkManager *GetNetworkManager() override { return nullptr; }
-    CSnapshot *GetSnapshot() override { return nullptr; }
+    CModelInfo *GetModelInfo() override { return m_modelInfo.load(); }
+    CNetworkController *GetNetworkController() override { return m_networkController.get(); }
+    CNetworkManager *GetNetworkManager() override { return m_networkManager.load(); }
+    CSnapshot *GetSnapshot() override { return m_snapshot.load(); }
 
     QByteArray GetNetworkIFDeviceName() override;
     int GetNetworkIFMacAddress(QByteArray &mac) override;
     int GetNetworkIFMacAddressRaw(unsigned char *mac) override;
     QByteArray GetSelectMACAddress() override;
+    // GUI thread only.
+    void SetSelectMACAddress(const QByteArray &mac);
 
     int GetMoniTimeIntSlave() override;
     int GetMoniNumTimeLossDetectSlave() override;
     int GetMoniTimeIntTermInfo() override;
+    bool GetCompTargetDevice() const { return m_compTargetDevice; }
 
-    SlaveSettingDialog *GetSlaveSettingDialog() override { return nullptr; }
+    SlaveSettingDialog *GetSlaveSettingDialog() override;
+    // The device dialog while it runs, null once its modal run has returned
+    // and before it is deleted. Takes the dialog's own type so that the
+    // window can reach it as a QObject without knowing the class.
+    template <class Dialog>
+    void SetSlaveSettingDialog(Dialog *dialog)
+    {
+        static_assert(std::is_base_of<QObject, Dialog>::value, "the device dialog is a QObject");
+        SetSlaveSettingDialogObject(dialog, dialog);
+    }
+    void SetSlaveSettingDialog(std::nullptr_t) { SetSlaveSettingDialogObject(nullptr, nullptr); }
+    // The same with the dialog's QObject given apart; `dialog` is only
+    // compared, never used.
+    void SetSlaveSettingDialogObject(SlaveSettingDialog *dialog, QObject *object);
+    // What the device store calls from the firmware thread with a progress
+    // value: emits the dialog's progress signal only while that dialog is
+    // still the running one, so a value never reaches a destroyed dialog.
+    static void EmitFwUpdateStatus(SlaveSettingDialog *dialog, int status);
 
     // The first geometry, once after show(): never smaller than 1200 x 700.
     int ApplyWindowGeometry();
 
+    int StartMonitoring();
+    int init();
     int readSettings();
     int writeSettings();
-    bool GetCompTargetDevice() const { return m_compTargetDevice; }
+    // A Yes/No question; QMessageBox::Yes or QMessageBox::No.
+    int DispMessageQuestion(const QString &text);
+
+    // How long closing waits for every worker to end.
+    static constexpr int kCloseWaitMs = 3000;
+    static constexpr int kClosePollMs = 100;
+    // The end mask once every group has reported its end: model store 0x1,
+    // device access 0x10, network manager 0x100, snapshot 0x1000.
+    static constexpr int kAllThreadsEnded = 0x1111;
 
 signals:
+    void quit();
     void NotifyDetailDevInfoUpdate() override;
     void NotifyNetworkStateUpdate() override;
     void NotifyConnectPortInfoUpdate() override;
@@ -54,24 +109,149 @@ signals:
     void NotifyListUpdateRequest() override;
     void NotifyIpAddrTebleUpdate() override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void slotConnectionEstablished();
+    void completeSnapshotFileSave();
+
+    // ---- Refresh slots of the views (bodies in VRDmonitorPending.cpp until
+    // their views exist) ----
+    void updateDetailDevInfo();
+    void updateConnectPortInfo();
+    void updateDANTEInfo();
+    void updateWirelessAPInfo();
+    void requestNotifyMessageDisp();
+    void requestHistoryMessageDisp();
+    void requestListUpdate();
 
 private:
+    // Replaces the working snapshot file with a complete copy of `source`.
+    bool CopySnapshotFile(const QString &source, const QString &target);
+
+    void Construct();
+    // Every owner's stop requests, the facade's cancel first; repeated calls
+    // send them again, which the owners accept.
+    void RequestStopAllThreads();
+    // One pass over the four groups: ORs the end bit of each that has ended.
+    int PollThreadsEnded(int mask);
+    void WireCoreServices();
+
     Ui::VRDmonitorClass ui;
 
-    QLocalServer *m_localServer = nullptr;
-    QByteArray m_geometry;
-    QByteArray m_windowState;
-    QByteArray m_savedNetworkIF;
-    bool m_compTargetDevice = true;
-    // Leaf lock of the members worker threads read; std::mutex so that the
-    // thread sanitizer sees it.
-    std::mutex m_shareMutex;
+    // Declared before the facade so that it outlives the facade's threads,
+    // which read the adapter through the window to the end.
+    std::mutex m_shareMutex;                   // leaf lock of the members below
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
-    QByteArray m_selectMACAddress;
+    QByteArray m_selectMacAddress;
     int m_moniTimeIntSlave = 3;
     int m_moniNumTimeLossDetectSlave = 3;
     int m_moniTimeIntTermInfo = 1800;
+    SlaveSettingDialog *m_slaveSettingDialog = nullptr;
+    QObject *m_slaveSettingDialogObject = nullptr;
+    // Held while a progress value is emitted on the dialog, and while the
+    // dialog pointer is changed, so that no emit is under way when the
+    // dialog goes.
+    std::mutex m_fwStatusMutex;
+
+    // Built first and ended last: everything below calls it.
+    std::unique_ptr<CNetworkController> m_networkController;
+
+    QLocalServer *m_localServer = nullptr;
+    QProcess *m_processDANTE = nullptr;
+    QProcess *m_processNetworkSetting = nullptr;
+    QProcess *m_processWebSetting = nullptr;
+    // Serialises the refresh slots; GUI thread only.
+    std::mutex m_mutex;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    QNetworkConfigurationManager m_configManager;
+#pragma GCC diagnostic pop
+    QString m_lastFolder;
+    QByteArray m_geometry;
+    QByteArray m_windowState;
+    bool m_compTargetDevice = true;
+    QByteArray m_savedNetworkIF;
+    QByteArray m_prevNetworkIFMacAddress;
+    int m_networkIFIndex = -1;
+
+    // Set in the constructor before any thread starts; cleared just before
+    // each is deleted, so a late caller finds null instead of a dead object.
+    std::atomic<CModelInfo *> m_modelInfo{nullptr};
+    std::atomic<CNetworkManager *> m_networkManager{nullptr};
+    std::atomic<CSnapshot *> m_snapshot{nullptr};
+
+    // closeEvent has stopped the workers and accepted.
+    bool m_closeDone = false;
+
+    // ---- tree ----
+    // The capture adapter: the list of adapters, the tool-bar combo box, the
+    // user's change and the reselection when the PC's adapters change.
+public:
+    QList<NetworkIFInfo> UpdateNetworkIFList(const QList<QNetworkInterface> &interfaces);
+    bool IsAddNetworkIFComboBox(const QNetworkInterface &networkInterface);
+    int SetNetworkIFComboBox(const QList<NetworkIFInfo> &list);
+    bool IsChangeNetworkIFComboBox();
+    int ProcChangeNewtworkIF(int index, const QByteArray &mac);
+    int ProcUpdateNetworkIF(int index, const QByteArray &mac);
+    int ProcChangeSelectNetworkIF(int index, const QByteArray &unused);
+    int RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &list);
+    int ProcNetworkIFConfigurationChange(const QNetworkConfiguration &configuration);
+
+    // The connection tree, rebuilt from the comparison result.
+    int ProcTreeDisp(const QByteArray &referenceMac, QList<CompareMatchInfo> list, const QByteArray &restoreMac);
+    int DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo> list, const QByteArray &restoreMac);
+    QTreeWidgetItem *CreateTreeItemTop(QTreeWidgetItem *parent, const QByteArray &mac, const QByteArray &restoreMac);
+    int CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &mac, const QList<CompareMatchInfo> &list,
+                               const QByteArray &restoreMac);
+    int GetTreeChildrenCount(const QByteArray &nodeMac, const QByteArray &childMac,
+                             const QList<CompareMatchInfo> &list);
+    QTreeWidgetItem *CreateTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, int status,
+                                    const QByteArray &restoreMac);
+    int GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac);
+    QIcon CreateIconAbonormalDevice(const QByteArray &mac, int mark);
+    int SetTreeItemConnectCount(QTreeWidgetItem *item, const QList<CompareMatchInfo> &entries);
+    int ClearTreeItemAll();
+    int ResetTreeItemFont(QTreeWidgetItem *item, QTreeWidgetItem *target);
+    int SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous);
+    QString GetModelIconPath(const QByteArray &mac);
+
+    // What the tree needs of the selection, the reference node and the
+    // device table; minimal until those views are built.
+    bool IsDispConnectDevice(const QByteArray &mac, int status);
+    bool IsKalvexModel(const QByteArray &mac);
+    bool IsDanteDevice(const QByteArray &mac);
+    QByteArray GetMACAddressSelectTree();
+    int SelectTree(const QByteArray &mac, bool notify);
+    int NotifyTreeNotSelect();
+    int DispNoSelectTree();
+    int InitReferenceNode();
+    QByteArray GetMACAddressNearReferenceNode();
+    int RemoveSnapshotFile();
+
+public slots:
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    void configurationAdded(const QNetworkConfiguration &configuration);
+    void configurationRemoved(const QNetworkConfiguration &configuration);
+    void configurationChanged(const QNetworkConfiguration &configuration);
+#pragma GCC diagnostic pop
+    void on_comboBoxNetworkIF_currentIndexChanged(int index);
+    void on_comboBoxNetworkIF_activated(int index);
+    void updateIpAddrDisp();
+    void updateNetworkState();
+
+private:
+    // An adapter change or question is under way; changes of the adapter set
+    // that arrive meanwhile (the boxes run nested event loops) are done once
+    // it is over instead of inside it.
+    bool m_networkIFChangeBusy = false;
+    bool m_networkIFChangePending = false;
+    QList<QByteArray> m_treeMacAddressList;
+    QTreeWidgetItem *m_restoreTreeItem = nullptr;
+    QTreeWidgetItem *m_boldTreeItem = nullptr;
+    QByteArray m_dispMacAddress;
+    // ---- end tree ----
 };

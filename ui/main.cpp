@@ -1,26 +1,23 @@
 #include "FolderPath.h"
+#include "FontSubstitution.h"
+#include "Translation.h"
 #include "VRDmonitor.h"
 #include "VrdSingleApplication.h"
 
-#include <QDebug>
-#include <QDir>
-#include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    // A second start hands over to the first one and ends in here.
     VrdSingleApplication app(argc, argv);
+    InstallFontSubstitutions();
 
+    // The application name is still the executable's base name here.
     QTranslator translator;
-    if (QLocale::system().language() != QLocale::Japanese) {
-        const QString file = GetFolderPath(FolderProgram) + QDir::separator()
-                             + QCoreApplication::applicationName() + QStringLiteral("_en");
-        if (!translator.load(file))
-            qDebug() << "翻訳ファイルのロードに失敗";
-        app.installTranslator(&translator);
-    }
+    InstallEnglishTranslation(app, translator, GetFolderPath(FolderProgram), QCoreApplication::applicationName());
 
     VRDmonitor window;
+    QObject::connect(&window, &VRDmonitor::quit, &app, &QApplication::quit);
     window.show();
     window.ApplyWindowGeometry();
     return app.exec();

@@ -323,6 +323,20 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         sw->fwBusyBlock = w.size() > 3 ? std::atoll(w[3].c_str()) : -1;
         return "ok";
     }
+    // ---- tree ----
+    // mac <switch> <mac>: the switch answers under another MAC (the maker's
+    // prefix, so that the program takes it for one of the maker's switches).
+    if (cmd == "mac" && w.size() == 3) {
+        Switch *sw = Find(w[1], error);
+        if (!sw)
+            return error;
+        uint8_t mac[6];
+        if (!ParseMac(w[2], mac))
+            return "error: mac";
+        std::memcpy(sw->mac, mac, 6);
+        return "ok";
+    }
+    // ---- end tree ----
     std::string answer;
     if (HandleRequestCommand(w, answer))
         return answer;

@@ -86,28 +86,6 @@ bool SwitchEmulator::HandleRequestCommand(const std::vector<std::string> &w, std
         answer = "ok";
         return true;
     }
-    // ---- records ----
-    // mac <switch> <aa:bb:cc:dd:ee:ff>: the switch answers as this MAC from now
-    // on (tests that need the maker's prefix; "switches" resets it)
-    if (cmd == "mac" && w.size() == 3) {
-        Switch *sw = Find(w[1], error);
-        if (!sw) {
-            answer = error;
-            return true;
-        }
-        unsigned v[6];
-        char tail = 0;
-        if (std::sscanf(w[2].c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail)
-            != 6) {
-            answer = "error: mac";
-            return true;
-        }
-        for (int i = 0; i < 6; ++i)
-            sw->mac[i] = uint8_t(v[i]);
-        answer = "ok";
-        return true;
-    }
-    // ---- end records ----
     return false;
 }
 

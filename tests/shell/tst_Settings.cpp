@@ -1,4 +1,4 @@
-#include "VRDmonitor.h"
+#include "ShellTestSupport.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -21,8 +21,7 @@ private:
 void tst_Settings::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+    UseTemporaryHome(m_home.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvex"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
 }
@@ -56,7 +55,9 @@ void tst_Settings::basicSettingsClamp()
         settings.clear();
         settings.setValue(QStringLiteral("BasicConfigInfo/") + key, stored);
     }
-    VRDmonitor window;
+    BoxCloser boxes;
+    const auto owner = MakeWindow();
+    VRDmonitor &window = *owner;
     int actual = 0;
     if (key == QLatin1String("MoniTimeIntSlave"))
         actual = window.GetMoniTimeIntSlave();
@@ -77,9 +78,11 @@ void tst_Settings::roundTrip()
         settings.setValue(QStringLiteral("BasicConfigInfo/MoniTimeIntTermInfo"), 3600);
         settings.setValue(QStringLiteral("BasicConfigInfo/CompTargetDevice"), false);
     }
+    BoxCloser boxes;
     QRect where;
     {
-        VRDmonitor window;
+        const auto owner = MakeWindow();
+        VRDmonitor &window = *owner;
         QCOMPARE(window.GetMoniTimeIntSlave(), 5);
         QVERIFY(!window.GetCompTargetDevice());
         window.show();
@@ -97,10 +100,10 @@ void tst_Settings::roundTrip()
     QCOMPARE(settings.value(QStringLiteral("BasicConfigInfo/CompTargetDevice")).toBool(), false);
     QVERIFY(!settings.value(QStringLiteral("geometry")).toByteArray().isEmpty());
 
-    VRDmonitor again;
-    again.show();
-    again.ApplyWindowGeometry();
-    QCOMPARE(again.geometry(), where);
+    const auto again = MakeWindow();
+    again->show();
+    again->ApplyWindowGeometry();
+    QCOMPARE(again->geometry(), where);
 }
 
 QTEST_MAIN(tst_Settings)

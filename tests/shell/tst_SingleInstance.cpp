@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
-#include "VRDmonitor.h"
+#include "ShellTestSupport.h"
+#include "TestSkip.h"
 
 #include <QApplication>
 #include <QLocalSocket>
@@ -28,7 +29,7 @@ void tst_SingleInstance::initTestCase()
     QVERIFY(m_runtime.isValid());
     QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_runtime.path().toUtf8()); // keep the settings store away from the real one
+    UseTemporaryHome(m_runtime.path()); // keep the settings store and data folder away from the real ones
 }
 
 void tst_SingleInstance::wakeUpBlockBytes()
@@ -60,7 +61,9 @@ void tst_SingleInstance::windowActivatesOnBlock()
     QWidget other;
     other.show();
     other.activateWindow();
-    VRDmonitor window;
+    BoxCloser boxes;
+    const auto owner = MakeWindow();
+    VRDmonitor &window = *owner;
     window.show();
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
@@ -80,7 +83,9 @@ void tst_SingleInstance::windowActivatesOnBlock()
 
 void tst_SingleInstance::silentClientDoesNotBlock()
 {
-    VRDmonitor window;
+    BoxCloser boxes;
+    const auto owner = MakeWindow();
+    VRDmonitor &window = *owner;
     window.show();
     QWidget other;
     other.show();
@@ -111,21 +116,29 @@ void tst_SingleInstance::secondStartExitsZero()
     const QString program = QString::fromLocal8Bit(qgetenv("TESS_BINARY_DIR")) + QStringLiteral("/bin/Tessaline");
     if (!QFileInfo::exists(program))
         QSKIP("the Tessaline program is not built");
+    // The program opens a real adapter and searches on it: both starts run in
+    // a network namespace of their own, which has no adapter to send on.
+    const QStringList netns = geteuid() == 0 ? QStringList{QStringLiteral("-n")}
+                                             : QStringList{QStringLiteral("-r"), QStringLiteral("-n")};
+    if (QProcess::execute(QStringLiteral("unshare"), netns + QStringList{QStringLiteral("true")}) != 0)
+        QSKIP("cannot make a network namespace (unshare) to run the program in");
     QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcess first;
     first.setProcessEnvironment(env);
-    first.start(program, QStringList());
+    first.start(QStringLiteral("unshare"), netns + QStringList{program});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.path() + QStringLiteral("/Vrd-Monitor_MultiStart")), 10000);
 
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(program, QStringList());
+    second.start(QStringLiteral("unshare"), netns + QStringList{program});
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);

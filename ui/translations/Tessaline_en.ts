@@ -148,4 +148,39 @@
         <translation>Legal</translation>
     </message>
 </context>
+<context>
+    <name>VRDmonitor</name>
+    <message>
+        <source>Kalvex Tessaline</source>
+        <translation>Kalvex Tessaline</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>データフォルダを作成できませんでした。</source>
+        <translation>The data folder could not be created.</translation>
+    </message>
+    <message>
+        <source>指定されたスナップショットファイルからの起動に失敗しました。</source>
+        <translation>Starting from the specified snapshot file failed.</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>PCにネットワークインターフェースがありません。</source>
+        <translation>The PC has no network interface.</translation>
+    </message>
+    <message>
+        <source>OUIファイルがありません。必要な情報をバックアップし、インストールし直してください。</source>
+        <translation>The OUI file is missing. Back up the information you need and reinstall the program.</translation>
+    </message>
+    <message>
+        <source>スナップショット機能が動作中です。アプリを終了してもよろしいですか？</source>
+        <translation>The snapshot function is running. Do you really want to quit the application?</translation>
+    </message>
+</context>
 </TS>

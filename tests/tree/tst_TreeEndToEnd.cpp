@@ -1,0 +1,373 @@
+// The whole window against the switch emulator, as root, on Xvfb: the test
+// process lives in a network namespace whose only adapter faces the
+// emulated network (a VRD1-16 with a KMT420-8G, a KMT430-8G and an HTQ50
+// access point behind it, three end devices on the KMT420). The tree fills
+// within two search periods, the end devices count after their second
+// sighting, a muted switch goes (or turns grey with a snapshot holding it)
+// and comes back; adapters added, chosen and removed while it runs. Saves
+// screenshots of the tree and of the window in Japanese and English.
+
+#include "CSnapshot.h"
+#include "FontSubstitution.h"
+#include "MacAddress.h"
+#include "NetnsVethPair.h"
+#include "SwitchEmulatorProcess.h"
+#include "TestSkip.h"
+#include "TreeTestSupport.h"
+#include "XvfbServer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlack = 4;   // sanitizer builds run every step several times slower
+#else
+constexpr int kSlack = 1;
+#endif
+// The basic settings of the run: a search every 2 s, a switch lost after 2
+// silent cycles.
+constexpr int kPeriodMs = 2000;
+constexpr int kLossCycles = 2;
+// The adapter poll and the reaction to it.
+constexpr int kAdapterChangeMs = 2500;
+
+QByteArray Sw(int i) { return MakerMac(i); }
+QString Text(const QByteArray &mac) { return MacBytesToText(mac); }
+
+const QString kQuestion = QString::fromUtf8(
+    "ネットワークインターフェースを変更すると、探索をやり直します。ネットワークインターフェースを変更してもよろしいですか？");
+const QString kNoAdapter = QString::fromUtf8("PCにネットワークインターフェースがありません。");
+
+} // namespace
+
+class tst_TreeEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    NetnsVethPair m_pair{QStringLiteral("tre")};
+    SwitchEmulatorProcess m_emulator;
+    std::unique_ptr<BoxAnswerer> m_boxes;
+    std::unique_ptr<VRDmonitor> m_window;
+    QString m_shots;
+    QString m_fullCount;   // the KMT420's count with its end devices
+
+    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
+    QTreeWidget *Tree() { return m_window->findChild<QTreeWidget *>("treeWidget"); }
+    QComboBox *Combo() { return m_window->findChild<QComboBox *>("comboBoxNetworkIF"); }
+
+    QString Name(const QByteArray &mac)
+    {
+        for (int i = 1; i <= 4; ++i) {
+            if (mac == Sw(i))
+                return QStringList{"VRD", "K420", "K430", "AP"}.at(i - 1);
+        }
+        return "?";
+    }
+    QString Shape(QTreeWidgetItem *item)
+    {
+        QString s = Name(item->data(0, Qt::UserRole).toByteArray());
+        if (item->childCount()) {
+            QStringList children;
+            for (int i = 0; i < item->childCount(); ++i)
+                children << Shape(item->child(i));
+            s += "{" + children.join(",") + "}";
+        }
+        return s;
+    }
+    QString Shape() { return Tree()->topLevelItemCount() ? Shape(Tree()->topLevelItem(0)) : QString(); }
+    QTreeWidgetItem *Item(const QByteArray &mac)
+    {
+        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
+                return *it;
+        }
+        return nullptr;
+    }
+    QString Count(const QByteArray &mac)
+    {
+        QTreeWidgetItem *item = Item(mac);
+        return item ? item->text(1) : QString();
+    }
+    // Waits in the event loop, so that the window's refresh slots run.
+    template <class Condition>
+    bool WaitFor(Condition condition, int timeoutMs, qint64 *took = nullptr)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+        if (took)
+            *took = clock.elapsed();
+        return true;
+    }
+    void Save(QWidget *widget, const QString &name)
+    {
+        QCoreApplication::processEvents();
+        const QString path = m_shots + "/" + name;
+        QVERIFY2(widget->grab().save(path), qPrintable(path));
+        qInfo("saved %s", qPrintable(path));
+    }
+    // The whole emulated network, reported as it is cabled.
+    void BuildNetwork()
+    {
+        Emu("switches 4");
+        const char *models[] = {"VRD1-16", "KMT420-8G", "KMT430-8G", "HTQ50"};
+        const int ports[] = {16, 8, 8, 2};
+        for (int i = 1; i <= 4; ++i) {
+            Emu(QString("mac %1 %2").arg(i).arg(Text(Sw(i))));
+            Emu(QString("model %1 %2").arg(i).arg(models[i - 1]));
+            Emu(QString("name %1 stage-%2").arg(i).arg(i));
+            Emu(QString("ports %1 %2").arg(i).arg(ports[i - 1]));
+            Emu(QString("param %1 0x0103 0 0 text S%2").arg(i).arg(1000 + i));
+            for (int p = 1; p <= ports[i - 1]; ++p)
+                Emu(QString("param %1 0x0206 %2 * int 0").arg(i).arg(p));
+        }
+        Emu(QString("neighbour 1 1 %1").arg(Text(m_pair.HostMac())));
+        Emu(QString("neighbour 1 2 %1").arg(Text(Sw(2))));
+        Emu(QString("neighbour 1 3 %1").arg(Text(Sw(3))));
+        Emu(QString("neighbour 2 1 %1").arg(Text(Sw(1))));
+        Emu(QString("neighbour 3 1 %1").arg(Text(Sw(1))));
+        Emu(QString("neighbour 3 5 %1").arg(Text(Sw(4))));
+        Emu(QString("neighbour 4 1 %1").arg(Text(Sw(3))));
+        // Three end devices learned on port 4 of the KMT420, linked at 1 Gbit/s.
+        Emu("param 2 0x0206 4 * int 6");
+        Emu("mactable 2 4 3");
+    }
+    std::unique_ptr<VRDmonitor> OpenWindow()
+    {
+        auto window = std::make_unique<VRDmonitor>();
+        window->show();
+        window->ApplyWindowGeometry();
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RequireRootOrSkip();
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
+        m_shots = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
+        QVERIFY(QDir().mkpath(m_shots));
+        InstallFontSubstitutions();
+
+        QString error;
+        QVERIFY2(m_pair.Create(&error), qPrintable(error));
+        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        BuildNetwork();
+
+        QCoreApplication::setOrganizationName("Kalvex");
+        QCoreApplication::setApplicationName("Tessavo");
+        {
+            QSettings settings;
+            settings.setValue("BasicConfigInfo/MoniTimeIntSlave", kPeriodMs / 1000);
+            settings.setValue("BasicConfigInfo/MoniNumTimeLossDetectSlave", kLossCycles);
+        }
+        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
+        m_window = OpenWindow();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+        m_boxes.reset();
+        m_emulator.Stop();
+        m_pair.Remove();
+        NetnsVethPair::RunIp({"link", "del", "tre2a"});
+    }
+
+    // Every switch under its parent and on its port within two search
+    // periods; the end devices count only after their second sighting.
+    void treeFillsFromTheSearch()
+    {
+        qint64 took = 0;
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500, &took),
+                 qPrintable(Shape()));
+        qInfo("tree complete after %lld ms", took);
+        QCOMPARE(Combo()->count(), 1);
+        QCOMPARE(Combo()->currentText(), m_pair.HostInterface());
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), m_pair.HostInterface().toLatin1());
+
+        // The ports: the parent's entry of each device.
+        QList<CompareMatchInfo> list;
+        m_window->GetNetworkManager()->GetNetworkTreeInfo(list);
+        QMap<QString, int> ports;
+        for (const CompareMatchInfo &e : qAsConst(list)) {
+            if (Name(e.GetParentMacAddr()) != "?" && Name(e.GetMacAddr()) != "?")
+                ports[Name(e.GetParentMacAddr()) + ">" + Name(e.GetMacAddr())] = e.GetPort();
+        }
+        QCOMPARE(ports.value("VRD>K420"), 2);
+        QCOMPARE(ports.value("VRD>K430"), 3);
+        QCOMPARE(ports.value("K430>AP"), 5);
+
+        // The end devices: not at the first read of the port table (at
+        // once when the switch is found), at the second one 3 s later.
+        const QString before = Count(Sw(2));
+        const int entries = before.mid(1, before.size() - 2).toInt();
+        m_fullCount = QString("[%1]").arg(entries + 3);
+        qint64 endDevices = 0;
+        QVERIFY2(WaitFor([&] { return Count(Sw(2)) == m_fullCount; }, 12000 * kSlack, &endDevices),
+                 qPrintable(before + " " + Count(Sw(2))));
+        QVERIFY2(took + endDevices > 2000, qPrintable(QString::number(took + endDevices)));
+        qInfo("end devices counted after %lld ms (%s -> %s)", took + endDevices, qPrintable(before),
+              qPrintable(m_fullCount));
+        Save(Tree(), "tree-emulator.png");
+    }
+
+    // A switch that stops answering goes after the loss count; answering
+    // again, it comes back.
+    void mutedSwitchGoesAndComesBack()
+    {
+        Emu("fault 2 silent");
+        QVERIFY(Item(Sw(2)));
+        qint64 took = 0;
+        QVERIFY2(WaitFor([&] { return !Item(Sw(2)); }, (kLossCycles + 2) * kPeriodMs * kSlack, &took),
+                 qPrintable(Shape()));
+        qInfo("muted switch gone after %lld ms", took);
+        QVERIFY2(took >= (kLossCycles - 1) * kPeriodMs, qPrintable(QString::number(took)));
+        QCOMPARE(Shape(), QString("VRD{K430{AP}}"));
+        Emu("fault 2 none");
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500),
+                 qPrintable(Shape()));
+    }
+
+    // With a snapshot that holds it, the muted switch stays as missing:
+    // grey in both columns, and its parent carries the warning mark.
+    void mutedSwitchInSnapshotTurnsGrey()
+    {
+        QVERIFY(WaitFor([&] { return Count(Sw(2)) == m_fullCount; }, 12000 * kSlack));
+        QCOMPARE(m_window->GetSnapshot()->NotifyNetworkSnapshotSave(false), 0);
+        QVERIFY(QFile::exists(CSnapshot::GetSnapshotFilePath()));
+        Emu("fault 2 silent");
+        QVERIFY2(WaitFor([&] { return Item(Sw(2)) && Item(Sw(2))->foreground(0).color() == QColor(Qt::gray); },
+                         (kLossCycles + 2) * kPeriodMs * kSlack),
+                 qPrintable(Shape()));
+        QTreeWidgetItem *sw = Item(Sw(2));
+        QCOMPARE(sw->foreground(1).color(), QColor(Qt::gray));
+        QCOMPARE(sw->text(1), QString("[0]"));
+        QCOMPARE(Item(Sw(1))->icon(0).availableSizes().value(0), QSize(91, 34));
+        Save(Tree(), "tree-emulator-missing.png");
+
+        Emu("fault 2 none");
+        QVERIFY2(WaitFor([&] { return Item(Sw(2)) && Item(Sw(2))->foreground(0).style() == Qt::NoBrush; },
+                         2 * kPeriodMs * kSlack + 500),
+                 qPrintable(Shape()));
+        QCOMPARE(Item(Sw(1))->icon(0).availableSizes().value(0), QSize(65, 32));
+    }
+
+    // The window with the emulated network, for people to look at, in
+    // Japanese and (rebuilt with the translation) in English.
+    void windowScreenshots()
+    {
+        Save(m_window.get(), "main-window-ja.png");
+        QTranslator english;
+        QVERIFY(english.load(qEnvironmentVariable("TESS_BINARY_DIR") + "/bin/Tessaline_en"));
+        QCoreApplication::installTranslator(&english);
+        m_window->close();
+        m_window = OpenWindow();
+        const bool filled = WaitFor([&] { return Count(Sw(2)) == m_fullCount; }, 20000 * kSlack);
+        Save(m_window.get(), "main-window-en.png");
+        QCoreApplication::removeTranslator(&english);
+        QVERIFY2(filled, qPrintable(Shape()));
+        QVERIFY(m_window->findChild<QAction *>("actionExit")->text() != QString::fromUtf8("終了"));
+    }
+
+    // An adapter plugged in: the list grows, the chosen adapter stays and
+    // the tree is kept. Picking it asks first; No keeps the old one, Yes
+    // empties the tree and searches on the new one (which has no switch).
+    void addedAdapterAndTheQuestion()
+    {
+        QVERIFY(NetnsVethPair::RunIp({"link", "add", "tre2a", "address", "02:54:00:00:02:01", "type", "veth", "peer",
+                                      "name", "tre2b", "address", "02:54:00:00:02:02"}));
+        QVERIFY(NetnsVethPair::RunIp({"link", "set", "tre2b", "up"}));
+        QVERIFY(NetnsVethPair::RunIp({"link", "set", "tre2a", "up"}));
+        qint64 took = 0;
+        // Both ends of the new pair are in the test's namespace.
+        QVERIFY2(WaitFor([&] { return Combo()->count() == 3; }, kAdapterChangeMs * kSlack, &took),
+                 qPrintable(QString::number(Combo()->count())));
+        qInfo("new adapter listed after %lld ms", took);
+        QCOMPARE(Combo()->currentText(), m_pair.HostInterface());
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), m_pair.HostInterface().toLatin1());
+        QVERIFY(Item(Sw(2)));
+        QVERIFY(m_boxes->texts.filter(kQuestion).isEmpty());
+
+        const int other = Combo()->findText("tre2a");
+        QVERIFY(other >= 0);
+        m_boxes->SetAnswer(QMessageBox::No);
+        Combo()->setCurrentIndex(other);
+        QCOMPARE(m_boxes->texts.filter(kQuestion).size(), 1);
+        QCOMPARE(Combo()->currentText(), m_pair.HostInterface());
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), m_pair.HostInterface().toLatin1());
+        QVERIFY(Item(Sw(2)));
+
+        m_boxes->SetAnswer(QMessageBox::Yes);
+        Combo()->setCurrentIndex(other);
+        QCOMPARE(m_boxes->texts.filter(kQuestion).size(), 2);
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), QByteArray("tre2a"));
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+        QTest::qWait(kPeriodMs + 500);
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+        m_boxes->SetAnswer(QMessageBox::Ok);
+    }
+
+    // The chosen adapter unplugged: the first active one is chosen without a
+    // question and the search restarts on it. The last one unplugged: one
+    // warning, whatever else changes meanwhile, and the controls disabled.
+    void removedAdapters()
+    {
+        QVERIFY(NetnsVethPair::RunIp({"link", "del", "tre2a"}));
+        QVERIFY2(WaitFor([&] { return Combo()->count() == 1; }, kAdapterChangeMs * kSlack),
+                 qPrintable(QString::number(Combo()->count())));
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), m_pair.HostInterface().toLatin1());
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 1000),
+                 qPrintable(Shape()));
+        QCOMPARE(m_boxes->texts.filter(kQuestion).size(), 2);
+
+        // The box stays open a while, so that further changes arrive under it.
+        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok, 1500);
+        m_emulator.Stop();
+        m_pair.Remove();
+        QVERIFY2(WaitFor([&] { return m_boxes->texts.size() >= 1; }, kAdapterChangeMs * kSlack + 2000),
+                 qPrintable(m_boxes->texts.join('|')));
+        QTest::qWait(kAdapterChangeMs);
+        QCOMPARE(m_boxes->texts, QStringList{kNoAdapter});
+        QCOMPARE(m_boxes->maxOpenAtOnce, 1);
+        QCOMPARE(Combo()->count(), 0);
+        QCOMPARE(m_window->GetNetworkIFDeviceName(), QByteArray());
+        for (const char *name : {"comboBoxNetworkIF", "pushButtonSnap", "pushButtonRefresh"})
+            QVERIFY2(!m_window->findChild<QWidget *>(name)->isEnabled(), name);
+        QVERIFY(!m_window->findChild<QAction *>("actionNew")->isEnabled());
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    XvfbServer x;
+    XvfbServer::UseForThisProcess(x);
+    QApplication app(argc, argv);
+    tst_TreeEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_TreeEndToEnd.moc"

@@ -1,0 +1,381 @@
+// The connection tree: drawn afresh from the snapshot-comparison result on
+// every network-state change, below the reference node, port by port.
+
+#include "VRDmonitor.h"
+
+#include "CModelInfo.h"
+#include "CNetworkManager.h"
+#include "DebugLog.h"
+#include "EModelNo.h"
+#include "EModelType.h"
+#include "MacAddress.h"
+#include "ModelLabelInfo.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNotFound = 0x10000001;
+const QColor kCountColour(44, 180, 120, 255);
+
+QString MacText(const QByteArray &mac) { return MacBytesToText(mac); }
+
+// Parent MAC byte-wise unsigned (a shorter MAC first when it is the other's
+// beginning), then port as an unsigned 32-bit number, so -1 comes last.
+bool TreeOrder(const CompareMatchInfo &a, const CompareMatchInfo &b)
+{
+    const QByteArray pa = a.GetParentMacAddr();
+    const QByteArray pb = b.GetParentMacAddr();
+    if (pa != pb)
+        return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end(),
+                                            [](char x, char y) { return uchar(x) < uchar(y); });
+    return quint32(a.GetPort()) < quint32(b.GetPort());
+}
+
+bool IsTreeKind(int kind) { return kind >= ModelTypeSwitch && kind <= ModelTypeOtherMaker; }
+
+void SetWeight(QTreeWidgetItem *item, int column, int weight, bool underline)
+{
+    QFont font = item->font(column);
+    font.setWeight(weight);
+    if (column == 0)
+        font.setUnderline(underline);
+    item->setFont(column, font);
+}
+
+} // namespace
+
+QString VRDmonitor::GetModelIconPath(const QByteArray &mac)
+{
+    static const char *const kIcons[] = {
+        nullptr,                       // 0: the default icon beside the program
+        "icon_vrd1-8_65x32.png",       "icon_vrd1-8MMF_65x32.png", "icon_vrd1-16MMF_65x32.png",
+        "icon_kmt410-8g.png",          "icon_kmt410-16g.png",      "icon_kmt420-8g.png",
+        "icon_kmt420-24g.png",         "icon_kmt420-8poe.png",     "kmt430_8g.png",
+        "kmt430_16g.png",              "kmt430_24g.png",           "icon_htq50.png",
+        "icon_Dante.png",              "icon_unknowndevice.png",
+    };
+    CModelInfo *modelInfo = GetModelInfo();
+    const int no = modelInfo ? int(modelInfo->GetModelNo(mac)) : 0;
+    if (no == 0)
+        return QStringLiteral("icon/A00_default.png");
+    if (no < 0 || no >= int(std::size(kIcons)))
+        return QString();
+    return QStringLiteral(":/VRDmonitor/Resources/") + QLatin1String(kIcons[no]);
+}
+
+void VRDmonitor::updateNetworkState()
+{
+    TESS_DEBUG("m_mutex.lock()");
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const QByteArray selected = GetMACAddressSelectTree();
+    TESS_DEBUG("現在の選択状態を保存(%s)", qPrintable(MacText(selected)));
+    QList<CompareMatchInfo> list;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetNetworkTreeInfo(list);
+    // Until the reference-node list exists the tree is drawn from the node
+    // the PC hangs on.
+    ProcTreeDisp(GetMACAddressNearReferenceNode(), list, selected);
+    TESS_DEBUG("m_mutex.unlock()");
+}
+
+int VRDmonitor::ProcTreeDisp(const QByteArray &referenceMac, QList<CompareMatchInfo> list,
+                             const QByteArray &restoreMac)
+{
+    TESS_DEBUG("ツリーのtop=%s 選択状態にするmac=%s", qPrintable(MacText(referenceMac)),
+               qPrintable(MacText(restoreMac)));
+    DispTree(referenceMac, list, restoreMac);
+    if (restoreMac.isEmpty())
+        return 0;
+    TESS_DEBUG("以前ツリーは選択されていた");
+    if (m_restoreTreeItem) {
+        TESS_DEBUG("ツリーの選択状態を復元");
+        {
+            const QSignalBlocker blocker(ui.treeWidget);
+            m_restoreTreeItem->setSelected(true);
+        }
+        SetSelectMACAddress(GetMACAddressSelectTree());
+        SelectTree(restoreMac, false);
+        for (QTreeWidgetItem *item : ui.treeWidget->selectedItems()) {
+            if (!item->treeWidget())
+                continue;
+            SetTreeItemBold(item, m_boldTreeItem);
+            ui.treeWidget->setCurrentItem(item);
+            m_boldTreeItem = item;
+        }
+    } else {
+        TESS_DEBUG("ツリーの選択状態は解除されたので通知");
+        NotifyTreeNotSelect();
+    }
+    return 0;
+}
+
+int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo> list, const QByteArray &restoreMac)
+{
+    TESS_DEBUG("ツリーのトップに表示するMACアドレス=%s ツリーの個数=%d", qPrintable(MacText(referenceMac)),
+               int(list.size()));
+    DispNoSelectTree();
+    m_treeMacAddressList.clear();
+    m_restoreTreeItem = nullptr;
+    std::stable_sort(list.begin(), list.end(), TreeOrder);
+
+    CModelInfo *modelInfo = GetModelInfo();
+    bool found = false;
+    for (const CompareMatchInfo &entry : qAsConst(list)) {
+        if (entry.GetParentMacAddr() == referenceMac && modelInfo
+            && IsTreeKind(modelInfo->GetModelType(entry.GetParentMacAddr()))) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        TESS_DEBUG("ツリーに表示するアイテム無し");
+        return kNotFound;
+    }
+    QTreeWidgetItem *top = CreateTreeItemTop(nullptr, referenceMac, restoreMac);
+    if (!top)
+        return kNotFound;
+    CreateTreeItemChildren(top, referenceMac, list, restoreMac);
+    ui.treeWidget->insertTopLevelItem(0, top);
+    ui.treeWidget->expandAll();
+    ui.treeWidget->resizeColumnToContents(0);
+    ui.treeWidget->resizeColumnToContents(1);
+    return 0;
+}
+
+int VRDmonitor::CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &mac,
+                                       const QList<CompareMatchInfo> &list, const QByteArray &restoreMac)
+{
+    if (!item)
+        return kNotFound;
+    CModelInfo *modelInfo = GetModelInfo();
+    if (!modelInfo)
+        return kNotFound;
+    // Leaves first, then the branches, each followed at once by its subtree.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool branches = pass == 1;
+        for (const CompareMatchInfo &entry : list) {
+            if (entry.GetParentMacAddr() != mac)
+                continue;
+            const QByteArray child = entry.GetMacAddr();
+            if (!IsTreeKind(modelInfo->GetModelType(child)))
+                continue;
+            if (m_treeMacAddressList.contains(child))
+                continue;
+            if ((GetTreeChildrenCount(mac, child, list) != 0) != branches)
+                continue;
+            if (!IsDispConnectDevice(child, entry.GetStatus()))
+                continue;
+            QTreeWidgetItem *childItem = CreateTreeItem(item, child, entry.GetStatus(), restoreMac);
+            item->addChild(childItem);
+            if (branches)
+                CreateTreeItemChildren(childItem, child, list, restoreMac);
+        }
+    }
+    return 0;
+}
+
+int VRDmonitor::GetTreeChildrenCount(const QByteArray &nodeMac, const QByteArray &childMac,
+                                     const QList<CompareMatchInfo> &list)
+{
+    CModelInfo *modelInfo = GetModelInfo();
+    int count = 0;
+    for (const CompareMatchInfo &entry : list) {
+        if (entry.GetParentMacAddr() == childMac && entry.GetMacAddr() != nodeMac && modelInfo
+            && IsTreeKind(modelInfo->GetModelType(entry.GetMacAddr())))
+            ++count;
+    }
+    return count;
+}
+
+QTreeWidgetItem *VRDmonitor::CreateTreeItemTop(QTreeWidgetItem *parent, const QByteArray &mac,
+                                               const QByteArray &restoreMac)
+{
+    if (!IsKalvexModel(mac))
+        return nullptr;
+    QList<CompareMatchInfo> entries;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetConnectInfo(mac, entries);
+    TESS_DEBUG("%sのトップツリーアイテム作成", qPrintable(MacText(mac)));
+    auto *item = new QTreeWidgetItem(parent, 0);
+    item->setText(0, GetModelInfo()->GetTreeDispName(mac));
+    item->setData(0, Qt::UserRole, mac);
+    if (mac == restoreMac) {
+        TESS_DEBUG("元選択状態");
+        m_restoreTreeItem = item;
+    }
+    const int mark = GetAbnormalIconTypeIsAbnormalChildren(mac);
+    if (mark != 0) {
+        TESS_DEBUG("作成するツリーアイテムの子が異常状態");
+        item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
+    } else {
+        item->setIcon(0, QIcon(GetModelIconPath(mac)));
+    }
+    SetTreeItemConnectCount(item, entries);
+    m_treeMacAddressList.append(mac);
+    return item;
+}
+
+QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, int status,
+                                            const QByteArray &restoreMac)
+{
+    QList<CompareMatchInfo> entries;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetConnectInfo(mac, entries);
+    TESS_DEBUG("%sのツリーアイテム作成 flag=0x%X", qPrintable(MacText(mac)), unsigned(status));
+    auto *item = new QTreeWidgetItem(parent, 0);
+    item->setText(0, GetModelInfo()->GetTreeDispName(mac));
+    item->setData(0, Qt::UserRole, mac);
+    if (mac == restoreMac) {
+        TESS_DEBUG("元選択状態");
+        m_restoreTreeItem = item;
+    }
+
+    const bool dante = IsDanteDevice(mac);
+    bool byChildren = true;
+    if (status == COMPARE_LACK) {
+        TESS_DEBUG("グレーアウト対象");
+        item->setForeground(0, QBrush(Qt::gray));
+        if (dante) {
+            item->setIcon(0, CreateIconAbonormalDevice(mac, 1));
+            byChildren = false;
+        }
+    } else if (status == COMPARE_UNKNOW) {
+        byChildren = false;
+        if (!dante) {
+            TESS_DEBUG("異常アイコン2");
+            item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
+        } else {
+            ModelLabelInfo label;
+            GetModelInfo()->GetModelLabelInfo(mac, label);
+            if (GetCompTargetDevice() && label.GetSnapshotEnabled())
+                item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
+            else
+                item->setIcon(0, QIcon(GetModelIconPath(mac)));
+        }
+    }
+    if (byChildren) {
+        const int mark = GetAbnormalIconTypeIsAbnormalChildren(mac);
+        if (mark != 0) {
+            TESS_DEBUG("作成するツリーアイテムの子が異常状態");
+            item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
+        } else {
+            item->setIcon(0, QIcon(GetModelIconPath(mac)));
+        }
+    }
+    if (IsKalvexModel(mac)) {
+        SetTreeItemConnectCount(item, entries);
+        if (status == COMPARE_LACK)
+            item->setForeground(1, QBrush(Qt::gray));
+    }
+    m_treeMacAddressList.append(mac);
+    return item;
+}
+
+int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
+{
+    TESS_DEBUG_STREAM();
+    int result = 0;
+    QList<CompareMatchInfo> entries;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetConnectInfo(mac, entries);
+    CModelInfo *modelInfo = GetModelInfo();
+    for (const CompareMatchInfo &entry : qAsConst(entries)) {
+        const QByteArray child = entry.GetMacAddr();
+        const int status = entry.GetStatus();
+        if (!IsDispConnectDevice(child, status))
+            continue;
+        bool counts = IsKalvexModel(child);
+        if (!counts && GetCompTargetDevice() && modelInfo) {
+            ModelLabelInfo label;
+            modelInfo->GetModelLabelInfo(child, label);
+            counts = label.GetSnapshotEnabled();
+        }
+        if (!counts)
+            continue;
+        if (status == COMPARE_PORT_UNMATCH || status == COMPARE_MODEL_UNMATCH || status == COMPARE_LACK)
+            return 1;
+        if (status == COMPARE_UNKNOW)
+            result = 2;
+    }
+    return result;
+}
+
+QIcon VRDmonitor::CreateIconAbonormalDevice(const QByteArray &mac, int mark)
+{
+    TESS_DEBUG_STREAM();
+    QString overlayPath;
+    if (mark == 1)
+        overlayPath = QStringLiteral(":/VRDmonitor/Resources/icon_tree_!.png");
+    else if (mark == 2)
+        overlayPath = QStringLiteral(":/VRDmonitor/Resources/icon_tree_info.png");
+    const QImage icon(GetModelIconPath(mac));
+    const QImage overlay = overlayPath.isEmpty() ? QImage() : QImage(overlayPath);
+    QImage canvas(icon.width() + 2 + overlay.width(), icon.height() + 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(overlay.width() + 2, 0, icon);
+        painter.drawImage(0, (icon.height() + 2 - overlay.height()) / 2, overlay);
+    }
+    QIcon result;
+    result.addPixmap(QPixmap::fromImage(canvas), QIcon::Normal, QIcon::Off);
+    return result;
+}
+
+int VRDmonitor::SetTreeItemConnectCount(QTreeWidgetItem *item, const QList<CompareMatchInfo> &entries)
+{
+    int count = 0;
+    for (const CompareMatchInfo &entry : entries)
+        count += entry.GetStatus() != COMPARE_LACK ? 1 : 0;
+    item->setText(1, QStringLiteral("[%1]").arg(count));
+    item->setForeground(1, QBrush(kCountColour));
+    return 0;
+}
+
+int VRDmonitor::ClearTreeItemAll()
+{
+    TESS_DEBUG_STREAM();
+    {
+        const QSignalBlocker blocker(ui.treeWidget);
+        ui.treeWidget->clear();
+        QHeaderView *header = ui.treeWidget->header();
+        for (int i = 0; i < header->count(); ++i)
+            header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
+    m_dispMacAddress.clear();
+    SetSelectMACAddress(GetMACAddressSelectTree());
+    return 0;
+}
+
+int VRDmonitor::ResetTreeItemFont(QTreeWidgetItem *item, QTreeWidgetItem *target)
+{
+    if (!item || !target)
+        return 0;
+    if (item == target) {
+        SetWeight(item, 0, 50, false);
+        SetWeight(item, 1, 50, false);
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        ResetTreeItemFont(item->child(i), target);
+    return 0;
+}
+
+int VRDmonitor::SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous)
+{
+    // The previous item may belong to an earlier build: it is only compared
+    // with the items of the tree, never followed.
+    ResetTreeItemFont(ui.treeWidget->topLevelItem(0), previous);
+    if (item) {
+        SetWeight(item, 0, 75, true);
+        SetWeight(item, 1, 75, false);
+    }
+    return 0;
+}
