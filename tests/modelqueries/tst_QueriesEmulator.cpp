@@ -143,7 +143,7 @@ private slots:
         auto levelsRead = [&] {
             QList<ModelPortInfo> list;
             info.GetModelPortInfo(mac, list);
-            for (const ModelPortInfo &p : list)
+            for (const ModelPortInfo &p : qAsConst(list))
                 if (p.GetPortNo() == 1)
                     return list.size() == 2 && p.GetTxLevel() == 10;
             return false;
