@@ -71,6 +71,11 @@ public:
         // Pairs with the release at the end of the run: the thread's own end
         // hand-off goes through the toolkit's locks, which sanitizers miss.
         (void)m_endMark.load(std::memory_order_acquire);
+        {
+            // The run's last step unlocks this mutex: taken here, that unlock
+            // is behind us before the caller deletes the object.
+            std::lock_guard<std::mutex> lock(m_runMutex);
+        }
         wait();
         return true;
     }

@@ -5,6 +5,7 @@
 // with the third reading of a port, a port that went down loses its record.
 // Needs root.
 
+#include "DebugLines.h"
 #include "EmulatorRig.h"
 #include "TestSkip.h"
 
@@ -25,12 +26,17 @@ class tst_QueriesEmulator : public QObject
     Q_OBJECT
 
 private:
+    // The window signals go out on the workers' threads; their debug lines
+    // (under a std::mutex) tell of them without a spy racing there. Made
+    // before the first thread of the test starts, gone after the last ended.
+    std::unique_ptr<DebugLines> m_log;
     EmulatorRig m_rig{QStringLiteral("mqe")};
 
 private slots:
     void initTestCase()
     {
         RequireRootOrSkip();
+        m_log = std::make_unique<DebugLines>();
         QString error;
         QVERIFY2(m_rig.Start(2, &error), qPrintable(error));
         QVERIFY(m_rig.Emu(QStringLiteral("model 2 KMT420-8PoE")));
@@ -64,6 +70,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_rig.info->IsFinishAllThread(), 5000);
         }
         m_rig.Stop();
+        m_log.reset();
     }
 
     void selectedSwitchFillsInWithinOneDetailPeriod_data()
@@ -93,8 +100,8 @@ private slots:
         QCOMPARE(info.GetModelType(mac), ModelTypeSwitch);
         m_rig.emulator.MarkLog();
 
-        QSignalSpy detail(&m_rig.window, &FakeMainWindow::NotifyDetailDevInfoUpdate);
-        QSignalSpy ports(&m_rig.window, &FakeMainWindow::NotifyConnectPortInfoUpdate);
+        DebugLines &log = *m_log;
+        log.Clear();
         QElapsedTimer clock;
         clock.start();
         m_rig.window.SetSelectMACAddress(mac);
@@ -107,7 +114,7 @@ private slots:
             return list.size() == 3;
         };
         QTRY_VERIFY_WITH_TIMEOUT(portsRead(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!detail.isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count(QStringLiteral("** [Emit] ModelCmnInfoUpdateThread *****")) >= 1, 2000);
         info.GetModelDataInfo(mac, record);
         const ModelDetailInfo d = record.GetDetailInfo();
         QCOMPARE(record.GetSystemName(), QStringLiteral("stage-left-%1").arg(sw));
@@ -136,7 +143,7 @@ private slots:
         auto levelsRead = [&] {
             QList<ModelPortInfo> list;
             info.GetModelPortInfo(mac, list);
-            for (const ModelPortInfo &p : list)
+            for (const ModelPortInfo &p : qAsConst(list))
                 if (p.GetPortNo() == 1)
                     return list.size() == 2 && p.GetTxLevel() == 10;
             return false;
@@ -149,7 +156,7 @@ private slots:
             QCOMPARE(p.GetSpeed(), 6);
             QCOMPARE(p.GetRxLevel(), 0);
         }
-        QVERIFY(ports.size() >= 2);
+        QVERIFY(log.Count(QStringLiteral("** [Emit] NotifyConnectPortInfoUpdate *****")) >= 3);
         info.CancelModelCmnDetailInfoUpdateThread();
         // Port 3 up again for the next row's switch.
         QVERIFY(m_rig.SetInt(sw, "status-port-speed", 3, 6));

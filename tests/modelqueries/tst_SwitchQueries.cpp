@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <thread>
+
 // The three switch and access-point queries against the scripted facade:
 // call order, the failure line and what stays stored, the flags between
 // calls, and the texts as read from the switch.
@@ -306,9 +308,22 @@ void tst_SwitchQueries::accessPointPorts()
     QVERIFY(errors.first().contains("[ERR][CModelInfo::GetWlapDetailInfo]["));
 }
 
+// The device dialog as far as the firmware path needs it: its progress signal.
+class StandInDialog : public QObject
+{
+    Q_OBJECT
+signals:
+    void NotifyStatusFWUpdate(int status);
+};
+
 namespace {
-std::atomic<int> g_emitted{-100};
-void RecordStatus(SlaveSettingDialog *, int status) { g_emitted = status; }
+std::atomic<int> g_emits{0};
+// What the dialog's code registers: emit the dialog's own signal.
+void EmitOnDialog(SlaveSettingDialog *dialog, int status)
+{
+    ++g_emits;
+    emit reinterpret_cast<StandInDialog *>(dialog)->NotifyStatusFWUpdate(status);
+}
 } // namespace
 
 void tst_SwitchQueries::firmwarePath()
@@ -323,16 +338,30 @@ void tst_SwitchQueries::firmwarePath()
     QVERIFY(!fx.info.GetModelFwUpdateExec(raw));
 
     // No dialog open: the progress is dropped.
-    CModelInfo::SetFwStatusEmitter(&RecordStatus);
+    CModelInfo::SetFwStatusEmitter(&EmitOnDialog);
     DebugLines log;
     QCOMPARE(CModelInfo::FwUpdateStatusCallback(4096), 0);
-    QCOMPARE(g_emitted.load(), -100);
+    QCOMPARE(g_emits.load(), 0);
     QCOMPARE(log.Matching("\\*\\* \\[Emit\\] NotifyStatusFWUpdate \\*\\*\\*\\*\\*$").size(), 1);
-    // With a dialog, the value reaches it.
-    QObject stand;
-    fx.window.SetSlaveSettingDialog(reinterpret_cast<SlaveSettingDialog *>(&stand));
-    CModelInfo::FwUpdateStatusCallback(-1);
-    QCOMPARE(g_emitted.load(), -1);
+
+    // With the dialog open, progress from the firmware thread reaches its
+    // signal, and the dialog's slot runs in the GUI thread.
+    StandInDialog dialog;
+    QList<int> received;
+    bool inGuiThread = true;
+    connect(&dialog, &StandInDialog::NotifyStatusFWUpdate, &dialog, [&](int status) {
+        received << status;
+        inGuiThread = inGuiThread && QThread::currentThread() == dialog.thread();
+    });
+    fx.window.SetSlaveSettingDialog(reinterpret_cast<SlaveSettingDialog *>(&dialog));
+    std::thread firmware([] {
+        CModelInfo::FwUpdateStatusCallback(512);
+        CModelInfo::FwUpdateStatusCallback(-1);
+    });
+    firmware.join();
+    QTRY_COMPARE(received, (QList<int>{512, -1}));
+    QVERIFY(inGuiThread);
+    fx.window.SetSlaveSettingDialog(nullptr);
     CModelInfo::SetFwStatusEmitter(nullptr);
 }
 

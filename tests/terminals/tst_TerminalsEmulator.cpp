@@ -47,6 +47,16 @@ private:
         return counts;
     }
     static QByteArray Key(const QByteArray &mac, int port) { return mac + QByteArray::number(port); }
+    // The devices of the tree (the comparison list).
+    QList<QByteArray> TreeDevices()
+    {
+        QList<CompareMatchInfo> list;
+        m_manager->GetCompareMatchInfoList(list);
+        QList<QByteArray> macs;
+        for (const CompareMatchInfo &m : qAsConst(list))
+            macs << m.GetMacAddr();
+        return macs;
+    }
 
     // One search, each reply in the store and the manager as the monitor
     // thread applies them.
@@ -141,6 +151,7 @@ private slots:
         QCOMPARE(terms.value(Key(t4a, 4), -1), 0);
         QCOMPARE(terms.value(Key(t4b, 4), -1), 0);
         QCOMPARE(terms.value(Key(t5, 5), -1), 0);
+        QVERIFY(!TreeDevices().contains(t4a));   // unconfirmed: not in the tree
         // The serial number read on the way.
         ModelDetailInfo detail;
         m_rig.info->GetModelDetailInfo(m_sw1, detail);
@@ -155,11 +166,13 @@ private slots:
             QCOMPARE(record.GetMacAddress(), mac);
         }
         QCOMPARE(Terms().size(), 3);   // nothing from port 1, which leads to switch 2
+        QTRY_VERIFY(TreeDevices().contains(t4a) && TreeDevices().contains(t4b) && TreeDevices().contains(t5));
 
         // The switch forgets port 4: its terminals go in the next pass; port 5 stays.
         QVERIFY(m_rig.Emu(QStringLiteral("mactable 1 4 0")));
         QTRY_VERIFY_WITH_TIMEOUT(Terms().size() == 1, 5000);
         QCOMPARE(Terms().value(Key(t5, 5), -1), 1);
+        QVERIFY(!TreeDevices().contains(t4a) && TreeDevices().contains(t5));
         QVERIFY(m_rig.Emu(QStringLiteral("mactable 1 4 2")));
     }
 
