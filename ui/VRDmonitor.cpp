@@ -232,15 +232,7 @@ int VRDmonitor::StartMonitoring()
         ProcChangeNewtworkIF(0, list.first().macAddress);
     }
 
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    connect(&m_configManager, &QNetworkConfigurationManager::configurationAdded, this,
-            &VRDmonitor::configurationAdded);
-    connect(&m_configManager, &QNetworkConfigurationManager::configurationRemoved, this,
-            &VRDmonitor::configurationRemoved);
-    connect(&m_configManager, &QNetworkConfigurationManager::configurationChanged, this,
-            &VRDmonitor::configurationChanged);
-    QT_WARNING_POP
+    WatchNetworkIFConfiguration();
     return 0;
 }
 
