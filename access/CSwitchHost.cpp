@@ -28,16 +28,18 @@ bool CSwitchHost::IsFwUpdateRunning(const QByteArray &mac)
            && info->GetModelFwUpdateExec(reinterpret_cast<const unsigned char *>(mac.constData()));
 }
 
-void CSwitchHost::NotifyFwProgress(int)
+void CSwitchHost::NotifyFwProgress(int bytes)
 {
-    // not yet forwarded: CModelInfo::FwUpdateStatusCallback, which hands the
-    // value to the open device dialog, is not in the store yet.
+    // The store hands the value to the open device dialog, or drops it when
+    // none is open; it needs no store instance of its own.
+    CModelInfo::FwUpdateStatusCallback(bytes);
 }
 
-void CSwitchHost::SetFwUpdateRunning(const QByteArray &, bool)
+void CSwitchHost::SetFwUpdateRunning(const QByteArray &mac, bool running)
 {
-    // not yet forwarded: CModelInfo::SetModelFwUpdateExec is not in the store
-    // yet, so the switch is not marked while its firmware is sent.
+    CModelInfo *info = ModelInfo();
+    if (info && mac.size() == 6)
+        info->SetModelFwUpdateExec(reinterpret_cast<const unsigned char *>(mac.constData()), running);
 }
 
 void CSwitchHost::PushEventData(const EventData &record) { m_owner.AppendEvent(record); }

@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 
-void CModelCmnInfoUpdateThread::run()
+void CModelCmnInfoUpdateThread::RunLoop()
 {
     QByteArray mac;
     QElapsedTimer timer;
@@ -25,7 +25,6 @@ void CModelCmnInfoUpdateThread::run()
         }
         msleep(kTickMs);
     }
-    ClearStopFlag();
 }
 
 void CModelCmnInfoUpdateThread::Refresh(const QByteArray &mac)

@@ -18,7 +18,7 @@ public:
     void SetPeriodMs(int ms) { m_periodMs.store(ms, std::memory_order_relaxed); }
 
 protected:
-    void run() override;
+    void RunLoop() override;
 
 private:
     void Refresh(const QByteArray &mac);

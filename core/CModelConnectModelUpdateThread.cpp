@@ -21,16 +21,15 @@ QByteArray CModelConnectModelUpdateThread::Target()
     return m_target;
 }
 
-void CModelConnectModelUpdateThread::run()
+void CModelConnectModelUpdateThread::RunLoop()
 {
     if (!IsStopped()) {
         do {
             TESS_DEBUG("@@ [Execute] ModelConnectModelUpdateThread @@@@@");
             TakeRestart();
             RunPass(Target());
-        } while (IsRestarted() && !IsStopped());
+        } while (AnotherPass());
     }
-    ClearStopFlag();
 }
 
 void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)
@@ -49,8 +48,7 @@ void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)
         case ModelTypeSwitch:
             m_owner->GetSwCommonInfo(StopFlag(), RestartFlag(), mac);
             m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
-            // The network manager's terminal reconciliation of the target
-            // switch, with this worker's flags, slots in here.
+            manager->UpdateTermConnectInfo(*StopFlag(), *RestartFlag(), target);
             break;
         case ModelTypeDante:
             // The Dante common and detail queries slot in here.

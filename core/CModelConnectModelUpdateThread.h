@@ -17,7 +17,7 @@ public:
     int UpdateRequest(const QByteArray &mac);
 
 protected:
-    void run() override;
+    void RunLoop() override;
 
 private:
     QByteArray Target();

@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 
-void CModelDetailInfoUpdateThread::run()
+void CModelDetailInfoUpdateThread::RunLoop()
 {
     QByteArray mac;
     EModelType kind = ModelTypeUnknown;
@@ -29,7 +29,6 @@ void CModelDetailInfoUpdateThread::run()
         }
         msleep(kTickMs);
     }
-    ClearStopFlag();
 }
 
 void CModelDetailInfoUpdateThread::Refresh(const QByteArray &mac, EModelType kind, bool first)

@@ -20,6 +20,9 @@ class CModelWorkerThread;
 class QTextStream;
 class SlaveSettingDialog;
 struct NetworkSearchReply;
+// ---- records ----
+class TermConnectInfo;
+// ---- end records ----
 
 // The device information store: one ModelDataInfo per device seen, one
 // ModelLabelInfo per device with user settings (kept in the label-setting
@@ -235,8 +238,28 @@ public:
     int UpdateModelVlanInfo(const QByteArray &mac, const QList<ModelVlanInfo> &list);
     int SetModelPortInfoSfpRecvPortStatus(const QByteArray &mac, int portNo, int status);
     int SetModelPortInfoSfpSendPortStatus(const QByteArray &mac, int portNo, int status);
+    // ---- wiring ----
+    // The record updates the network manager stores through
+    // (CModelInfoTopology.cpp).
+    // A connection seen in a search reply; parent and port are not used: the
+    // device gets a record, or its record a new update time.
+    int SetModelDataInfoList(const QByteArray &parentMac, int port, const QByteArray &mac);
+    // The loop state of one port; only the loop trap (code 2) changes it.
+    int UpdateModelDataInfoLoopStatus(int code, const QByteArray &mac, int portNo, bool loop);
+    // Resets the Dante counters and states, keeping name and product type.
+    int ClearDanteInfo(const QByteArray &mac);
+    // ---- end wiring ----
     int SetDanteStatusClear(bool clear);
     bool GetDanteStatusClear() const { return m_danteStatusClear.load(std::memory_order_relaxed); }
+
+    // ---- records ----
+    // The record updates of the terminal reconciliation, the address job and
+    // the connection tree. An end device or a connection: a new record, or
+    // the update time of the known one.
+    int SetModelDataInfoList(const TermConnectInfo &term);
+    int SetModelDataIpAddr(const QByteArray &mac, const QString &address);
+    int SetModelDetailInfo(const QByteArray &mac, const ModelDetailInfo &detail);
+    // ---- end records ----
 
     // Worker control from the window.
     int StartAllThread();

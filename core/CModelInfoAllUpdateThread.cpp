@@ -15,7 +15,7 @@ qint64 CModelInfoAllUpdateThread::ReadPeriodMs() const
     return seconds * m_secondMs.load(std::memory_order_relaxed);
 }
 
-void CModelInfoAllUpdateThread::run()
+void CModelInfoAllUpdateThread::RunLoop()
 {
     qint64 periodMs = ReadPeriodMs();
     QElapsedTimer timer;
@@ -31,7 +31,6 @@ void CModelInfoAllUpdateThread::run()
         }
         msleep(kTickMs);
     }
-    ClearStopFlag();
 }
 
 void CModelInfoAllUpdateThread::RunPass()
@@ -65,8 +64,8 @@ void CModelInfoAllUpdateThread::RunPass()
         // query client and slot in here.
         if (kind != ModelTypeOtherMaker)
             manager->StartIpAddrUpdateThread(mac);
-        // Switches and access points: the terminal refresh of the network
-        // manager slots in here once it offers its forced update.
+        if (maker)
+            manager->NotifyTermConnectInfoForceUpdateRequest(mac);
         m_owner->SetModelUpdateTime(entry.GetParentMacAddr());
     }
 }

@@ -16,7 +16,7 @@ public:
     void SetSecondMs(int ms) { m_secondMs.store(ms, std::memory_order_relaxed); }
 
 protected:
-    void run() override;
+    void RunLoop() override;
 
 private:
     qint64 ReadPeriodMs() const;

@@ -391,13 +391,7 @@ bool CModelInfo::IsPlainIconName(const QString &name)
 
 bool CModelInfo::LessByMac(const ModelLabelInfo &a, const ModelLabelInfo &b)
 {
-    const QByteArray x = a.GetMacAddress();
-    const QByteArray y = b.GetMacAddress();
-    return std::lexicographical_compare(
-        reinterpret_cast<const unsigned char *>(x.constData()),
-        reinterpret_cast<const unsigned char *>(x.constData()) + x.size(),
-        reinterpret_cast<const unsigned char *>(y.constData()),
-        reinterpret_cast<const unsigned char *>(y.constData()) + y.size());
+    return MacLess(a.GetMacAddress(), b.GetMacAddress());
 }
 
 QString CModelInfo::SaveLabelSettingFileFormatSection()

@@ -9,6 +9,7 @@
 #include "IMainWindow.h"
 #include "MacAddress.h"
 #include "NetworkSearchReply.h"
+#include "TermConnectInfo.h"
 
 #include <QDateTime>
 
@@ -333,6 +334,51 @@ int CModelInfo::SetModelDataInfoList(const NetworkSearchReply &reply)
         }
     }
     SetLabelSettingDefaultModelName(mac, displayName);
+    return 0;
+}
+
+int CModelInfo::SetModelDataInfoList(const TermConnectInfo &term)
+{
+    // The Dante name job of a Dante end device slots in here with the Dante
+    // query client.
+    return SetModelDataInfoList(term.GetParentMacAddr(), term.GetPort(), term.GetMacAddr());
+}
+
+int CModelInfo::SetModelDataIpAddr(const QByteArray &mac, const QString &address)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDataInfo &record = m_deviceList[pos];
+        ModelDetailInfo detail = record.GetDetailInfo();
+        if (detail.GetIpAddress() != address) {
+            detail.SetIpAddress(address);
+            record.SetDetailInfo(detail);
+        }
+        return 0;
+    }
+    ModelDetailInfo detail;
+    detail.SetIpAddress(address);
+    ModelDataInfo record;
+    record.SetMacAddress(mac);
+    record.SetDetailInfo(detail);
+    record.SetUpdateTime(QDateTime::currentDateTime());
+    m_deviceList.append(record);
+    return 0;
+}
+
+int CModelInfo::SetModelDetailInfo(const QByteArray &mac, const ModelDetailInfo &detail)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos)) {
+        m_deviceList[pos].SetDetailInfo(detail);
+        return 0;
+    }
+    ModelDataInfo record;
+    record.SetMacAddress(mac);
+    record.SetDetailInfo(detail);
+    m_deviceList.append(record);
     return 0;
 }
 

@@ -43,7 +43,9 @@ void ReleaseInDestructor(T *&thread)
     thread = nullptr;
 }
 
-// Deletes the worker when it has ended; true when it is gone.
+// Deletes the worker when it has ended; true when it is gone. One still
+// running is told to stop again: a request that came in after the stop (a
+// terminal confirmed on the way out) would otherwise keep it going.
 template <class T>
 bool DeleteIfEnded(T *&thread)
 {
@@ -51,6 +53,8 @@ bool DeleteIfEnded(T *&thread)
         delete thread;
         thread = nullptr;
     }
+    if (thread)
+        thread->StopRequest();
     return thread == nullptr;
 }
 
@@ -139,7 +143,7 @@ int CModelInfo::StartAllThread()
     if (m_workers->all)
         m_workers->all->UpdateRequest();
     if (m_workers->controller && !m_workers->controller->isRunning())
-        m_workers->controller->start(QThread::InheritPriority);
+        m_workers->controller->Start();
     return 0;
 }
 
@@ -173,7 +177,7 @@ int CModelInfo::NotifyUpdateInformationDevice()
     if (CNetworkManager *manager = Manager()) {
         manager->StartVlanInfoUpdateThread(mac, GetModelDataInfoPortCnt(mac));
         manager->StartIpAddrUpdateThread(mac);
-        // The forced terminal refresh of the network manager slots in here.
+        manager->NotifyTermConnectInfoForceUpdateRequest(mac);
     }
     {
         std::lock_guard<std::mutex> lock(m_workers->mutex);

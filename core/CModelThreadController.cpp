@@ -2,11 +2,10 @@
 
 #include "CModelInfo.h"
 
-void CModelThreadController::run()
+void CModelThreadController::RunLoop()
 {
     while (!IsStopped()) {
         m_owner->TerminateDanteDevNameUpdateThread();
         msleep(kTickMs);
     }
-    ClearStopFlag();
 }

@@ -9,5 +9,5 @@ public:
     explicit CModelThreadController(CModelInfo *owner) : CModelWorkerThread(owner) {}
 
 protected:
-    void run() override;
+    void RunLoop() override;
 };

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class CModelInfo;
 
@@ -21,27 +22,53 @@ public:
     int UpdateRequest()
     {
         m_restart.store(true, std::memory_order_relaxed);
-        if (!isRunning())
-            start(QThread::InheritPriority);
+        {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            if (isRunning() && !m_leaving) {
+                // The loop takes the flag at its next look. Should a stop end
+                // this run first, the run goes round again: a selection right
+                // after a deselection is read all the same.
+                m_pending = true;
+                return 0;
+            }
+        }
+        // Idle, or past its last look at the flags and about to end: a new run.
+        return Start();
+    }
+
+    // Starts a run once the last one has ended; it does nothing more after
+    // its last look at the flags, so the wait is short.
+    int Start()
+    {
+        wait();
+        {
+            std::lock_guard<std::mutex> lock(m_runMutex);
+            m_leaving = false;
+        }
+        start(QThread::InheritPriority);
         return 0;
     }
 
     // Only a running thread takes note: a request to an idle one is not
-    // remembered, so it cannot end the next start at once.
+    // remembered, so it cannot end the next start at once. A stop overrides
+    // the requests made before it.
     int StopRequest()
     {
-        if (isRunning())
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        if (isRunning() && !m_leaving) {
             m_stop.store(true, std::memory_order_relaxed);
+            m_pending = false;
+        }
         return 0;
     }
 
-    // True once the thread has ended (or never ran); everything run() did is
+    // True once the thread has ended (or never ran); everything the run did is
     // then visible to the caller, who may delete the object.
     bool IsEnded()
     {
         if (isRunning())
             return false;
-        // Pairs with the release at the end of run(): the thread's own end
+        // Pairs with the release at the end of the run: the thread's own end
         // hand-off goes through the toolkit's locks, which sanitizers miss.
         (void)m_endMark.load(std::memory_order_acquire);
         wait();
@@ -56,12 +83,41 @@ protected:
     bool IsRestarted() const { return m_restart.load(std::memory_order_relaxed); }
     // Clears the restart flag and tells whether it was set.
     bool TakeRestart() { return m_restart.exchange(false, std::memory_order_relaxed); }
-    // The last step of every run(): the object can be started again, and
-    // this run's end is marked.
-    void ClearStopFlag()
+    // One run of the worker's loop, until a stop or, for a worker that ends
+    // by itself, its last pass.
+    virtual void RunLoop() = 0;
+
+private:
+    void run() final
     {
+        do
+            RunLoop();
+        while (!LeaveRun());
+    }
+    // After each loop: true when the run ends (the object can be started
+    // again, and this run's end is marked); false when a request came after
+    // the stop, and the loop runs again with the stop cleared.
+    bool LeaveRun()
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
         m_stop.store(false, std::memory_order_relaxed);
+        if (m_pending) {
+            m_pending = false;
+            return false;
+        }
+        m_leaving = true;
         m_endMark.fetch_add(1, std::memory_order_release);
+        return true;
+    }
+
+protected:
+    // For a worker that ends by itself after its passes: whether a request
+    // came in during the last one (the requests up to here are all taken).
+    bool AnotherPass()
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        m_pending = false;
+        return m_restart.load(std::memory_order_relaxed) && !m_stop.load(std::memory_order_relaxed);
     }
 
     CModelInfo *const m_owner;
@@ -71,4 +127,9 @@ protected:
 
 private:
     std::atomic<unsigned> m_endMark{0};
+    std::mutex m_runMutex;
+    // Under m_runMutex: the run is past its last look at the flags; a
+    // request came while it ran.
+    bool m_leaving = false;
+    bool m_pending = false;
 };

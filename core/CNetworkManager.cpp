@@ -172,13 +172,20 @@ void CNetworkManager::SetJobFactories(const JobFactories &factories)
 CNetworkManager::ModelServices CNetworkManager::DefaultModelServices()
 {
     // The store is looked up at every call: the window creates it before the
-    // manager, tests may set it later. Operations the store does not offer
-    // yet are left empty and do nothing.
+    // manager, tests may set it later. Without a store nothing is recorded.
     auto store = []() -> CModelInfo * {
         IMainWindow *window = IMainWindow::GetMainWindow();
         return window ? window->GetModelInfo() : nullptr;
     };
     ModelServices s;
+    s.setModelDataInfoListReply = [store](const NetworkSearchReply &reply) {
+        if (CModelInfo *info = store())
+            info->SetModelDataInfoList(reply);
+    };
+    s.setModelDataInfoListConnect = [store](const QByteArray &parent, int port, const QByteArray &mac) {
+        if (CModelInfo *info = store())
+            info->SetModelDataInfoList(parent, port, mac);
+    };
     s.delModelPortInfo = [store](const QByteArray &mac, int port, bool keepLooped) {
         if (CModelInfo *info = store())
             info->DelModelPortInfo(mac, port, keepLooped);
@@ -186,6 +193,14 @@ CNetworkManager::ModelServices CNetworkManager::DefaultModelServices()
     s.getModelDataInfoPortCnt = [store](const QByteArray &mac) {
         CModelInfo *info = store();
         return info ? info->GetModelDataInfoPortCnt(mac) : 0;
+    };
+    s.clearDanteInfo = [store](const QByteArray &mac) {
+        if (CModelInfo *info = store())
+            info->ClearDanteInfo(mac);
+    };
+    s.updateModelDataInfoLoopStatus = [store](int code, const QByteArray &mac, int port, bool loop) {
+        if (CModelInfo *info = store())
+            info->UpdateModelDataInfoLoopStatus(code, mac, port, loop);
     };
     return s;
 }

@@ -56,7 +56,7 @@ public:
     static constexpr int kMaxReplyPorts = 28;
 
     // The model store's record operations used here. The default calls the
-    // window's CModelInfo where it offers the operation; tests set their own.
+    // window's CModelInfo; tests set their own.
     struct ModelServices
     {
         std::function<void(const NetworkSearchReply &reply)> setModelDataInfoListReply;
@@ -280,10 +280,9 @@ public:
     static constexpr int kMinTrapPort = 1;
     static constexpr int kMaxTrapPort = 28;
 
-    // The store operations the event handling uses. The default asks the
-    // window's CModelInfo for the model type; the two port-status setters do
-    // nothing until the store offers them. Tests set their own. The loop state
-    // goes through UpdateNetworkLoopStatus.
+    // The store operations the event handling uses. The default calls the
+    // window's CModelInfo; tests set their own. The loop state goes through
+    // UpdateNetworkLoopStatus.
     struct EventModelServices
     {
         std::function<EModelType(const QByteArray &mac)> getModelType;

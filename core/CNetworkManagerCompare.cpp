@@ -16,15 +16,6 @@
 
 namespace {
 
-bool MacLess(const QByteArray &a, const QByteArray &b)
-{
-    return std::lexicographical_compare(
-        reinterpret_cast<const unsigned char *>(a.constData()),
-        reinterpret_cast<const unsigned char *>(a.constData()) + a.size(),
-        reinterpret_cast<const unsigned char *>(b.constData()),
-        reinterpret_cast<const unsigned char *>(b.constData()) + b.size());
-}
-
 // The tree's order: by parent, then by port as an unsigned number, so that an
 // access point's wireless side (-1) comes after its real ports.
 bool MatchLess(const CompareMatchInfo &a, const CompareMatchInfo &b)

@@ -48,11 +48,23 @@ QString SafeModeName(const EventData &data)
 
 CNetworkManager::EventModelServices CNetworkManager::DefaultEventModelServices()
 {
-    EventModelServices s;
-    s.getModelType = [](const QByteArray &mac) {
+    // The store is looked up at every call, as in DefaultModelServices.
+    auto store = []() -> CModelInfo * {
         IMainWindow *window = IMainWindow::GetMainWindow();
-        CModelInfo *info = window ? window->GetModelInfo() : nullptr;
+        return window ? window->GetModelInfo() : nullptr;
+    };
+    EventModelServices s;
+    s.getModelType = [store](const QByteArray &mac) {
+        CModelInfo *info = store();
         return info ? info->GetModelType(mac) : ModelTypeUnknown;
+    };
+    s.setSfpRecvPortStatus = [store](const QByteArray &mac, int port, int status) {
+        if (CModelInfo *info = store())
+            info->SetModelPortInfoSfpRecvPortStatus(mac, port, status);
+    };
+    s.setSfpSendPortStatus = [store](const QByteArray &mac, int port, int status) {
+        if (CModelInfo *info = store())
+            info->SetModelPortInfoSfpSendPortStatus(mac, port, status);
     };
     return s;
 }

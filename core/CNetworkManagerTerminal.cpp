@@ -53,7 +53,6 @@ constexpr int kNoFacade = 0x50000002;
 CNetworkManager::TerminalServices CNetworkManager::DefaultTerminalServices()
 {
     // The store is looked up at every call, as for the model services.
-    // Operations the store does not offer yet are left empty and do nothing.
     TerminalServices s;
     s.getModelType = [](const QByteArray &mac) {
         CModelInfo *info = Store();
@@ -65,9 +64,32 @@ CNetworkManager::TerminalServices CNetworkManager::DefaultTerminalServices()
             info->GetModelDetailInfo(mac, detail);
         return detail.GetSerialNo();
     };
+    s.setSerialNo = [](const QByteArray &mac, const QString &serial) {
+        CModelInfo *info = Store();
+        if (!info)
+            return;
+        ModelDetailInfo detail;
+        info->GetModelDetailInfo(mac, detail);
+        detail.SetSerialNo(serial);
+        info->SetModelDetailInfo(mac, detail);
+    };
+    s.setModelDataInfoListTerm = [](const TermConnectInfo &term) {
+        if (CModelInfo *info = Store())
+            info->SetModelDataInfoList(term);
+    };
+    s.requestDetailInfoUpdate = [] {
+        if (CModelInfo *info = Store())
+            info->RestartModelDetailInfoUpdateThread();
+    };
     s.updateModelLabelInfoList = [](const QList<CompareMatchInfo> &entries) {
         if (CModelInfo *info = Store())
             info->UpdateModelLabelInfoList(entries);
+    };
+    // The Dante name jobs come with the Dante query client; until then a
+    // confirmed Dante terminal asks for none.
+    s.setModelDataIpAddr = [](const QByteArray &mac, const QString &address) {
+        if (CModelInfo *info = Store())
+            info->SetModelDataIpAddr(mac, address);
     };
     s.readAdapterList = [](QStringList &lines) { return ReadAdapterListLines(lines); };
     s.readNeighbourTable = [](QStringList &lines) { return ReadNeighbourTableLines(lines); };
@@ -233,7 +255,8 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             TESS_DEBUG("[ERR][%s][%d] GetSerialNumber Failed. (code:0x%08X)", "CNetworkManager::UpdateTermConnectInfo",
                        __LINE__, unsigned(result));
         } else {
-            const QString text = QString::fromLatin1(serial);
+            // Decoded like every text the switch sends.
+            const QString text = QString::fromUtf8(serial);
             if (!text.isEmpty() && text != QLatin1String("@")) {
                 if (m_term.setSerialNo)
                     m_term.setSerialNo(mac, text);

@@ -22,17 +22,6 @@ const QString kCommentHeader = QStringLiteral("[COMMENT]");
 const QString kModelTypeHeader = QStringLiteral("[MODELTYPE]");
 const QString kSystemNameHeader = QStringLiteral("[SYSTEMNAME]");
 
-// Byte-string order: the first differing byte, unsigned, decides; a prefix
-// comes first. For 6-byte MACs this is the order of their hex texts.
-bool MacLess(const QByteArray &a, const QByteArray &b)
-{
-    return std::lexicographical_compare(
-        reinterpret_cast<const unsigned char *>(a.constData()),
-        reinterpret_cast<const unsigned char *>(a.constData()) + a.size(),
-        reinterpret_cast<const unsigned char *>(b.constData()),
-        reinterpret_cast<const unsigned char *>(b.constData()) + b.size());
-}
-
 // By parent, then by port as an unsigned number, so that port -1 (an access
 // point's wireless side) comes after every real port.
 bool ConnectLess(const ConnectInfo &a, const ConnectInfo &b)

@@ -2,6 +2,7 @@
 // thread), clearing it, and reading it after File Open and at start-up.
 #include "CSnapshot.h"
 
+#include "CNetworkManager.h"
 #include "CSnapshotSaveThread.h"
 #include "DebugLog.h"
 #include "INetworkManagerLink.h"
@@ -22,6 +23,15 @@ int DeleteEvent(int code)
 {
     INetworkManagerLink *link = GetNetworkManagerLink();
     return link ? link->DeleteEventInfo(ZeroMac(), code, 0) : 0;
+}
+
+// The comparison's cautions belong to the snapshot they were made against;
+// the comparison with the new one raises its own.
+int DeleteCompareCautions()
+{
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    return manager ? manager->DeleteNetworkCautionInfoListSnapEvent(nullptr) : 0;
 }
 
 int RecomputeComparison()
@@ -118,6 +128,7 @@ int CSnapshot::ExecSnapshotSave(int mode, bool ok)
     const int written = SaveSnapshotFile(mode);
     mask |= RegistEvent(written == kOk ? kEventSaveWritten : kEventSaveFailed);
     mask |= DeleteSnapFileEvent();
+    mask |= DeleteCompareCautions();
     const int read = ReadSnapshotFile();
     if (read != kOk)
         mask |= RegistReadResultEvent(read);
@@ -139,7 +150,7 @@ int CSnapshot::ClearSnapShotData(QString reason)
     }
     if (m_saveThread)
         m_saveThread->SetStopThread();
-    const int mask = DeleteSnapFileEvent() | RecomputeComparison();
+    const int mask = DeleteSnapFileEvent() | DeleteCompareCautions() | RecomputeComparison();
     Dispatch(mask, reason);
     return 0;
 }
@@ -156,7 +167,7 @@ int CSnapshot::NotifyNewClicked()
 
 int CSnapshot::NotifyOpenClicked()
 {
-    int mask = DeleteSnapFileEvent();
+    int mask = DeleteSnapFileEvent() | DeleteCompareCautions();
     const int read = ReadSnapshotFile();
     if (read != kOk)
         mask |= RegistReadResultEvent(read);

@@ -2,6 +2,8 @@
 
 #include "IMainWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsHexDigit(QChar c)
@@ -118,6 +120,15 @@ bool IsMacNull(const unsigned char *mac, int length)
             return false;
     }
     return true;
+}
+
+bool MacLess(const QByteArray &a, const QByteArray &b)
+{
+    return std::lexicographical_compare(
+        reinterpret_cast<const unsigned char *>(a.constData()),
+        reinterpret_cast<const unsigned char *>(a.constData()) + a.size(),
+        reinterpret_cast<const unsigned char *>(b.constData()),
+        reinterpret_cast<const unsigned char *>(b.constData()) + b.size());
 }
 
 QByteArray GetNetworkIFMacAddress()

@@ -19,6 +19,9 @@ QString StripMacSeparators(const QString &text);
 bool IsMacText(const QString &text, bool withSeparators);
 bool IsMacValid(QByteArray bytes);
 bool IsMacNull(const unsigned char *mac, int length);
+// Byte-string order: the first differing byte, unsigned, decides; a prefix
+// comes first. For 6-byte MACs this is the order of their hex texts.
+bool MacLess(const QByteArray &a, const QByteArray &b);
 
 // The MAC of the adapter chosen in the main window; empty until one is chosen.
 QByteArray GetNetworkIFMacAddress();

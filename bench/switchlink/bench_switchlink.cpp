@@ -6,13 +6,12 @@
 #include "FakeMainWindow.h"
 #include "ISwitchHost.h"
 #include "NetnsVethPair.h"
+#include "RawFrameEcho.h"
 #include "SwitchEmulatorProcess.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include <pcap/pcap.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,60 +46,6 @@ Figures Summarise(std::vector<double> us)
     return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
 }
 
-// The reference: a frame out through libpcap, the emulator's echo back in
-// through libpcap, opened the way the link opens its capture.
-bool RawRoundTrips(const QByteArray &device, const QByteArray &hostMac, const QByteArray &peerMac,
-                   std::vector<double> &us)
-{
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t *p = pcap_create(device.constData(), error);
-    if (!p)
-        return false;
-    pcap_set_snaplen(p, 1614);
-    pcap_set_promisc(p, 1);
-    pcap_set_timeout(p, 50);
-    pcap_set_immediate_mode(p, 1);
-    pcap_set_buffer_size(p, 4 * 1024 * 1024);
-    if (pcap_activate(p) < 0 || pcap_setnonblock(p, 1, error) < 0) {
-        pcap_close(p);
-        return false;
-    }
-    pcap_setdirection(p, PCAP_D_IN);
-    const int fd = pcap_get_selectable_fd(p);
-    unsigned char frame[60] = {};
-    std::memcpy(frame, peerMac.constData(), 6);
-    std::memcpy(frame + 6, hostMac.constData(), 6);
-    frame[12] = 0x88;
-    frame[13] = 0xB5;
-    for (int round = 0; round < kWarmUp + kRounds; ++round) {
-        std::memcpy(frame + 14, &round, sizeof round);
-        const auto start = Clock::now();
-        if (pcap_inject(p, frame, sizeof frame) != int(sizeof frame))
-            break;
-        bool back = false;
-        while (!back && Clock::now() - start < std::chrono::seconds(1)) {
-            struct pcap_pkthdr *h;
-            const u_char *data;
-            const int got = pcap_next_ex(p, &h, &data);
-            if (got == 0) {
-                pollfd pfd = {fd, POLLIN, 0};
-                poll(&pfd, 1, 50);
-                continue;
-            }
-            if (got < 0)
-                break;
-            back = h->caplen >= 18 && data[12] == 0x88 && data[13] == 0xB5
-                   && std::memcmp(data + 14, &round, sizeof round) == 0;
-        }
-        if (!back)
-            break;
-        if (round >= kWarmUp)
-            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    pcap_close(p);
-    return int(us.size()) == kRounds;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -133,7 +78,7 @@ int main(int argc, char **argv)
         controller.Start();
         QThread::msleep(1500);   // the adapter watch's first pass reopens the capture
 
-        if (!RawRoundTrips(device, pair.HostMac(), pair.PeerMac(), rawUs)) {
+        if (!MeasureRawEcho(device, pair.HostMac(), pair.PeerMac(), 60, kWarmUp, kRounds, rawUs)) {
             std::fprintf(stderr, "bench_switchlink: the echo did not come back\n");
             return 1;
         }

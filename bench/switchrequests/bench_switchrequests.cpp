@@ -7,6 +7,7 @@
 #include "FakeMainWindow.h"
 #include "ISwitchHost.h"
 #include "NetnsVethPair.h"
+#include "RawFrameEcho.h"
 #include "SwitchEmulatorProcess.h"
 #include "VlanIdInfo.h"
 
@@ -14,8 +15,6 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <pcap/pcap.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,56 +48,11 @@ double Median(std::vector<double> v)
 double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // Median round trip in microseconds of a frame of `frameSize` bytes that the
-// emulator echoes without processing, through libpcap as the link uses it.
+// emulator echoes without processing, or -1.
 double RawRoundTripUs(const QByteArray &device, const QByteArray &hostMac, const QByteArray &peerMac, int frameSize)
 {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t *p = pcap_create(device.constData(), error);
-    if (!p)
-        return -1;
-    pcap_set_snaplen(p, 65536);
-    pcap_set_promisc(p, 1);
-    pcap_set_timeout(p, 50);
-    pcap_set_immediate_mode(p, 1);
-    if (pcap_activate(p) < 0 || pcap_setnonblock(p, 1, error) < 0) {
-        pcap_close(p);
-        return -1;
-    }
-    pcap_setdirection(p, PCAP_D_IN);
-    const int fd = pcap_get_selectable_fd(p);
-    std::vector<unsigned char> frame(size_t(frameSize), 0);
-    std::memcpy(frame.data(), peerMac.constData(), 6);
-    std::memcpy(frame.data() + 6, hostMac.constData(), 6);
-    frame[12] = 0x88;
-    frame[13] = 0xB5;
     std::vector<double> us;
-    for (int round = 0; round < kEchoRounds + 100; ++round) {
-        std::memcpy(frame.data() + 14, &round, sizeof round);
-        const auto start = Clock::now();
-        if (pcap_inject(p, frame.data(), frame.size()) != int(frame.size()))
-            break;
-        bool back = false;
-        while (!back && Clock::now() - start < std::chrono::seconds(1)) {
-            struct pcap_pkthdr *h;
-            const u_char *data;
-            const int got = pcap_next_ex(p, &h, &data);
-            if (got == 0) {
-                pollfd pfd = {fd, POLLIN, 0};
-                poll(&pfd, 1, 50);
-                continue;
-            }
-            if (got < 0)
-                break;
-            back = h->caplen >= 18 && data[12] == 0x88 && data[13] == 0xB5
-                   && std::memcmp(data + 14, &round, sizeof round) == 0;
-        }
-        if (!back)
-            break;
-        if (round >= 100)
-            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    pcap_close(p);
-    return int(us.size()) == kEchoRounds ? Median(us) : -1;
+    return MeasureRawEcho(device, hostMac, peerMac, frameSize, 100, kEchoRounds, us) ? Median(us) : -1;
 }
 
 // Every parameter a KMT420-24G answers, with 25 learned MACs on port 1 and

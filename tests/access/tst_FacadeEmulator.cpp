@@ -12,13 +12,16 @@
 #include "ParameterCatalogue.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
+#include "VlanIdInfo.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,8 +38,8 @@ const unsigned char *Raw(const QByteArray &mac) { return reinterpret_cast<const 
 QByteArray Sw(int i) { return SwitchEmulatorProcess::SwitchMac(i); }
 QByteArray Bytes(const unsigned char *p, int n) { return QByteArray(reinterpret_cast<const char *>(p), n); }
 
-// The facade with its link controller in reach, for the requests whose
-// per-parameter forwarders the switch layer does not offer yet.
+// The facade with its link controller in reach: a raw get shows the switch's
+// reply status, which the text getters fold into their result.
 class WireFacade : public CNetworkController
 {
 public:
@@ -59,7 +62,126 @@ public:
     }
 };
 
+// One facade call and what it gave: its result and its output as text.
+struct Outcome
+{
+    int result;
+    QString value;
+};
+using FacadeCall = std::function<Outcome(CNetworkController &, const unsigned char *)>;
+
+using Text = int (CNetworkController::*)(const unsigned char *, char *, int);
+using Int = int (CNetworkController::*)(const unsigned char *, int *);
+using IntAt = int (CNetworkController::*)(const unsigned char *, int, int *);
+using Int64At = int (CNetworkController::*)(const unsigned char *, int, int64_t *);
+
+FacadeCall CallText(Text fn)
+{
+    return [fn](CNetworkController &c, const unsigned char *mac) {
+        char buffer[65];
+        std::memset(buffer, 'x', sizeof buffer);
+        const int r = (c.*fn)(mac, buffer, int(sizeof buffer));
+        return Outcome{r, r == 0 ? QString::fromLatin1(buffer) : QStringLiteral("-")};
+    };
+}
+FacadeCall CallInt(Int fn)
+{
+    return [fn](CNetworkController &c, const unsigned char *mac) {
+        int v = -99;
+        const int r = (c.*fn)(mac, &v);
+        return Outcome{r, QString::number(v)};
+    };
+}
+FacadeCall CallIntAt(IntAt fn, int index)
+{
+    return [fn, index](CNetworkController &c, const unsigned char *mac) {
+        int v = -99;
+        const int r = (c.*fn)(mac, index, &v);
+        return Outcome{r, QString::number(v)};
+    };
+}
+FacadeCall CallInt64At(Int64At fn, int port)
+{
+    return [fn, port](CNetworkController &c, const unsigned char *mac) {
+        int64_t v = -99;
+        const int r = (c.*fn)(mac, port, &v);
+        return Outcome{r, QString::number(v)};
+    };
+}
+FacadeCall CallIPAddress()
+{
+    return [](CNetworkController &c, const unsigned char *mac) {
+        std::string v = "unchanged";
+        const int r = c.GetIPAddress(mac, &v);
+        return Outcome{r, QString::fromStdString(v)};
+    };
+}
+// "<address> <mask> dhcp=<flag>", the texts "-" while untouched.
+FacadeCall CallIPAddressSetting()
+{
+    return [](CNetworkController &c, const unsigned char *mac) {
+        std::string address = "-", mask = "-";
+        bool dhcp = false;
+        const int r = c.GetIPAddressSetting(mac, &address, &mask, &dhcp);
+        return Outcome{r, QStringLiteral("%1 %2 dhcp=%3")
+                              .arg(QString::fromStdString(address), QString::fromStdString(mask))
+                              .arg(dhcp ? 1 : 0)};
+    };
+}
+// Sets the address setting; the value is what the switch then holds in the
+// slot the address dialog uses.
+FacadeCall CallSetIPAddress(const char *address, const char *mask, bool dhcp)
+{
+    return [address, mask, dhcp](CNetworkController &c, const unsigned char *mac) {
+        const int r = c.SetIPAddress(mac, address, mask, 1, dhcp);
+        std::string held = "-";
+        if (r == 0)
+            static_cast<WireFacade &>(c).Link().GetApIpVlanAddress(mac, &held, 1);
+        return Outcome{r, QString::fromStdString(held)};
+    };
+}
+FacadeCall CallMacAddrConnectPort(int port)
+{
+    return [port](CNetworkController &c, const unsigned char *mac) {
+        QList<QByteArray> macs{QByteArray("untouched")};
+        const int r = c.GetMacAddrConnectPort(mac, port, &macs);
+        QStringList parts;
+        for (const QByteArray &m : qAsConst(macs))
+            parts << QString::fromLatin1(m.size() == 6 ? m.toHex() : m);
+        return Outcome{r, parts.join(QLatin1Char(','))};
+    };
+}
+FacadeCall CallWirelessApEnable(int radio)
+{
+    return [radio](CNetworkController &c, const unsigned char *mac) {
+        bool on = true;
+        const int r = c.GetWirelessApEnable(mac, radio, &on);
+        return Outcome{r, QString::number(on ? 1 : 0)};
+    };
+}
+FacadeCall CallVlanId(int port)
+{
+    return [port](CNetworkController &c, const unsigned char *mac) {
+        QList<VlanIdInfo> list{VlanIdInfo(99, 99)};
+        const int r = c.GetVlanId(mac, port, &list);
+        QStringList parts;
+        for (const VlanIdInfo &v : qAsConst(list))
+            parts << QStringLiteral("%1/%2").arg(v.GetVlanId()).arg(v.GetFlag());
+        return Outcome{r, parts.join(QLatin1Char(','))};
+    };
+}
+
+std::mutex g_progressMutex;
+QList<int> g_progress;
+void RecordProgress(SlaveSettingDialog *, int status)
+{
+    std::lock_guard<std::mutex> l(g_progressMutex);
+    g_progress << status;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FacadeCall)
 
 class tst_FacadeEmulator : public QObject
 {
@@ -113,9 +235,13 @@ private slots:
         m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
         m_modelInfo = std::make_unique<CModelInfo>();
         m_window->SetModelInfo(m_modelInfo.get());
-        // Switches 1 to 3 are known to the store; switch 4 is not.
+        // Switches 1 to 3 are known to the store; switch 4 is not; 5 to 7
+        // are of the other capability families.
         for (int i = 1; i <= 3; ++i)
             m_modelInfo->SetModelDataModelName(Sw(i), QStringLiteral("KMT420-8G"));
+        m_modelInfo->SetModelDataModelName(Sw(5), QStringLiteral("KMT420-8PoE"));
+        m_modelInfo->SetModelDataModelName(Sw(6), QStringLiteral("HTQ50"));
+        m_modelInfo->SetModelDataModelName(Sw(7), QStringLiteral("KMT430-8G"));
         m_facade = std::make_unique<WireFacade>();
         m_window->SetNetworkController(m_facade.get());
         // The window's start-up order.
@@ -140,7 +266,7 @@ private slots:
 
     void init()
     {
-        Emu(QStringLiteral("switches 4"));
+        Emu(QStringLiteral("switches 7"));
         Emu(QStringLiteral("fault * none"));
         const ParameterInfo *row = FindParameter("system-name");
         QVERIFY(row);
@@ -289,6 +415,120 @@ private slots:
         QCOMPARE(m_facade->GetSystemNameRaw(Sw(4), &response), 0);
         QCOMPARE(response.status, 0);
         QVERIFY(m_emulator.WaitFor(toSwitch4, 1, 1000));
+    }
+
+    // Every forwarder and composite getter over the wire. `frames` counts
+    // the parameter requests the switch saw (-1: not checked).
+    void forwardersAndCompositeGetters_data()
+    {
+        QTest::addColumn<int>("sw");
+        QTest::addColumn<QString>("setup");   // emulator commands, ";"-separated
+        QTest::addColumn<FacadeCall>("call");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("frames");
+        using C = CNetworkController;
+        // 1 KMT420-8G, 5 KMT420-8PoE, 6 HTQ50, 7 KMT430-8G
+        QTest::newRow("system name") << 5 << "param 5 0x0106 * * text hall A" << CallText(&C::GetSystemName) << 0 << "hall A" << 1;
+        QTest::newRow("serial number") << 7 << "param 7 0x0103 * * text S-0042" << CallText(&C::GetSerialNumber) << 0 << "S-0042" << 1;
+        QTest::newRow("firmware revision") << 6 << "param 6 0x0102 * * text 1.02.03" << CallText(&C::GetFirmwareRevision) << 0 << "1.02.03" << 1;
+        QTest::newRow("energy saving") << 5 << "param 5 0x0107 * * int 5" << CallInt(&C::GetEnergySaving) << 0 << "1" << 1;
+        QTest::newRow("fan status") << 1 << "param 1 0x010a * * int 2" << CallInt(&C::GetFanStatus) << 0 << "0" << 1;
+        QTest::newRow("fan status refused") << 1 << "param 1 0x010a * * int 1 status 7" << CallInt(&C::GetFanStatus) << 0x50000003 << "-99" << 1;
+        QTest::newRow("fan rpm") << 5 << "param 5 0x010e 2 * int 4200" << CallIntAt(&C::GetFanRpm, 2) << 0 << "4200" << 1;
+        QTest::newRow("temperature") << 5 << "param 5 0x0904 * * int 41" << CallInt(&C::GetTemperature) << 0 << "41" << 1;
+        QTest::newRow("port speed") << 1 << "param 1 0x0206 3 * int 4" << CallIntAt(&C::GetPortSpeed, 3) << 0 << "4" << 1;
+        QTest::newRow("port speed port 29") << 1 << "" << CallIntAt(&C::GetPortSpeed, 29) << 2 << "-99" << 0;
+        QTest::newRow("rx traffic") << 1 << "param 1 0x0705 1 * int 0x123456789A" << CallInt64At(&C::GetPortRxTraffic, 1) << 0 << "78187493530" << 1;
+        QTest::newRow("tx traffic") << 7 << "param 7 0x0706 8 * int 1000" << CallInt64At(&C::GetPortTxTraffic, 8) << 0 << "1000" << 1;
+        QTest::newRow("backup port") << 5 << "param 5 0x0a02 4 * int 2" << CallIntAt(&C::GetBackupPortStatus, 4) << 0 << "2" << 1;
+        QTest::newRow("ip address") << 6 << "param 6 0x1013 0 * text static 192.168.0.5/24" << CallIPAddress() << 0 << "static 192.168.0.5/24" << 1;
+        // The configured setting, with the prefix as a dotted mask.
+        QTest::newRow("setting /24") << 6 << "param 6 0x1013 1 * text x 192.168.1.5/24" << CallIPAddressSetting() << 0
+                                     << "192.168.1.5 255.255.255.0 dhcp=0" << 1;
+        QTest::newRow("setting /20") << 7 << "param 7 0x1013 1 * text static 10.1.2.3/20" << CallIPAddressSetting() << 0
+                                     << "10.1.2.3 255.255.240.0 dhcp=0" << 1;
+        QTest::newRow("setting dhcp") << 6 << "param 6 0x1013 1 * text mode dhcp" << CallIPAddressSetting() << 0 << "- - dhcp=1" << 1;
+        QTest::newRow("setting without blank") << 6 << "param 6 0x1013 1 * text 192.168.1.5/24" << CallIPAddressSetting() << -1
+                                               << "- - dhcp=0" << 1;
+        QTest::newRow("setting without slash") << 6 << "param 6 0x1013 1 * text x 192.168.1.5" << CallIPAddressSetting() << -1
+                                               << "- - dhcp=0" << 1;
+        QTest::newRow("setting bad prefix") << 6 << "param 6 0x1013 1 * text x 192.168.1.5/2a" << CallIPAddressSetting() << -1
+                                            << "- - dhcp=0" << 1;
+        QTest::newRow("setting refused") << 6 << "param 6 0x1013 1 * status 7" << CallIPAddressSetting() << 0x50000003
+                                         << "- - dhcp=0" << 1;
+        QTest::newRow("set address") << 6 << "" << CallSetIPAddress("192.168.000.010", "255.255.255.0", false) << 0
+                                     << "192.168.0.10/24" << 2;
+        QTest::newRow("set dhcp") << 7 << "" << CallSetIPAddress("", "", true) << 0 << "dhcp" << 2;
+        QTest::newRow("set bad mask") << 6 << "" << CallSetIPAddress("10.0.0.1", "255.0.255.0", false) << 2 << "-" << 0;
+        // Learned MACs: group addresses go; no link reads no table.
+        QTest::newRow("learned macs") << 5 << "param 5 0x0206 7 * int 4;parts 5 0x0304 7 * 00112233445501005e000001"
+                                      << CallMacAddrConnectPort(7) << 0 << "001122334455" << 2;
+        QTest::newRow("learned macs, no link") << 5 << "param 5 0x0206 7 * int 0;parts 5 0x0304 7 * 001122334455"
+                                               << CallMacAddrConnectPort(7) << 0 << "untouched" << 1;
+        QTest::newRow("learned macs, speed refused") << 5 << "param 5 0x0206 7 * int 4 status 7" << CallMacAddrConnectPort(7)
+                                                     << 0x50000003 << "untouched" << 1;
+        // Radios: on only when enabled and given a bandwidth.
+        QTest::newRow("radio on") << 6 << "param 6 0x1001 1 * int 1;param 6 0x1004 1 * int 80" << CallWirelessApEnable(1) << 0 << "1" << 2;
+        QTest::newRow("radio without bandwidth") << 6 << "param 6 0x1001 2 * int 1;param 6 0x1004 2 * int 0"
+                                                 << CallWirelessApEnable(2) << 0 << "0" << 2;
+        QTest::newRow("radio disabled") << 6 << "param 6 0x1001 1 * int 2" << CallWirelessApEnable(1) << 0 << "0" << 1;
+        // VLANs: the KMT420 walk (mode 2: trunk 1 and 3, access 2) ...
+        QTest::newRow("vlan KMT420 mode 2")
+            << 1
+            << "param 1 0x0402 5 * int 2;param 1 0x0404 5 * int 0;param 1 0x0404 5 1 int 1;param 1 0x0404 5 3 int 1;"
+               "param 1 0x0403 5 * int 2;param 1 0x0401 1 * int 10;param 1 0x0401 2 * int 20;param 1 0x0401 3 * int 30"
+            << CallVlanId(5) << 0 << "10/0,30/0,20/1" << -1;
+        QTest::newRow("vlan KMT420 unknown id")
+            << 1 << "param 1 0x0402 5 * int 0;param 1 0x0403 5 * int 2;param 1 0x0401 2 * status 6"
+            << CallVlanId(5) << 0 << "-1/-1" << 3;
+        // ... and the one-request list of the other switches.
+        QTest::newRow("vlan KMT430") << 7 << "param 7 0x1015 0 4 oct 000a0014;param 7 0x1015 1 4 oct 0fa0" << CallVlanId(4) << 0
+                                     << "10/0,20/0,4000/1" << 2;
+    }
+
+    void forwardersAndCompositeGetters()
+    {
+        QFETCH(int, sw);
+        QFETCH(QString, setup);
+        QFETCH(FacadeCall, call);
+        QFETCH(int, result);
+        QFETCH(QString, value);
+        QFETCH(int, frames);
+        for (const QString &command : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            Emu(command);
+        const Outcome got = call(*m_facade, Raw(Sw(sw)));
+        QCOMPARE(got.value, value);
+        QCOMPARE(got.result, result);
+        if (frames >= 0) {
+            QThread::msleep(20);   // a frame sent in error would be logged by now
+            const QRegularExpression requests(
+                QStringLiteral("^rx sw=%1 index=\\d+ pdu=8 ").arg(SwitchEmulatorProcess::MacText(Sw(sw))));
+            QCOMPARE(m_emulator.Count(requests), frames);
+        }
+    }
+
+    // A transfer over the wire: the store marks the switch while it runs and
+    // the open device dialog gets the acknowledged byte counts.
+    void firmwareProgressReachesTheDeviceDialog()
+    {
+        Emu(QStringLiteral("fwstart 1 1 0"));   // busy once: the start waits 1000 ms
+        CModelInfo::SetFwStatusEmitter(&RecordProgress);
+        QObject dialog;
+        m_window->SetSlaveSettingDialog(reinterpret_cast<SlaveSettingDialog *>(&dialog));
+        {
+            std::lock_guard<std::mutex> l(g_progressMutex);
+            g_progress.clear();
+        }
+        const QByteArray image(1300, 'f');
+        QCOMPARE(m_facade->StartFirmwareUpdate(Raw(Sw(1)), Raw(image), image.size()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_modelInfo->GetModelFwUpdateExec(Raw(Sw(1))), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_facade->IsFirmwareUpdateRunning(), 10000);
+        QVERIFY(!m_modelInfo->GetModelFwUpdateExec(Raw(Sw(1))));
+        m_window->SetSlaveSettingDialog(nullptr);
+        CModelInfo::SetFwStatusEmitter(nullptr);
+        std::lock_guard<std::mutex> l(g_progressMutex);
+        QCOMPARE(g_progress, QList<int>({512, 1024, 1300}));
     }
 
     void setCancelEndsAPendingWaitAtOnce()

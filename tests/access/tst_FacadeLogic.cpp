@@ -3,9 +3,11 @@
 // the event queue and its bound, the firmware start and cancel rules, and
 // that constructing a facade starts nothing.
 
+#include "CModelInfo.h"
 #include "CNetworkController.h"
 #include "FakeMainWindow.h"
 #include "FakeNetworkController.h"
+#include "ISwitchHost.h"
 #include "VlanIdInfo.h"
 
 #include <QtTest>
@@ -105,6 +107,14 @@ private:
     QByteArray m_image;
 };
 
+std::mutex g_progressMutex;
+QList<int> g_progress;
+void RecordProgress(SlaveSettingDialog *, int status)
+{
+    std::lock_guard<std::mutex> l(g_progressMutex);
+    g_progress << status;
+}
+
 } // namespace
 
 class tst_FacadeLogic : public QObject
@@ -137,6 +147,7 @@ private slots:
     void constructionStartsNoThread();
     void firmwareStartAndCancel();
     void firmwareArgumentsAndUnwiredTransfer();
+    void firmwareMarkAndProgressReachTheModelStore();
 
 private:
     std::unique_ptr<FakeNetworkController> m_fake;
@@ -557,10 +568,51 @@ void tst_FacadeLogic::firmwareArgumentsAndUnwiredTransfer()
     QCOMPARE(facade.StartFirmwareUpdate(Raw(kSwitch), image, 0), 2);
     QCOMPARE(facade.StartFirmwareUpdate(nullptr, image, 4), 2);
     QCOMPARE(facade.CancelFirmwareUpdate(nullptr), 2);
-    // The switch layer's transfer is not there yet: the thread ends at once.
+    // Without a capture the start request cannot be sent: the thread ends at once.
     QCOMPARE(facade.StartFirmwareUpdate(Raw(kSwitch), image, 4), 0);
     QTRY_VERIFY(!facade.IsFirmwareUpdateRunning());
     QVERIFY(facade.AreThreadsStopped());
+}
+
+void tst_FacadeLogic::firmwareMarkAndProgressReachTheModelStore()
+{
+    FakeMainWindow window;
+    CModelInfo store;
+    window.SetModelInfo(&store);
+    store.SetModelDataModelName(kSwitch, QStringLiteral("KMT420-8G"));
+    HeldTransferFacade facade;
+    ISwitchHost *host = ISwitchHost::Get();
+    QVERIFY(host);
+    QVERIFY(!store.GetModelFwUpdateExec(Raw(kSwitch)));
+
+    // While the transfer runs the store marks the switch, and the switch
+    // layer sees the mark through the host (no parameter request goes to it).
+    const QByteArray image(700, 'i');
+    QCOMPARE(facade.StartFirmwareUpdate(Raw(kSwitch), Raw(image), image.size()), 0);
+    QTRY_COMPARE(facade.runs.load(), 1);
+    QVERIFY(store.GetModelFwUpdateExec(Raw(kSwitch)));
+    QVERIFY(host->IsFwUpdateRunning(kSwitch));
+    QVERIFY(!host->IsFwUpdateRunning(QByteArray::fromHex("a4c1e0000002")));
+
+    // Progress goes to the store's callback, which hands it to the open
+    // device dialog; with none open it is dropped.
+    CModelInfo::SetFwStatusEmitter(&RecordProgress);
+    g_progress.clear();
+    host->NotifyFwProgress(512);
+    QObject dialog;
+    window.SetSlaveSettingDialog(reinterpret_cast<SlaveSettingDialog *>(&dialog));
+    host->NotifyFwProgress(700);
+    host->NotifyFwProgress(-1);
+    {
+        std::lock_guard<std::mutex> l(g_progressMutex);
+        QCOMPARE(g_progress, QList<int>({700, -1}));
+    }
+    CModelInfo::SetFwStatusEmitter(nullptr);
+    window.SetSlaveSettingDialog(nullptr);
+
+    facade.CancelFirmwareUpdate(Raw(kSwitch));
+    QVERIFY(!store.GetModelFwUpdateExec(Raw(kSwitch)));
+    QVERIFY(!host->IsFwUpdateRunning(kSwitch));
 }
 
 QTEST_GUILESS_MAIN(tst_FacadeLogic)

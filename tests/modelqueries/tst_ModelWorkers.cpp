@@ -17,6 +17,7 @@ class tst_ModelWorkers : public QObject
 private slots:
     void selectionPeriodsAndRetarget();
     void stopToIdleWorkerIsForgotten();
+    void selectionRightAfterCancelIsRead();
     void shutdownWithEveryWorkerRunning();
     void allDeviceWorkerPeriod();
 };
@@ -101,6 +102,28 @@ void tst_ModelWorkers::stopToIdleWorkerIsForgotten()
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetPortSpeed", mac) >= 2, 1000);
 }
 
+void tst_ModelWorkers::selectionRightAfterCancelIsRead()
+{
+    WorkerFixture fx;
+    const QByteArray first = MakerMac(8);
+    const QByteArray second = MakerMac(9);
+    fx.AddSwitch(first, "KMT420-8G", 2);
+    fx.AddSwitch(second, "KMT420-8G", 2);
+    // Slow requests: the cancel finds both workers inside a call.
+    fx.facade.SetDelayMs(first, 100);
+    fx.window.SetSelectMACAddress(first);
+    fx.info.UpdateSelectModelInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1, 1000);
+    // Deselected, and at once another device selected: the running passes
+    // end, and the new selection is read all the same.
+    fx.info.CancelModelCmnDetailInfoUpdateThread();
+    fx.window.SetSelectMACAddress(second);
+    fx.info.UpdateSelectModelInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", second) == 1
+                                 && fx.facade.CallCount("GetPortSpeed", second) >= 2,
+                             2000);
+}
+
 void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
 {
     WorkerFixture fx;
@@ -121,6 +144,9 @@ void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
     clock.start();
     fx.info.EndAllThread();
     fx.manager.EndAllThread();
+    // A terminal confirmed on the way out asks the detail worker for a pass
+    // after its stop: the shutdown still ends it.
+    fx.info.RestartModelDetailInfoUpdateThread();
     bool ended = false;
     while (!ended && clock.elapsed() < 3000) {
         ended = fx.info.IsFinishAllThread() && fx.manager.IsFinishAllThread();

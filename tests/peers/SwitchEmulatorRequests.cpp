@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {

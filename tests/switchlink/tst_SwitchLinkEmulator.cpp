@@ -8,7 +8,7 @@
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
-#include "TestSwitchHost.h"
+#include "FakeSwitchHost.h"
 
 #include <QtTest>
 
@@ -70,7 +70,7 @@ private:
     NetnsVethPair m_pair{QStringLiteral("swl")};
     SwitchEmulatorProcess m_emulator;
     std::unique_ptr<FakeMainWindow> m_window;
-    std::unique_ptr<TestSwitchHost> m_host;
+    std::unique_ptr<FakeSwitchHost> m_host;
     std::unique_ptr<CWinPcapController> m_controller;
     std::unique_ptr<DebugLines> m_debug;
 
@@ -84,7 +84,7 @@ private slots:
         m_debug = std::make_unique<DebugLines>();
         m_window = std::make_unique<FakeMainWindow>();
         m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
-        m_host = std::make_unique<TestSwitchHost>();
+        m_host = std::make_unique<FakeSwitchHost>();
         for (int i = 1; i <= 64; ++i)
             m_host->SetModelNo(Sw(i), 6);   // KMT420-8G
         m_controller = std::make_unique<CWinPcapController>();

@@ -7,7 +7,7 @@
 #include "FakeMainWindow.h"
 #include "ParameterCatalogue.h"
 #include "TestFrames.h"
-#include "TestSwitchHost.h"
+#include "FakeSwitchHost.h"
 #include "TrapConversion.h"
 
 #include <QtTest>
@@ -178,7 +178,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(std::vector<uint8_t>, content);
         QFETCH(QList<int>, expected);
-        TestSwitchHost host;
+        FakeSwitchHost host;
         CWinPcapNIF nif;
         Feed(nif, Frame(ManagementGroupTraps, Mac(7), version, 1, type, content));
         const QList<EventData> events = host.Events();
@@ -226,7 +226,7 @@ private slots:
     void noAdapterMeansNoFrame()
     {
         FakeMainWindow window;   // nothing chosen
-        TestSwitchHost host;
+        FakeSwitchHost host;
         host.SetModelNo(Mac(1), 6);
         CWinPcapController controller;
         const unsigned char payload[46] = {};

@@ -8,7 +8,7 @@
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
-#include "TestSwitchHost.h"
+#include "FakeSwitchHost.h"
 
 #include <QtTest>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 // The test host, also keeping every firmware progress value.
-class RequestTestHost : public TestSwitchHost
+class RequestTestHost : public FakeSwitchHost
 {
 public:
     void NotifyFwProgress(int bytes) override

@@ -5,18 +5,18 @@
 #include <QHash>
 #include <QList>
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
-// The switch layer's host for these tests: model numbers by MAC (unknown
-// MACs are model 0), switches whose firmware update runs, and the event
-// records handed over by the receive thread.
-class TestSwitchHost : public ISwitchHost
+// The switch layer's host for tests: model numbers by MAC (unknown MACs are
+// model 0), a set of MACs whose firmware update runs, the progress reports
+// received and the event records handed over by the receive thread. Constructing one installs it; destroying it removes it.
+class FakeSwitchHost : public ISwitchHost
 {
 public:
-    TestSwitchHost() { ISwitchHost::Set(this); }
-    ~TestSwitchHost() override
+    FakeSwitchHost() { ISwitchHost::Set(this); }
+    ~FakeSwitchHost() override
     {
         if (ISwitchHost::Get() == this)
             ISwitchHost::Set(nullptr);
@@ -30,9 +30,19 @@ public:
     void SetFwUpdateRunning(const QByteArray &mac, bool running)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_fwRunning.insert(mac, running);
+        m_running.insert(mac, running);
     }
-    QList<EventData> Events()
+    QList<int> Progress() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_progress;
+    }
+    int ModelQueries() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_modelQueries;
+    }
+    QList<EventData> Events() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_events;
@@ -52,14 +62,19 @@ public:
     int GetModelNo(const QByteArray &mac) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_modelQueries;
         return m_models.value(mac, 0);
     }
     bool IsFwUpdateRunning(const QByteArray &mac) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_fwRunning.value(mac, false);
+        return m_running.value(mac, false);
     }
-    void NotifyFwProgress(int) override {}
+    void NotifyFwProgress(int bytes) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_progress.append(bytes);
+    }
     void PushEventData(const EventData &record) override
     {
         {
@@ -70,9 +85,11 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_eventArrived;
     QHash<QByteArray, int> m_models;
-    QHash<QByteArray, bool> m_fwRunning;
+    QHash<QByteArray, bool> m_running;
+    QList<int> m_progress;
     QList<EventData> m_events;
+    int m_modelQueries = 0;
 };
