@@ -232,7 +232,12 @@ int VRDmonitor::StartMonitoring()
         ProcChangeNewtworkIF(0, list.first().macAddress);
     }
 
-    WatchNetworkIFConfiguration();
+    connect(&m_configManager, &QNetworkConfigurationManager::configurationAdded, this,
+            &VRDmonitor::configurationAdded);
+    connect(&m_configManager, &QNetworkConfigurationManager::configurationRemoved, this,
+            &VRDmonitor::configurationRemoved);
+    connect(&m_configManager, &QNetworkConfigurationManager::configurationChanged, this,
+            &VRDmonitor::configurationChanged);
     return 0;
 }
 

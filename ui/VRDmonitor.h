@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QList>
 #include <QMainWindow>
+#include <QNetworkConfigurationManager>
 #include <QNetworkInterface>
 #include <QString>
 
@@ -26,7 +27,6 @@ class CSnapshot;
 class QCloseEvent;
 class QLocalServer;
 class QProcess;
-class QTimer;
 class QTreeWidgetItem;
 
 // The main window and the owner of everything below it: the device access
@@ -167,6 +167,8 @@ private:
     QProcess *m_processWebSetting = nullptr;
     // Serialises the refresh slots; GUI thread only.
     std::mutex m_mutex;
+    // Source of the adapter-set change signals.
+    QNetworkConfigurationManager m_configManager;
     QString m_lastFolder;
     QByteArray m_geometry;
     QByteArray m_windowState;
@@ -196,10 +198,7 @@ public:
     int ProcUpdateNetworkIF(int index, const QByteArray &mac);
     int ProcChangeSelectNetworkIF(int index, const QByteArray &unused);
     int RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &list);
-    int ProcNetworkIFConfigurationChange();
-    // The last step of the start-up: from here on a change of the PC's
-    // adapter set rebuilds the list and reselects.
-    int WatchNetworkIFConfiguration();
+    int ProcNetworkIFConfigurationChange(const QNetworkConfiguration &configuration);
 
     // The connection tree, rebuilt from the comparison result.
     int ProcTreeDisp(const QByteArray &referenceMac, QList<CompareMatchInfo> list, const QByteArray &restoreMac);
@@ -233,6 +232,9 @@ public:
     int RemoveSnapshotFile();
 
 public slots:
+    void configurationAdded(const QNetworkConfiguration &configuration);
+    void configurationRemoved(const QNetworkConfiguration &configuration);
+    void configurationChanged(const QNetworkConfiguration &configuration);
     void on_comboBoxNetworkIF_currentIndexChanged(int index);
     void on_comboBoxNetworkIF_activated(int index);
     void updateIpAddrDisp();
@@ -244,12 +246,6 @@ private:
     // it is over instead of inside it.
     bool m_networkIFChangeBusy = false;
     bool m_networkIFChangePending = false;
-    // The watch of the adapter set: a look every second at what the PC's
-    // interfaces are, compared with the last look.
-    void PollNetworkIFConfiguration();
-    QTimer *m_networkIFWatch = nullptr;
-    QByteArray m_networkIFPrint;
-    QList<QByteArray> m_networkIFNames;
     QList<QByteArray> m_treeMacAddressList;
     QTreeWidgetItem *m_restoreTreeItem = nullptr;
     QTreeWidgetItem *m_boldTreeItem = nullptr;

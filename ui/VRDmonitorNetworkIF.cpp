@@ -11,19 +11,25 @@
 #include "CaptureDeviceMatch.h"
 #include "DebugLog.h"
 #include "MacAddress.h"
-#include "NetworkInterfaceList.h"
 
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QTimer>
 
 
 namespace {
 
 constexpr int kNotFound = 0x10000001;
 
-// How often the adapter set is looked at: a change shows within about 2 s.
-constexpr int kAdapterPollMs = 1000;
+// Qt's configuration manager finds new, changed and vanished adapters by
+// polling, every 10 s unless told otherwise; a change must show within about
+// two seconds. Qt reads the setting when the first manager is built (the
+// window's member, before any of the window's code runs), so it is set while
+// the program's statics are initialised.
+const bool kAdapterPollShortened = [] {
+    if (!qEnvironmentVariableIsSet("QT_BEARER_POLL_TIMEOUT"))
+        qputenv("QT_BEARER_POLL_TIMEOUT", "1000");
+    return true;
+}();
 
 QByteArray InterfaceMac(const QNetworkInterface &networkInterface)
 {
@@ -192,7 +198,7 @@ void VRDmonitor::on_comboBoxNetworkIF_currentIndexChanged(int index)
             }
             m_networkIFChangeBusy = false;
             if (m_networkIFChangePending)
-                ProcNetworkIFConfigurationChange();
+                ProcNetworkIFConfigurationChange(QNetworkConfiguration());
             return;
         }
     }
@@ -206,7 +212,7 @@ void VRDmonitor::on_comboBoxNetworkIF_currentIndexChanged(int index)
     updateIpAddrDisp();
     m_networkIFChangeBusy = false;
     if (m_networkIFChangePending)
-        ProcNetworkIFConfigurationChange();
+        ProcNetworkIFConfigurationChange(QNetworkConfiguration());
 }
 
 void VRDmonitor::on_comboBoxNetworkIF_activated(int index)
@@ -214,7 +220,7 @@ void VRDmonitor::on_comboBoxNetworkIF_activated(int index)
     TESS_DEBUG("index=%d", index);
 }
 
-int VRDmonitor::ProcNetworkIFConfigurationChange()
+int VRDmonitor::ProcNetworkIFConfigurationChange(const QNetworkConfiguration &)
 {
     // The warning box and the question run nested event loops in which the
     // configuration signals keep coming: one more pass afterwards instead of
@@ -273,45 +279,28 @@ int VRDmonitor::RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &
     return kNotFound;
 }
 
-int VRDmonitor::WatchNetworkIFConfiguration()
+void VRDmonitor::configurationAdded(const QNetworkConfiguration &configuration)
 {
-    m_networkIFPrint = NetworkInterfaceFingerprint();
-    m_networkIFNames.clear();
-    for (const NetworkInterfaceEntry &e : ListNetworkInterfaces())
-        m_networkIFNames.append(e.name);
-    if (!m_networkIFWatch) {
-        m_networkIFWatch = new QTimer(this);
-        m_networkIFWatch->setInterval(kAdapterPollMs);
-        connect(m_networkIFWatch, &QTimer::timeout, this, &VRDmonitor::PollNetworkIFConfiguration);
-    }
-    m_networkIFWatch->start();
-    return 0;
+    TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()), unsigned(configuration.bearerType()));
+    const int state = int(configuration.state());
+    if (configuration.isValid() && configuration.bearerType() == QNetworkConfiguration::BearerEthernet
+        && (state == 0x2 || state == 0xE))
+        ProcNetworkIFConfigurationChange(configuration);
 }
 
-void VRDmonitor::PollNetworkIFConfiguration()
+void VRDmonitor::configurationChanged(const QNetworkConfiguration &configuration)
 {
-    const QByteArray print = NetworkInterfaceFingerprint();
-    if (print == m_networkIFPrint)
-        return;
-    m_networkIFPrint = print;
-    QList<QByteArray> names;
-    for (const NetworkInterfaceEntry &e : ListNetworkInterfaces())
-        names.append(e.name);
-    bool removed = false;
-    for (const QByteArray &name : qAsConst(m_networkIFNames))
-        removed = removed || !names.contains(name);
-    m_networkIFNames = names;
-    TESS_DEBUG("adapter set changed (removed=%d)", removed ? 1 : 0);
-    // An adapter gone matters only when the combo box no longer fits the
-    // PC's adapters; one that came or changed always rebuilds the list.
-    if (removed) {
-        if (IsChangeNetworkIFComboBox()) {
-            ProcNetworkIFConfigurationChange();
-            updateIpAddrDisp();
-        }
-        return;
+    TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()), unsigned(configuration.bearerType()));
+    if (configuration.isValid())
+        ProcNetworkIFConfigurationChange(configuration);
+}
+
+void VRDmonitor::configurationRemoved(const QNetworkConfiguration &configuration)
+{
+    if (IsChangeNetworkIFComboBox()) {
+        ProcNetworkIFConfigurationChange(configuration);
+        updateIpAddrDisp();
     }
-    ProcNetworkIFConfigurationChange();
 }
 
 void VRDmonitor::updateIpAddrDisp()

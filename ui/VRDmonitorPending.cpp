@@ -4,10 +4,6 @@
 
 #include "VRDmonitor.h"
 
-#include "CNetworkController.h"
-#include "CNetworkManager.h"
-#include "DebugLog.h"
-#include "MacAddress.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -178,9 +178,9 @@ private slots:
         int nested = 0;
         boxes.WhileOpen([&] {
             for (int i = 0; i < 3; ++i)
-                nested += m_window->ProcNetworkIFConfigurationChange() == 0;
+                nested += m_window->ProcNetworkIFConfigurationChange(QNetworkConfiguration()) == 0;
         });
-        m_window->ProcNetworkIFConfigurationChange();
+        m_window->ProcNetworkIFConfigurationChange(QNetworkConfiguration());
         QCOMPARE(nested, 3);
         QCOMPARE(boxes.texts, QStringList{kNoAdapter});
         QCOMPARE(boxes.maxOpenAtOnce, 1);

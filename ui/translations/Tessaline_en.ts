@@ -182,5 +182,13 @@
         <source>スナップショット機能が動作中です。アプリを終了してもよろしいですか？</source>
         <translation>The snapshot function is running. Do you really want to quit the application?</translation>
     </message>
+    <message>
+        <source>スナップショットファイルを削除できませんでした。</source>
+        <translation>The snapshot file could not be deleted.</translation>
+    </message>
+    <message>
+        <source>ネットワークインターフェースを変更すると、探索をやり直します。ネットワークインターフェースを変更してもよろしいですか？</source>
+        <translation>Changing the network interface restarts the search. Do you really want to change the network interface?</translation>
+    </message>
 </context>
 </TS>
