@@ -6,7 +6,9 @@
 #include "ui_VRDmonitor.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
+#include <QSet>
 #include <QList>
 #include <QMainWindow>
 #include <QNetworkConfigurationManager>
@@ -230,12 +232,9 @@ public:
     int RemoveSnapshotFile();
 
 public slots:
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     void configurationAdded(const QNetworkConfiguration &configuration);
     void configurationRemoved(const QNetworkConfiguration &configuration);
     void configurationChanged(const QNetworkConfiguration &configuration);
-#pragma GCC diagnostic pop
     void on_comboBoxNetworkIF_currentIndexChanged(int index);
     void on_comboBoxNetworkIF_activated(int index);
     void updateIpAddrDisp();
@@ -251,5 +250,19 @@ private:
     QTreeWidgetItem *m_restoreTreeItem = nullptr;
     QTreeWidgetItem *m_boldTreeItem = nullptr;
     QByteArray m_dispMacAddress;
+    // What one build asks of the stores, asked once per device: a large
+    // network is drawn without scanning the lists again for every entry.
+    // Filled and emptied by DispTree.
+    int TreeKind(const QByteArray &mac);
+    QList<CompareMatchInfo> TreeConnectInfo(const QByteArray &mac);
+    QIcon TreeModelIcon(const QByteArray &mac);
+    QString ModelIconPath(const QByteArray &mac);
+    bool m_treeBuilding = false;
+    QHash<QByteArray, int> m_treeKinds;
+    QHash<QByteArray, QList<CompareMatchInfo>> m_treeChildren;   // the build's list, by parent
+    QHash<QByteArray, QList<CompareMatchInfo>> m_treeConnects;   // the manager's entries, by parent
+    QHash<QString, QIcon> m_treeIcons;
+    QHash<QByteArray, QString> m_treeIconPaths;
+    QSet<QByteArray> m_treePlaced;                               // m_treeMacAddressList as a set
     // ---- end tree ----
 };

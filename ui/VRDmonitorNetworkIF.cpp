@@ -15,8 +15,6 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
@@ -283,8 +281,7 @@ int VRDmonitor::RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &
 
 void VRDmonitor::configurationAdded(const QNetworkConfiguration &configuration)
 {
-    TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()),
-               unsigned(configuration.bearerType()));
+    TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()), unsigned(configuration.bearerType()));
     const int state = int(configuration.state());
     if (configuration.isValid() && configuration.bearerType() == QNetworkConfiguration::BearerEthernet
         && (state == 0x2 || state == 0xE))
@@ -293,8 +290,7 @@ void VRDmonitor::configurationAdded(const QNetworkConfiguration &configuration)
 
 void VRDmonitor::configurationChanged(const QNetworkConfiguration &configuration)
 {
-    TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()),
-               unsigned(configuration.bearerType()));
+    TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()), unsigned(configuration.bearerType()));
     if (configuration.isValid())
         ProcNetworkIFConfigurationChange(configuration);
 }
@@ -316,5 +312,3 @@ void VRDmonitor::updateIpAddrDisp()
     }
     ui.label_IpAddr->setText(text.isEmpty() ? QStringLiteral("----") : text);
 }
-
-QT_WARNING_POP

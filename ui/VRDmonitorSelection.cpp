@@ -21,17 +21,13 @@ constexpr int kNotFound = 0x10000001;
 
 bool VRDmonitor::IsKalvexModel(const QByteArray &mac)
 {
-    CModelInfo *modelInfo = GetModelInfo();
-    if (!modelInfo)
-        return false;
-    const int kind = modelInfo->GetModelType(mac);
+    const int kind = TreeKind(mac);
     return kind == ModelTypeSwitch || kind == ModelTypeWlap || kind == ModelTypeOtherMaker;
 }
 
 bool VRDmonitor::IsDanteDevice(const QByteArray &mac)
 {
-    CModelInfo *modelInfo = GetModelInfo();
-    return modelInfo && modelInfo->GetModelType(mac) == ModelTypeDante;
+    return TreeKind(mac) == ModelTypeDante;
 }
 
 bool VRDmonitor::IsDispConnectDevice(const QByteArray &mac, int status)

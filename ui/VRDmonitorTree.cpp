@@ -54,6 +54,19 @@ void SetWeight(QTreeWidgetItem *item, int column, int weight, bool underline)
 
 QString VRDmonitor::GetModelIconPath(const QByteArray &mac)
 {
+    if (m_treeBuilding) {
+        const auto it = m_treeIconPaths.constFind(mac);
+        if (it != m_treeIconPaths.constEnd())
+            return it.value();
+    }
+    const QString path = ModelIconPath(mac);
+    if (m_treeBuilding)
+        m_treeIconPaths.insert(mac, path);
+    return path;
+}
+
+QString VRDmonitor::ModelIconPath(const QByteArray &mac)
+{
     static const char *const kIcons[] = {
         nullptr,                       // 0: the default icon beside the program
         "icon_vrd1-8_65x32.png",       "icon_vrd1-8MMF_65x32.png", "icon_vrd1-16MMF_65x32.png",
@@ -126,11 +139,34 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
     m_restoreTreeItem = nullptr;
     std::stable_sort(list.begin(), list.end(), TreeOrder);
 
-    CModelInfo *modelInfo = GetModelInfo();
+    // The lookups of this build; gone when it returns, however it returns.
+    struct BuildScope
+    {
+        VRDmonitor *w;
+        ~BuildScope()
+        {
+            w->m_treeBuilding = false;
+            w->m_treeKinds.clear();
+            w->m_treeChildren.clear();
+            w->m_treeConnects.clear();
+            w->m_treeIcons.clear();
+            w->m_treeIconPaths.clear();
+            w->m_treePlaced.clear();
+        }
+    } scope{this};
+    for (const CompareMatchInfo &entry : qAsConst(list))
+        m_treeChildren[entry.GetParentMacAddr()].append(entry);
+    QList<CompareMatchInfo> all;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetCompareMatchInfoList(all);
+    std::stable_sort(all.begin(), all.end(), TreeOrder);
+    for (const CompareMatchInfo &entry : qAsConst(all))
+        m_treeConnects[entry.GetParentMacAddr()].append(entry);
+    m_treeBuilding = true;
+
     bool found = false;
     for (const CompareMatchInfo &entry : qAsConst(list)) {
-        if (entry.GetParentMacAddr() == referenceMac && modelInfo
-            && IsTreeKind(modelInfo->GetModelType(entry.GetParentMacAddr()))) {
+        if (entry.GetParentMacAddr() == referenceMac && IsTreeKind(TreeKind(entry.GetParentMacAddr()))) {
             found = true;
             break;
         }
@@ -155,19 +191,18 @@ int VRDmonitor::CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &
 {
     if (!item)
         return kNotFound;
-    CModelInfo *modelInfo = GetModelInfo();
-    if (!modelInfo)
-        return kNotFound;
+    // Within a build the entries below the node come from its index.
+    const QList<CompareMatchInfo> below = m_treeBuilding ? m_treeChildren.value(mac) : list;
     // Leaves first, then the branches, each followed at once by its subtree.
     for (int pass = 0; pass < 2; ++pass) {
         const bool branches = pass == 1;
-        for (const CompareMatchInfo &entry : list) {
+        for (const CompareMatchInfo &entry : below) {
             if (entry.GetParentMacAddr() != mac)
                 continue;
             const QByteArray child = entry.GetMacAddr();
-            if (!IsTreeKind(modelInfo->GetModelType(child)))
+            if (!IsTreeKind(TreeKind(child)))
                 continue;
-            if (m_treeMacAddressList.contains(child))
+            if (m_treeBuilding ? m_treePlaced.contains(child) : m_treeMacAddressList.contains(child))
                 continue;
             if ((GetTreeChildrenCount(mac, child, list) != 0) != branches)
                 continue;
@@ -185,11 +220,10 @@ int VRDmonitor::CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &
 int VRDmonitor::GetTreeChildrenCount(const QByteArray &nodeMac, const QByteArray &childMac,
                                      const QList<CompareMatchInfo> &list)
 {
-    CModelInfo *modelInfo = GetModelInfo();
     int count = 0;
-    for (const CompareMatchInfo &entry : list) {
-        if (entry.GetParentMacAddr() == childMac && entry.GetMacAddr() != nodeMac && modelInfo
-            && IsTreeKind(modelInfo->GetModelType(entry.GetMacAddr())))
+    for (const CompareMatchInfo &entry : m_treeBuilding ? m_treeChildren.value(childMac) : list) {
+        if (entry.GetParentMacAddr() == childMac && entry.GetMacAddr() != nodeMac
+            && IsTreeKind(TreeKind(entry.GetMacAddr())))
             ++count;
     }
     return count;
@@ -200,9 +234,7 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItemTop(QTreeWidgetItem *parent, const QB
 {
     if (!IsKalvexModel(mac))
         return nullptr;
-    QList<CompareMatchInfo> entries;
-    if (CNetworkManager *manager = GetNetworkManager())
-        manager->GetConnectInfo(mac, entries);
+    const QList<CompareMatchInfo> entries = TreeConnectInfo(mac);
     TESS_DEBUG("%sのトップツリーアイテム作成", qPrintable(MacText(mac)));
     auto *item = new QTreeWidgetItem(parent, 0);
     item->setText(0, GetModelInfo()->GetTreeDispName(mac));
@@ -216,19 +248,18 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItemTop(QTreeWidgetItem *parent, const QB
         TESS_DEBUG("作成するツリーアイテムの子が異常状態");
         item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
     } else {
-        item->setIcon(0, QIcon(GetModelIconPath(mac)));
+        item->setIcon(0, TreeModelIcon(mac));
     }
     SetTreeItemConnectCount(item, entries);
     m_treeMacAddressList.append(mac);
+    m_treePlaced.insert(mac);
     return item;
 }
 
 QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, int status,
                                             const QByteArray &restoreMac)
 {
-    QList<CompareMatchInfo> entries;
-    if (CNetworkManager *manager = GetNetworkManager())
-        manager->GetConnectInfo(mac, entries);
+    const QList<CompareMatchInfo> entries = TreeConnectInfo(mac);
     TESS_DEBUG("%sのツリーアイテム作成 flag=0x%X", qPrintable(MacText(mac)), unsigned(status));
     auto *item = new QTreeWidgetItem(parent, 0);
     item->setText(0, GetModelInfo()->GetTreeDispName(mac));
@@ -258,7 +289,7 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByte
             if (GetCompTargetDevice() && label.GetSnapshotEnabled())
                 item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
             else
-                item->setIcon(0, QIcon(GetModelIconPath(mac)));
+                item->setIcon(0, TreeModelIcon(mac));
         }
     }
     if (byChildren) {
@@ -267,7 +298,7 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByte
             TESS_DEBUG("作成するツリーアイテムの子が異常状態");
             item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
         } else {
-            item->setIcon(0, QIcon(GetModelIconPath(mac)));
+            item->setIcon(0, TreeModelIcon(mac));
         }
     }
     if (IsKalvexModel(mac)) {
@@ -276,6 +307,7 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByte
             item->setForeground(1, QBrush(Qt::gray));
     }
     m_treeMacAddressList.append(mac);
+    m_treePlaced.insert(mac);
     return item;
 }
 
@@ -283,11 +315,9 @@ int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
 {
     TESS_DEBUG_STREAM();
     int result = 0;
-    QList<CompareMatchInfo> entries;
-    if (CNetworkManager *manager = GetNetworkManager())
-        manager->GetConnectInfo(mac, entries);
+    const QList<CompareMatchInfo> entries = TreeConnectInfo(mac);
     CModelInfo *modelInfo = GetModelInfo();
-    for (const CompareMatchInfo &entry : qAsConst(entries)) {
+    for (const CompareMatchInfo &entry : entries) {
         const QByteArray child = entry.GetMacAddr();
         const int status = entry.GetStatus();
         if (!IsDispConnectDevice(child, status))
@@ -311,6 +341,9 @@ int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
 QIcon VRDmonitor::CreateIconAbonormalDevice(const QByteArray &mac, int mark)
 {
     TESS_DEBUG_STREAM();
+    const QString key = GetModelIconPath(mac) + QLatin1Char('|') + QString::number(mark);
+    if (m_treeBuilding && m_treeIcons.contains(key))
+        return m_treeIcons.value(key);
     QString overlayPath;
     if (mark == 1)
         overlayPath = QStringLiteral(":/VRDmonitor/Resources/icon_tree_!.png");
@@ -327,6 +360,8 @@ QIcon VRDmonitor::CreateIconAbonormalDevice(const QByteArray &mac, int mark)
     }
     QIcon result;
     result.addPixmap(QPixmap::fromImage(canvas), QIcon::Normal, QIcon::Off);
+    if (m_treeBuilding)
+        m_treeIcons.insert(key, result);
     return result;
 }
 
@@ -378,4 +413,39 @@ int VRDmonitor::SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous
         SetWeight(item, 1, 75, false);
     }
     return 0;
+}
+
+int VRDmonitor::TreeKind(const QByteArray &mac)
+{
+    if (m_treeBuilding) {
+        const auto it = m_treeKinds.constFind(mac);
+        if (it != m_treeKinds.constEnd())
+            return it.value();
+    }
+    CModelInfo *modelInfo = GetModelInfo();
+    const int kind = modelInfo ? int(modelInfo->GetModelType(mac)) : int(ModelTypeUnknown);
+    if (m_treeBuilding)
+        m_treeKinds.insert(mac, kind);
+    return kind;
+}
+
+QList<CompareMatchInfo> VRDmonitor::TreeConnectInfo(const QByteArray &mac)
+{
+    if (m_treeBuilding)
+        return m_treeConnects.value(mac);
+    QList<CompareMatchInfo> entries;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetConnectInfo(mac, entries);
+    return entries;
+}
+
+QIcon VRDmonitor::TreeModelIcon(const QByteArray &mac)
+{
+    const QString path = GetModelIconPath(mac);
+    if (!m_treeBuilding)
+        return QIcon(path);
+    auto it = m_treeIcons.find(path);
+    if (it == m_treeIcons.end())
+        it = m_treeIcons.insert(path, QIcon(path));
+    return it.value();
 }

@@ -1,0 +1,138 @@
+// Time to redraw the connection tree for 8, 64 and 256 switches with 24 end
+// devices each, from a comparison list handed to the real window. The end
+// devices are first plain ones (counted, not drawn: the usual PCs, consoles
+// and the like), then Dante devices, which are drawn as items and each have
+// a record in the device store. The reference is the bare widget work of the
+// same tree: as many items with their texts and icons built, inserted and
+// expanded, without any lookup. The redraw must stay under 100 ms at 256
+// switches with plain end devices.
+
+#include "TreeTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTreeWidgetItemIterator>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kEndDevices = 24;
+constexpr int kRuns = 5;
+
+struct Network
+{
+    QList<CompareMatchInfo> list;
+    QByteArray top;
+};
+
+// A switch tree four wide: switch i hangs on port 25 + i % 4 of switch
+// (i - 1) / 4 and reports its parent on its own port 28; every switch has
+// 24 Dante devices on ports 1 to 24. The PC hangs on switch 0.
+Network Build(int switches, CModelInfo &model, bool dante)
+{
+    Network n;
+    n.top = MakerMac(0);
+    n.list << CompareMatchInfo(n.top, 27, OtherMac(0), COMPARE_OK);
+    for (int i = 0; i < switches; ++i) {
+        const QByteArray sw = MakerMac(i);
+        model.SetModelDataModelName(sw, QStringLiteral("KMT420-24G"));
+        if (i > 0) {
+            const QByteArray parent = MakerMac((i - 1) / 4);
+            n.list << CompareMatchInfo(parent, 25 + i % 4, sw, COMPARE_OK);
+            n.list << CompareMatchInfo(sw, 28, parent, COMPARE_OK);
+        }
+        for (int d = 0; d < kEndDevices; ++d) {
+            const QByteArray device = dante ? DanteMac(i * kEndDevices + d) : OtherMac(i * kEndDevices + d + 1);
+            if (dante)
+                model.SetModelDataModelName(device, QStringLiteral("Stagebox"));
+            n.list << CompareMatchInfo(sw, d + 1, device, d == 3 ? COMPARE_UNKNOW : COMPARE_OK);
+        }
+    }
+    return n;
+}
+
+double Median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+
+    std::unique_ptr<TreeTestWindow> window;
+    {
+        BoxAnswerer startUp;
+        window = std::make_unique<TreeTestWindow>();
+    }
+    std::printf("%-8s %-10s %-8s %12s %14s %8s\n", "end dev", "switches", "items", "redraw ms", "reference ms",
+                "ratio");
+    bool within = true;
+    for (bool dante : {false, true})
+    for (int switches : {8, 64, 256}) {
+        CModelInfo model;
+        CNetworkManager manager;
+        window->model = &model;
+        window->manager = &manager;
+        const Network net = Build(switches, model, dante);
+        manager.SetCompareMatchInfoListForTest(net.list);
+
+        QList<double> redraw;
+        for (int r = 0; r < kRuns; ++r) {
+            QElapsedTimer t;
+            t.start();
+            window->ProcTreeDisp(net.top, net.list, QByteArray());
+            redraw << t.nsecsElapsed() / 1e6;
+        }
+        int items = 0;
+        for (QTreeWidgetItemIterator it(window->Tree()); *it; ++it)
+            ++items;
+
+        // The same number of items, texts and icons, straight into a tree.
+        const QIcon icon(QStringLiteral(":/VRDmonitor/Resources/icon_kmt420-24g.png"));
+        QTreeWidget tree;
+        tree.setColumnCount(2);
+        QList<double> reference;
+        for (int r = 0; r < kRuns; ++r) {
+            QElapsedTimer t;
+            t.start();
+            tree.clear();
+            auto *top = new QTreeWidgetItem(QStringList{QStringLiteral("KMT420-24G (000000)"), QStringLiteral("[25]")});
+            top->setIcon(0, icon);
+            QList<QTreeWidgetItem *> parents{top};
+            for (int i = 1; i < items; ++i) {
+                auto *item = new QTreeWidgetItem(parents.at((i - 1) / (dante ? kEndDevices + 1 : 4) % parents.size()),
+                                                 QStringList{QStringLiteral("Stagebox (%1)").arg(i), QString()});
+                item->setIcon(0, icon);
+                item->setData(0, Qt::UserRole, DanteMac(i));
+                if (!dante || i % (kEndDevices + 1) == 0)
+                    parents << item;
+            }
+            tree.insertTopLevelItem(0, top);
+            tree.expandAll();
+            tree.resizeColumnToContents(0);
+            tree.resizeColumnToContents(1);
+            reference << t.nsecsElapsed() / 1e6;
+        }
+        const double ours = Median(redraw), ref = Median(reference);
+        std::printf("%-8s %-10d %-8d %12.2f %14.2f %8.2f\n", dante ? "Dante" : "plain", switches, items, ours, ref,
+                    ours / ref);
+        if (!dante && switches == 256 && ours >= 100.0)
+            within = false;
+        window->model = nullptr;
+        window->manager = nullptr;
+        window->Tree()->clear();
+    }
+    std::printf("limit: under 100 ms at 256 switches with plain end devices: %s\n", within ? "met" : "NOT met");
+    window.reset();
+    return within ? 0 : 1;
+}
