@@ -22,11 +22,20 @@ public:
     bool PublishService(const QString &name, const QString &type, quint16 port, const QStringList &txt,
                         QString *error, const QString &host = QString());
     bool PublishAddress(const QString &host, const QString &ipv4, QString *error);
+
+    // The same in two steps, so that several publishers can probe their names
+    // at once: Start*() returns at once, WaitEstablished() waits for avahi.
+    bool StartService(const QString &name, const QString &type, quint16 port, const QStringList &txt,
+                      QString *error, const QString &host = QString());
+    bool StartAddress(const QString &host, const QString &ipv4, QString *error);
+    bool WaitEstablished(QString *error);
+
     void Stop();
     bool IsRunning() const { return m_process.state() == QProcess::Running; }
 
 private:
-    bool Run(const QStringList &arguments, QString *error);
+    bool Launch(const QStringList &arguments, QString *error);
 
     QProcess m_process;
+    QStringList m_arguments;
 };

@@ -24,6 +24,7 @@ struct ScriptedDnsSd::Reply {
 
 struct ScriptedDnsSd::Reference {
     dnssd_op base; // first: the layer reaches the back end through it
+    ScriptedDnsSd *owner = nullptr;
     ScriptedDnsSd::Op op;
     std::string name;
     std::string type;
@@ -55,13 +56,14 @@ struct ScriptedDnsSdAccess {
         std::lock_guard<std::mutex> guard(self.m_mutex);
         self.m_calls.push_back({op, flags, interfaceIndex, name ? name : "", type ? type : "", domain ? domain : ""});
         auto fail = self.m_failNext.find(op);
-        if (fail != self.m_failNext.end()) {
-            *error = fail->second;
+        if (fail != self.m_failNext.end() && fail->second.after-- == 0) {
+            *error = fail->second.error;
             self.m_failNext.erase(fail);
             return nullptr;
         }
         auto *ref = new Ref;
         ref->base.backend = Backend();
+        ref->owner = &self;
         ref->op = op;
         ref->name = name ? name : "";
         ref->type = type ? type : "";
@@ -142,7 +144,7 @@ struct ScriptedDnsSdAccess {
     static dnssd_error Process(dnssd_ref handle)
     {
         auto *ref = reinterpret_cast<Ref *>(handle);
-        ScriptedDnsSd &self = *g_self;
+        ScriptedDnsSd &self = *ref->owner;
         ScriptedDnsSd::Reply reply;
         {
             std::lock_guard<std::mutex> guard(self.m_mutex);
@@ -198,7 +200,7 @@ struct ScriptedDnsSdAccess {
     static void Deallocate(dnssd_ref handle)
     {
         auto *ref = reinterpret_cast<Ref *>(handle);
-        ScriptedDnsSd &self = *g_self;
+        ScriptedDnsSd &self = *ref->owner;
         bool release = false;
         {
             std::lock_guard<std::mutex> guard(self.m_mutex);
@@ -237,22 +239,26 @@ const dnssd_backend *ScriptedDnsSdAccess::Backend()
 
 ScriptedDnsSd::ScriptedDnsSd()
 {
+    m_previous = g_self;
+    m_previousBackend = dnssd_get_backend();
     g_self = this;
     dnssd_set_backend(ScriptedDnsSdAccess::Backend());
 }
 
 ScriptedDnsSd::~ScriptedDnsSd()
 {
-    dnssd_set_backend(nullptr);
+    g_self = m_previous;
+    dnssd_set_backend(m_previous ? m_previousBackend : nullptr);
+    // What the code under test left open is closed with the back end, so a
+    // leak shows as a count in OpenReferences(), not as a crash later.
     for (Reference *ref : m_open)
         ScriptedDnsSdAccess::Free(ref);
-    g_self = nullptr;
 }
 
-void ScriptedDnsSd::FailNext(Op op, dnssd_error error)
+void ScriptedDnsSd::FailNext(Op op, dnssd_error error, int after)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_failNext[op] = error;
+    m_failNext[op] = Failure{error, after};
 }
 
 void ScriptedDnsSd::FailNextProcess(dnssd_error error)

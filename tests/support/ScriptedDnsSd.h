@@ -15,7 +15,8 @@
 // itself while it lives. Every reference gets a socket pair; a scripted reply
 // is queued on the reference it is meant for and makes that socket readable;
 // dnssd_process_result takes one reply and runs the callback on the caller's
-// thread. Replies may be scripted from any thread.
+// thread. Replies may be scripted from any thread. Instances nest: the
+// newest one takes the starts, each reference stays with the one that made it.
 class ScriptedDnsSd
 {
 public:
@@ -35,8 +36,9 @@ public:
     ScriptedDnsSd(const ScriptedDnsSd &) = delete;
     ScriptedDnsSd &operator=(const ScriptedDnsSd &) = delete;
 
-    // The next start of that kind fails with this code.
-    void FailNext(Op op, dnssd_error error);
+    // A start of that kind fails with this code: the next one, or the one
+    // after `after` more successful starts.
+    void FailNext(Op op, dnssd_error error, int after = 0);
     // The next dnssd_process_result returns this code (its reply stays queued).
     void FailNextProcess(dnssd_error error);
 
@@ -69,10 +71,16 @@ private:
     Reference *Find(Op op, const std::string &name, const std::string &type);
     bool Queue(Reference *ref, Reply reply);
 
+    ScriptedDnsSd *m_previous = nullptr;
+    const struct dnssd_backend *m_previousBackend = nullptr;
     mutable std::mutex m_mutex;
     std::vector<Reference *> m_open;
     std::vector<Call> m_calls;
-    std::map<Op, dnssd_error> m_failNext;
+    struct Failure {
+        dnssd_error error;
+        int after;
+    };
+    std::map<Op, Failure> m_failNext;
     dnssd_error m_failProcess = DNSSD_OK;
     struct Answer {
         uint32_t interfaceIndex;
