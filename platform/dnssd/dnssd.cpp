@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include <strings.h>
 
 namespace {
 
@@ -98,20 +101,51 @@ dnssd_error dnssd_construct_full_name(char full_name[DNSSD_FULL_NAME_SIZE], cons
                : DNSSD_ERR_BAD_PARAM;
 }
 
+// TXT records are read here rather than by the compatibility library, whose
+// key comparison minds case; keys are case-insensitive (RFC 6763, 6.4), and a
+// record whose length bytes run past its end yields nothing beyond that point.
+static const uint8_t *FindTxtEntry(uint16_t txtLength, const void *txt, const char *key, uint8_t *entryLength)
+{
+    const auto *bytes = static_cast<const uint8_t *>(txt);
+    const size_t keyLength = std::strlen(key);
+    size_t at = 0;
+    while (at < txtLength) {
+        const uint8_t length = bytes[at];
+        const uint8_t *entry = bytes + at + 1;
+        if (length > txtLength - at - 1)
+            return nullptr;
+        at += 1 + size_t(length);
+        if (length < keyLength || (length > keyLength && entry[keyLength] != '='))
+            continue;
+        if (strncasecmp(reinterpret_cast<const char *>(entry), key, keyLength) == 0) {
+            *entryLength = length;
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
 const void *dnssd_txt_get_value_ptr(uint16_t txt_length, const void *txt, const char *key, uint8_t *value_length)
 {
     if (value_length)
         *value_length = 0;
-    if (!txt || !key || !value_length)
+    if (!txt || !key || !*key || !value_length)
         return nullptr;
-    return TXTRecordGetValuePtr(txt_length, txt, key, value_length);
+    uint8_t entryLength = 0;
+    const uint8_t *entry = FindTxtEntry(txt_length, txt, key, &entryLength);
+    const size_t keyLength = std::strlen(key);
+    if (!entry || entryLength == keyLength)
+        return nullptr; // absent, or a key without "=": no value
+    *value_length = uint8_t(entryLength - keyLength - 1);
+    return entry + keyLength + 1;
 }
 
 int dnssd_txt_contains_key(uint16_t txt_length, const void *txt, const char *key)
 {
-    if (!txt || !key)
+    if (!txt || !key || !*key)
         return 0;
-    return TXTRecordContainsKey(txt_length, txt, key);
+    uint8_t entryLength = 0;
+    return FindTxtEntry(txt_length, txt, key, &entryLength) != nullptr;
 }
 
 } // extern "C"

@@ -142,19 +142,21 @@ private slots:
         QCOMPARE(Hex(safeNode->safe_mode.device_id, 8), QStringLiteral("001dc1fffe654321"));
         QVERIFY(!rig.Node(kName32));
 
-        // Withdrawn services.
+        // Withdrawn services (together: avahi lets a withdrawn record live for
+        // one more second).
         rig.reports.clear();
         conmon->Stop();
-        QVERIFY(rig.PumpUntil([&] { return rig.Count(DB_BROWSE_NODE_DEVICE, DB_BROWSE_CHANGE_CHANGED, kDevice) > 0; },
-                              5000));
+        safe->Stop();
+        label->Stop();
+        QVERIFY(rig.PumpUntil(
+            [&] {
+                return rig.Count(DB_BROWSE_NODE_DEVICE, DB_BROWSE_CHANGE_CHANGED, kDevice) > 0 &&
+                       !rig.Node(kSafeDevice) && db_browse_node_find_channel(rig.Node(kDevice), 1)->num_names == 0;
+            },
+            5000));
         QCOMPARE(rig.Node(kDevice)->flags, DB_BROWSE_TYPE_FLAG_MEDIA_DEVICE);
         QCOMPARE(Hex(rig.Node(kDevice)->conmon.device_id, 8), QStringLiteral("0000000000000000"));
-        safe->Stop();
-        QVERIFY(rig.PumpUntil([&] { return !rig.Node(kSafeDevice); }, 5000));
         QCOMPARE(rig.Count(DB_BROWSE_NODE_DEVICE, DB_BROWSE_CHANGE_REMOVED, kSafeDevice), 1);
-        label->Stop();
-        QVERIFY(rig.PumpUntil([&] { return db_browse_node_find_channel(rig.Node(kDevice), 1)->num_names == 0; },
-                              5000));
         QCOMPARE(rig.Count(DB_BROWSE_NODE_CHANNEL_NAME, DB_BROWSE_CHANGE_REMOVED, "Vocal"), 1);
         QCOMPARE(rig.LastResult(), AUD_SUCCESS);
     }
