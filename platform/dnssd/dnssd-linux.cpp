@@ -32,16 +32,13 @@ struct CompatOp {
     bool dead = false;
 };
 
-void SetQuietCompat()
-{
-    // Without it the compatibility library prints a warning to stderr for
-    // every process that uses it.
-    static const bool once = [] {
-        setenv("AVAHI_COMPAT_NOWARN", "1", 0);
-        return true;
-    }();
-    (void)once;
-}
+// Without it the compatibility library prints a warning to stderr for every
+// process that uses it. Set while the process starts, before any thread could
+// read the environment at the same time.
+const bool g_quietCompat = [] {
+    setenv("AVAHI_COMPAT_NOWARN", "1", 0);
+    return true;
+}();
 
 void DNSSD_API OnBrowse(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType error,
                         const char *name, const char *type, const char *domain, void *context)
@@ -92,7 +89,6 @@ dnssd_error Finish(CompatOp *op, DNSServiceErrorType error, dnssd_ref *ref)
 dnssd_error Browse(dnssd_ref *ref, uint32_t flags, uint32_t interfaceIndex, const char *type, const char *domain,
                    dnssd_browse_reply callback, void *context)
 {
-    SetQuietCompat();
     auto *op = new (std::nothrow) CompatOp;
     if (!op)
         return DNSSD_ERR_NO_MEMORY;
@@ -108,7 +104,6 @@ dnssd_error Browse(dnssd_ref *ref, uint32_t flags, uint32_t interfaceIndex, cons
 dnssd_error Resolve(dnssd_ref *ref, uint32_t flags, uint32_t interfaceIndex, const char *name, const char *type,
                     const char *domain, dnssd_resolve_reply callback, void *context)
 {
-    SetQuietCompat();
     auto *op = new (std::nothrow) CompatOp;
     if (!op)
         return DNSSD_ERR_NO_MEMORY;

@@ -446,6 +446,41 @@ private slots:
         dnssd_ref_deallocate(ref);
     }
 
+    // The scripted address answers that the routing side needs and avahi
+    // cannot give: any data length, errors, the loopback interface.
+    void scriptedAddressAnswers()
+    {
+        struct Answer {
+            int calls = 0;
+            dnssd_error error = DNSSD_OK;
+            uint32_t interfaceIndex = 0;
+            std::vector<uint8_t> rdata;
+        } answer;
+        auto onAnswer = [](dnssd_ref, uint32_t, uint32_t interfaceIndex, dnssd_error error, const char *, uint16_t,
+                           uint16_t, uint16_t length, const void *rdata, uint32_t, void *context) {
+            auto *a = static_cast<Answer *>(context);
+            ++a->calls;
+            a->error = error;
+            a->interfaceIndex = interfaceIndex;
+            const auto *bytes = static_cast<const uint8_t *>(rdata);
+            a->rdata.assign(bytes, bytes + (rdata ? length : 0));
+        };
+        ScriptedDnsSd dnssd;
+        dnssd_ref ref = nullptr;
+        QCOMPARE(dnssd_query_address(&ref, 0x500, kLan, "dev1.local.", onAnswer, &answer), DNSSD_OK);
+        QCOMPARE(dnssd.Calls().back().interfaceIndex, kLan);
+        QVERIFY(dnssd.QueryReply("dev1.local.", 1, DNSSD_OK, std::vector<uint8_t>(16, 0xAB)));
+        QVERIFY(dnssd.QueryReply("dev1.local.", kLan, DNSSD_ERR_TIMEOUT, {}));
+        QCOMPARE(dnssd_process_result(ref), DNSSD_OK);
+        QCOMPARE(answer.rdata.size(), size_t(16));
+        QCOMPARE(answer.interfaceIndex, 1u);
+        QCOMPARE(dnssd_process_result(ref), DNSSD_OK);
+        QCOMPARE(answer.error, DNSSD_ERR_TIMEOUT);
+        QCOMPARE(answer.calls, 2);
+        dnssd_ref_deallocate(ref);
+        QCOMPARE(dnssd.OpenReferences(), 0);
+    }
+
     // Deleting a browse with resolves outstanding and queued frees them all.
     void deleteWhileResolving()
     {
