@@ -88,14 +88,17 @@ dnssd_error dnssd_process_result(dnssd_ref ref);
 /* Ends the operation; no callback runs for it afterwards. NULL is ignored. */
 void dnssd_ref_deallocate(dnssd_ref ref);
 
-/* "name.type.domain." with the name's dots and backslashes escaped; DNSSD_ERR_BAD_PARAM when it does not fit. */
+/* The instance's full name, "name.type.domain", with the name's dots and
+ * backslashes escaped; DNSSD_ERR_BAD_PARAM when it does not fit. */
 dnssd_error dnssd_construct_full_name(char full_name[DNSSD_FULL_NAME_SIZE], const char *name,
                                       const char *service_type, const char *domain);
 /* Asks the responder to verify a record that seems stale. Advisory: there is no result. */
 void dnssd_reconfirm_record(uint32_t flags, uint32_t interface_index, const char *full_name, uint16_t rr_type,
                             uint16_t rr_class, uint16_t rdata_length, const void *rdata);
 
-/* TXT record readers. A key without "=" has no value: the pointer is NULL, the key is present. */
+/* TXT record readers. Keys compare without regard to case; the first entry
+ * of a key counts. A key without "=" is present but has no value (NULL). An
+ * entry whose length runs past the record's end ends the record there. */
 const void *dnssd_txt_get_value_ptr(uint16_t txt_length, const void *txt, const char *key, uint8_t *value_length);
 int dnssd_txt_contains_key(uint16_t txt_length, const void *txt, const char *key);
 
