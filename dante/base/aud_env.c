@@ -23,6 +23,8 @@ aud_error aud_env_setup(aud_env **env)
         aud_platform_startup();
         aud_log_t *log = aud_log_new();
         if (!log) {
+            /* Count 0 means stopped, so sockets keep failing as they should. */
+            aud_platform_shutdown();
             pthread_mutex_unlock(&aud_env_lock);
             return AUD_ERR_NOMEMORY;
         }

@@ -108,7 +108,7 @@ static void aud_log_to_network(aud_log_t *log, aud_log_network_sink *sink, const
 
 void aud_vlog(aud_log_t *log, aud_log_level level, const char *format, va_list args)
 {
-    if (!log || level == AUD_LOGLEVEL_NONE || level > log->format_threshold)
+    if (!log || !format || level == AUD_LOGLEVEL_NONE || level > log->format_threshold)
         return;
     /* Formatted per call: several threads log through one environment. */
     char *message = malloc(AUD_LOG_MESSAGE_SIZE);

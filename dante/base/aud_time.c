@@ -20,6 +20,8 @@ aud_error aud_gettimeofday(aud_timeval *now)
 
 char *aud_time_to_string(const time_t *seconds, char buf[AUD_TIME_STRING_SIZE])
 {
+    if (!buf)
+        return NULL;
     time_t when;
     if (seconds) {
         when = *seconds;

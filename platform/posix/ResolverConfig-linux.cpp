@@ -24,9 +24,11 @@ extern "C" int tess_resolver_config(uint32_t *server, int *has_server, char *suf
     *has_server = 0;
     if (suffix && size > 0)
         suffix[0] = '\0';
+    // A machine without the file (or one we may not read) has no resolver
+    // settings to report; that is no failure of the interface list.
     std::ifstream in(g_resolvFile);
     if (!in.is_open())
-        return errno == ENOENT ? 0 : (errno ? errno : EIO);
+        return 0;
     std::string line, searchDomain, domainLine;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
