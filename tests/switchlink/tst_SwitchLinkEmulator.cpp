@@ -107,6 +107,7 @@ private slots:
 
     void listsTheVethAsACaptureDevice()
     {
+        QCOMPARE(m_controller->GetNetworkIFList(nullptr), 2);
         QList<PcapDeviceInfo> list;
         QCOMPARE(m_controller->GetNetworkIFList(&list), 0);
         QStringList names;
