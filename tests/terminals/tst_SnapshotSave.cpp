@@ -136,8 +136,9 @@ void TestSnapshotSave::completionOfAnEarlierPassWritesNothing()
     QCOMPARE(f.snapshot.NotifyNetworkSnapshotSave(true), 0);
     while (f.snapshot.GetSnapshotSaveThreadRunning())
         QThread::msleep(5);   // ended; its completion waits in the event queue
-    f.facade.SetDelayMs(kSw, 300);
+    f.facade.SetDelayMs(kSw, 20);
     QCOMPARE(f.snapshot.NotifyNetworkSnapshotSave(true), 0);
+    QThread::msleep(100);   // the new pass has emptied the results and reads
     QCoreApplication::processEvents();
     QCOMPARE(done.count(), 0);
     QVERIFY(ReadAll(CSnapshot::GetSnapshotFilePath()).isEmpty());
