@@ -47,18 +47,18 @@ public:
         const QByteArray read = FakeMainWindow::GetNetworkIFDeviceName();
         if (std::this_thread::get_id() == m_testThread || !armed.exchange(false))
             return read;
-        std::atomic<bool> done{false};
-        changer = std::thread([this, &done] {
+        changer = std::thread([this] {
             change();
-            done = true;
+            m_changed = true;
         });
-        for (int i = 0; i < 50 && !done; ++i)
+        for (int i = 0; i < 50 && !m_changed; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return read;
     }
 
 private:
     const std::thread::id m_testThread = std::this_thread::get_id();
+    std::atomic<bool> m_changed{false};
 };
 
 class tst_SwitchLinkEmulator : public QObject
