@@ -175,6 +175,7 @@ private:
     bool m_compTargetDevice = true;
     QByteArray m_savedNetworkIF;
     QByteArray m_prevNetworkIFMacAddress;
+    QString m_prevNetworkIFDeviceName;
     int m_networkIFIndex = -1;
 
     // Set in the constructor before any thread starts; cleared just before
