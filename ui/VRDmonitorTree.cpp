@@ -93,9 +93,10 @@ void VRDmonitor::updateNetworkState()
     QList<CompareMatchInfo> list;
     if (CNetworkManager *manager = GetNetworkManager())
         manager->GetNetworkTreeInfo(list);
-    // Until the reference-node list exists the tree is drawn from the node
-    // the PC hangs on.
-    ProcTreeDisp(GetMACAddressNearReferenceNode(), list, selected);
+    HidePortStateLabels();
+    HideBandwidthUsageLabels();
+    SetReferenceNodeComboBox(UpdateReferenceNodeList(list));
+    ProcTreeDisp(GetMACAddressReferenceNode(ui.comboBoxReferenceNode->currentIndex()), list, selected);
     TESS_DEBUG("m_mutex.unlock()");
 }
 
