@@ -37,10 +37,16 @@ int VRDmonitor::HideBandwidthUsageLabels() { return 0; }
 int VRDmonitor::AddTabBandwidthUsage() { return 0; }
 // filled by the bandwidth usage code
 int VRDmonitor::ClearTabBandwidthUsage() { return 0; }
+// filled by the front panel code; until then the empty switch panel takes
+// the Dante panel's place
+int VRDmonitor::RedrawDevicePanel(int)
+{
+    ui.widgetDANTEImage->hide();
+    ui.tabWidgetSlaveImage->show();
+    return 0;
+}
 // filled by the front panel code
-int VRDmonitor::RedrawDevicePanel(int) { return 0; }
-// filled by the front panel code
-int VRDmonitor::DispDevicePanelImage(const QByteArray &, int) { return 0; }
+int VRDmonitor::DispDevicePanelImage(const QByteArray &, int tab) { return RedrawDevicePanel(tab); }
 // filled by the Dante panel code; until then the empty panel takes the
 // switch panel's place
 int VRDmonitor::DispDeviceDANTEPanel()
