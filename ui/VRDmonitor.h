@@ -355,5 +355,12 @@ private:
     QLabel *m_bandwidthPanelLabel = nullptr;   // the bandwidth tab's panel image, while that tab exists
     int m_tableCurrentRow = -1;
     int m_tableCurrentColumn = -1;
+    // Refreshes held back while the user types in a cell of the table (a
+    // refill would drop the typed text): 1 network state, 2 the table.
+    int m_heldTableRefresh = 0;
+public:
+    // True, and the refresh noted for later, while a cell is being edited.
+    bool HoldRefreshWhileEditing(int refresh);
+private:
     // ---- end selection ----
 };

@@ -20,6 +20,7 @@
 #include "QDataSortTableWidgetItem.h"
 #include "QNumberSortTableWidgetItem.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -129,6 +131,20 @@ int VRDmonitor::InitConnectDeviceTable()
         table->setColumnWidth(c, widths[c]);
     // Until the user clicks a header: by port, lowest first.
     table->horizontalHeader()->setSortIndicator(ColPort, Qt::AscendingOrder);
+    // The refreshes held back while a cell was edited, from the event loop
+    // once the edit is stored.
+    connect(table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (m_heldTableRefresh == 0)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            const int held = m_heldTableRefresh;
+            m_heldTableRefresh = 0;
+            if (held & 1)
+                updateNetworkState();
+            if (held & 2)
+                requestListUpdate();
+        });
+    });
     return 0;
 }
 
@@ -151,6 +167,18 @@ int VRDmonitor::DispConnectDeviceInfo(const QByteArray &mac)
     ui.labelGetDateTime->setText(time.isNull() ? QString() : QLocale::system().toString(time, QLocale::LongFormat));
     DispListConnectDevice(mac);
     return 0;
+}
+
+bool VRDmonitor::HoldRefreshWhileEditing(int refresh)
+{
+    // An open editor sits on the current cell; the text columns have no
+    // cell widgets of their own.
+    const QModelIndex current = ui.tableWidget->currentIndex();
+    const bool editing = current.isValid() && current.column() >= ColLabel && current.column() <= ColMaker
+        && ui.tableWidget->indexWidget(current);
+    if (editing)
+        m_heldTableRefresh |= refresh;
+    return editing;
 }
 
 int VRDmonitor::DispListConnectDevice(const QByteArray &parentMac)
@@ -477,6 +505,8 @@ bool VRDmonitor::eventFilter(QObject *watched, QEvent *event)
 
 void VRDmonitor::requestListUpdate()
 {
+    if (HoldRefreshWhileEditing(2))
+        return;
     TESS_DEBUG("m_mutex.lock()");
     std::lock_guard<std::mutex> lock(m_mutex);
     const QByteArray mac = GetMACAddressSelectTree();

@@ -86,6 +86,8 @@ QString VRDmonitor::ModelIconPath(const QByteArray &mac)
 
 void VRDmonitor::updateNetworkState()
 {
+    if (HoldRefreshWhileEditing(1))
+        return;
     TESS_DEBUG("m_mutex.lock()");
     std::unique_lock<std::mutex> lock(m_mutex);
     const QByteArray selected = GetMACAddressSelectTree();

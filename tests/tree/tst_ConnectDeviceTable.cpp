@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include <QtTest>
@@ -276,6 +277,30 @@ private slots:
         QCOMPARE(comment.GetComment(), QString("stage left"));
         Show({Entry(K420, 5, D1)});
         QCOMPARE(Table()->item(Row(D1), Comment)->text(), QString("stage left"));
+    }
+
+    // While the user types in a cell, the refreshes of the tree and of the
+    // table wait (they would drop the typed text); they run once the edit
+    // is stored.
+    void refreshWaitsForAnOpenEditor()
+    {
+        Show({Entry(K420, 5, D1)});
+        QTableWidgetItem *item = Table()->item(Row(D1), Label);
+        Table()->setCurrentItem(item);
+        Table()->editItem(item);
+        QPointer<QLineEdit> editor = Table()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        f.Refresh({Entry(VRD, 1, PC), Entry(VRD, 2, K420), Entry(K420, 1, VRD), Entry(K420, 5, D1),
+                   Entry(K420, 6, E1)});
+        emit f.window->NotifyListUpdateRequest();
+        QVERIFY(editor);
+        QCOMPARE(Table()->rowCount(), 2);
+        editor->setText("Desk");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.model->GetModelLabel(D1), QString("Desk"));
+        QTRY_COMPARE(Table()->rowCount(), 3);
+        QCOMPARE(Table()->item(Row(D1), Label)->text(), QString("Desk"));
+        QCOMPARE(f.window->GetMACAddressSelectTree(), K420);
     }
 };
 
