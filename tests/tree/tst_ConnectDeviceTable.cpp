@@ -202,6 +202,10 @@ private slots:
         QVERIFY(!old);
         QVERIFY(!SnapBox(Row(D1))->isChecked());
         QCOMPARE(Table()->item(Row(D1), Snap)->data(Qt::UserRole + 1).toString(), QString("OFF"));
+        // The Snapshot column sorts by its hidden key.
+        Table()->sortByColumn(Snap, Qt::AscendingOrder);
+        QCOMPARE(Column(Mac), (QStringList{MacBytesToText(D1), MacBytesToText(VRD)}));
+        Table()->sortByColumn(Port, Qt::AscendingOrder);
 
         Table()->setCurrentCell(Row(D1), Snap);
         QTest::keyClick(Table(), Qt::Key_Space);

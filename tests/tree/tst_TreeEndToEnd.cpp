@@ -357,14 +357,14 @@ private slots:
         }
 
         // The KMT420's end devices: one gets a label, which stays through
-        // the refills the workers ask for.
+        // a refill.
         auto *table = W<QTableWidget>("tableWidget");
         const QByteArray end = QByteArray::fromHex("02ee04000001");
         QVERIFY2(WaitFor([&] { return TableRow(table, end) >= 0; }, 5000 * kSlack),
                  qPrintable(QString::number(table->rowCount())));
         EditCell(table, TableRow(table, end), 4, "Stage PC");
         QVERIFY(WaitFor([&] { return m_window->GetModelInfo()->GetModelLabel(end) == "Stage PC"; }, 2000));
-        QTest::qWait(kPeriodMs + 500);
+        emit m_window->NotifyListUpdateRequest();
         QCOMPARE(table->item(TableRow(table, end), 4)->text(), QString("Stage PC"));
 
         // The switch's own label, in the tree and the reference box at once.
