@@ -28,14 +28,13 @@ int main(int argc, char **argv)
         const std::string opt = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         char *end = nullptr;
-        if (opt == "--address" && value)
+        if (opt == "--port" && value)
+            port = std::strtol(value, &end, 10);
+        if (opt == "--address" && value) {
             address = value;
-        else if (opt == "--log" && value)
+        } else if (opt == "--log" && value) {
             logPath = value;
-        else if (opt == "--port" && value && (port = std::strtol(value, &end, 10), *end == 0) && port >= 0
-                 && port <= 65535)
-            continue;
-        else {
+        } else if (!(opt == "--port" && value && *value && *end == 0 && port >= 0 && port <= 65535)) {
             std::fprintf(stderr, "usage: %s [--address A] [--port N] [--log PATH]\n", argv[0]);
             return 2;
         }
