@@ -9,6 +9,7 @@ packages=(
   libpcap-dev libavahi-compat-libdnssd-dev libavahi-client-dev avahi-daemon avahi-utils dbus
   xvfb xauth fonts-ipafont-gothic ieee-data
   tshark iproute2 libcap2-bin python3
+  ffmpeg
 )
 
 missing=()

@@ -1,0 +1,313 @@
+#include "ConmonServicePeer.h"
+
+#include "aud_env.h"
+#include "aud_socket.h"
+#include "conmon_client.h"
+#include "conmon_message.h"
+#include "conmon_platform.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The ConMon client against the ConMon service peer over loopback: each of
+// the three clients of the Dante bridge in its own order, and the faults
+// the client must survive.
+namespace {
+
+const char kSrateStatus[] = "050100800000000000000000" "0000bb80" "00000000" "00010000";
+const uint8_t kQueryDeviceId[8] = { 0x02, 0, 0, 0, 0, 0, 0, 0 };
+
+struct Results
+{
+    QVector<aud_error> results;
+    QVector<QPair<uint16_t, uint16_t>> messages; // (channel type, index)
+    int reconnects = 0;
+};
+
+Results *ResultsOf(conmon_client *c) { return static_cast<Results *>(conmon_client_get_context(c)); }
+
+void Done(conmon_client *c, conmon_request_id, aud_error e) { ResultsOf(c)->results << e; }
+
+void Handler(conmon_client *c, conmon_channel_type type, uint16_t index, const uint8_t *, const uint8_t *)
+{
+    ResultsOf(c)->messages << qMakePair(uint16_t(type), index);
+}
+
+// Reconnects from inside its own connect callback, as the status listener
+// does after a refused connect.
+void ReconnectOnce(conmon_client *c, conmon_request_id, aud_error e)
+{
+    Results *r = ResultsOf(c);
+    r->results << e;
+    if (r->reconnects++ == 0) {
+        conmon_client_disconnect(c);
+        QCOMPARE(conmon_client_connect(c, &ReconnectOnce, nullptr), AUD_SUCCESS);
+    }
+}
+
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+} // namespace
+
+class tst_ConmonClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(aud_env_setup(&m_env), AUD_SUCCESS); }
+    void cleanupTestCase() { aud_env_release(m_env); }
+
+    void init()
+    {
+        m_peer.MarkLog();
+        std::string error;
+        QVERIFY2(m_peer.Start(0, &error), error.c_str());
+        QCOMPARE(m_peer.Command("device dev1 0011223344556677 3"), std::string("ok"));
+        QCOMPARE(m_peer.Command(std::string("status dev1 ") + kSrateStatus), std::string("ok"));
+        m_results = Results();
+    }
+    void cleanup()
+    {
+        conmon_client_delete(m_client);
+        m_client = nullptr;
+        m_peer.Stop();
+    }
+
+    void listenerScript()
+    {
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(m_peer.Log().at(0).find("rx Connect"), size_t(0));
+        QVERIFY(m_peer.Count("rx Connect .*version=0x1500 name=VRD_DanteListener .*size=44 ") == 1);
+        QCOMPARE(conmon_client_get_state(m_client), CONMON_CLIENT_CONNECTED);
+        QCOMPARE(QString(conmon_client_get_dante_device_name(m_client)), QString("tess-pc"));
+
+        const QVector<QPair<uint16_t, uint16_t>> regs = { { 2, 0 }, { 3, 0 }, { 4, 0 }, { 2, 1 }, { 3, 1 } };
+        for (const auto &r : regs)
+            QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, r.first, r.second, &Handler),
+                     AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == 6; }));
+        QCOMPARE(m_results.results, QVector<aud_error>(6, AUD_SUCCESS));
+        QCOMPARE(conmon_client_get_requests_in_use(m_client), 0u);
+
+        QCOMPARE(m_peer.Command("notify dev1 0x80"), std::string("ok"));
+        QVERIFY(Pump([&] { return !m_results.messages.isEmpty(); }));
+        QCOMPARE(m_results.messages.first(), qMakePair(uint16_t(2), uint16_t(1)));
+    }
+
+    void queryAndNameClientScripts()
+    {
+        // The listener that receives the device's answer.
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 2, 1, &Handler), AUD_SUCCESS);
+        conmon_client *query = nullptr;
+        Results queryResults;
+        QVERIFY(MakeClient("VRD_DanteController", m_peer.Port(), &queryResults, &query));
+        QCOMPARE(conmon_client_connect(query, &Done, nullptr), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return queryResults.results.size() == 1; }, query));
+
+        uint8_t body[CONMON_PLATFORM_MAX_QUERY_SIZE];
+        QCOMPARE(conmon_platform_init_srate_query(body, sizeof body), AUD_SUCCESS);
+        QCOMPARE(conmon_client_send_control_message(query, &Done, nullptr, "dev1", 0xFFFF, "Platform", body,
+                                                    conmon_platform_query_size(body), kQueryDeviceId),
+                 AUD_SUCCESS);
+        QVERIFY(Pump([&] { return queryResults.results.size() == 2 && !m_results.messages.isEmpty(); }, query));
+        QCOMPARE(queryResults.results.last(), AUD_SUCCESS);
+        QCOMPARE(m_results.messages.first(), qMakePair(uint16_t(2), uint16_t(1)));
+        QVERIFY(m_peer.Count("rx SendMessage .*device=dev1 .*vendor=Platform") == 1);
+
+        // Platform bodies under 8 bytes are refused before anything is sent.
+        QCOMPARE(conmon_client_send_control_message(query, &Done, nullptr, "dev1", 0xFFFF, "Platform", body, 4,
+                                                    kQueryDeviceId),
+                 aud_error(AUD_ERR_MSGSIZE));
+
+        // The name client subscribes to keepalive of the device.
+        conmon_client *names = nullptr;
+        Results nameResults;
+        QVERIFY(MakeClient("DanteClient", m_peer.Port(), &nameResults, &names));
+        QCOMPARE(conmon_client_connect(names, &Done, nullptr), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return nameResults.results.size() == 1; }, names));
+        QCOMPARE(conmon_client_subscribe(names, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE, "dev1"), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return nameResults.results.size() == 2; }, names));
+        QCOMPARE(nameResults.results.last(), AUD_SUCCESS);
+        QVERIFY(m_peer.Count("rx Subscribe .*type=6 .*name=dev1") == 1);
+
+        // Deleting a client says goodbye.
+        m_peer.MarkLog();
+        conmon_client_delete(query);
+        conmon_client_delete(names);
+        QVERIFY(m_peer.WaitFor("rx Disconnect", 2, 2000));
+    }
+
+    void downgradeTo1300()
+    {
+        QCOMPARE(m_peer.Command("fault downgrade 0x1300"), std::string("ok"));
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(m_results.results, QVector<aud_error>({ AUD_SUCCESS }));
+        QVERIFY(m_peer.Count("rx Connect .*version=0x1500 .*size=44 ") == 1);
+        QVERIFY(m_peer.Count("rx Connect .*version=0x1300 .*size=28 ") == 1);
+        QCOMPARE(conmon_client_get_state(m_client), CONMON_CLIENT_CONNECTED);
+    }
+
+    void noServiceListening()
+    {
+        NewClient("VRD_DanteListener", FreeUdpPort());
+        QCOMPARE(conmon_client_connect(m_client, &Done, nullptr), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return !m_results.results.isEmpty(); }));
+        QCOMPARE(m_results.results, QVector<aud_error>({ AUD_ERR_CONNREFUSED }));
+        QCOMPARE(conmon_client_get_state(m_client), CONMON_CLIENT_NO_CONNECTION);
+        QCOMPARE(conmon_client_get_socket(m_client), AUD_SOCKET_INVALID);
+    }
+
+    // A refused connect whose callback reconnects keeps the new connect: its
+    // answer reaches the callback again (a slot freed after the callback
+    // would have lost it).
+    void callbackMayReconnect()
+    {
+        QCOMPARE(m_peer.Command("fault refuse-connect 8"), std::string("ok"));
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QCOMPARE(conmon_client_connect(m_client, &ReconnectOnce, nullptr), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == 2; }));
+        QCOMPARE(m_results.results, QVector<aud_error>({ AUD_ERR_SYSTEM, AUD_ERR_SYSTEM }));
+        QCOMPARE(m_peer.Count("rx Connect "), 2);
+        // A refused connect leaves the state to the owner.
+        QCOMPARE(conmon_client_get_state(m_client), CONMON_CLIENT_CONNECTING);
+    }
+
+    void tenSlotsThenNobufsAndCancel()
+    {
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(m_peer.Command("fault unknown-seq"), std::string("ok"));
+        m_peer.MarkLog();
+        conmon_request_id ids[10] = {};
+        for (auto &id : ids)
+            QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, &id, 2, 0, &Handler), AUD_SUCCESS);
+        conmon_request_id eleventh = nullptr;
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, &eleventh, 2, 0, &Handler),
+                 aud_error(AUD_ERR_NOBUFS));
+        QVERIFY(m_peer.WaitFor("rx Register", 10, 2000));
+        QVERIFY(!Pump([&] { return m_results.results.size() > 1; }, nullptr, 300));
+        QCOMPARE(m_peer.Count("rx Register"), 10);
+
+        // An abandoned request can be given up, and its slot serves again.
+        QCOMPARE(conmon_client_cancel_request(m_client, ids[3]), AUD_SUCCESS);
+        QCOMPARE(conmon_client_cancel_request(m_client, ids[3]), aud_error(AUD_ERR_NOTFOUND));
+        QCOMPARE(conmon_client_get_requests_in_use(m_client), 9u);
+        QCOMPARE(m_peer.Command("fault clear"), std::string("ok"));
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 2, 0, &Handler), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == 2; }));
+        QCOMPARE(m_results.results.last(), AUD_SUCCESS);
+    }
+
+    void badRepliesCompleteNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("length field off by two") << "fault wrong-length";
+        QTest::newRow("version 0x2500") << "fault wrong-version 0x2500";
+    }
+    void badRepliesCompleteNothing()
+    {
+        QFETCH(QString, fault);
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(m_peer.Command(fault.toStdString()), std::string("ok"));
+        m_peer.MarkLog();
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 2, 0, &Handler), AUD_SUCCESS);
+        QVERIFY(m_peer.WaitFor("tx .*size=", 1, 2000));
+        QVERIFY(!Pump([&] { return m_results.results.size() > 1; }, nullptr, 300));
+        QCOMPARE(conmon_client_get_requests_in_use(m_client), 1u);
+    }
+
+    void sequenceWrapsTo1()
+    {
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        conmon_client_set_next_seqnum(m_client, 0xFFFF);
+        m_peer.MarkLog();
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 2, 0, &Handler), AUD_SUCCESS);
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 3, 0, &Handler), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == 3; }));
+        QCOMPARE(m_peer.Count("rx Register seq=65535 "), 1);
+        QCOMPARE(m_peer.Count("rx Register seq=1 "), 1);
+        QCOMPARE(m_peer.Count("rx Register seq=0 "), 0);
+    }
+
+    void notConnected()
+    {
+        NewClient("VRD_DanteListener", m_peer.Port());
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 2, 0, &Handler),
+                 aud_error(AUD_ERR_NOTCONN));
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, 1, 0, &Handler),
+                 aud_error(AUD_ERR_NOTINITIALISED));
+        QCOMPARE(conmon_client_delete(nullptr), aud_error(AUD_ERR_INVALIDPARAMETER));
+    }
+
+private:
+    // The test's peer listens on a port of its own, not 8900.
+    bool MakeClient(const char *name, uint16_t port, Results *results, conmon_client **out)
+    {
+        conmon_client_config *config = nullptr;
+        if (conmon_client_config_new(name, &config) != AUD_SUCCESS)
+            return false;
+        conmon_client_config_set_server_port(config, port);
+        const aud_error e = conmon_client_new_config(m_env, config, out);
+        conmon_client_config_delete(config);
+        if (e == AUD_SUCCESS)
+            conmon_client_set_context(*out, results);
+        return e == AUD_SUCCESS;
+    }
+    void NewClient(const char *name, uint16_t port) { QVERIFY(MakeClient(name, port, &m_results, &m_client)); }
+    bool ConnectAndWait()
+    {
+        if (conmon_client_connect(m_client, &Done, nullptr) != AUD_SUCCESS)
+            return false;
+        return Pump([&] { return !m_results.results.isEmpty(); });
+    }
+    // Polls the main client (and another) until done() or the time is up.
+    template <typename F>
+    bool Pump(F done, conmon_client *other = nullptr, int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            pollfd p[2] = { { conmon_client_get_socket(m_client), POLLIN, 0 },
+                            { other ? conmon_client_get_socket(other) : -1, POLLIN, 0 } };
+            poll(p, 2, 20);
+            if (m_client)
+                conmon_client_process(m_client);
+            if (other)
+                conmon_client_process(other);
+        }
+        return true;
+    }
+
+    aud_env *m_env = nullptr;
+    ConmonServicePeer m_peer;
+    conmon_client *m_client = nullptr;
+    Results m_results;
+};
+
+
+QTEST_GUILESS_MAIN(tst_ConmonClient)
+#include "tst_ConmonClient.moc"
