@@ -4,6 +4,7 @@
 #include "CNetworkController.h"
 #include "CNetworkManager.h"
 #include "CSnapshot.h"
+#include "CoreServiceWiring.h"
 #include "DebugLog.h"
 #include "FolderPath.h"
 #include "SingleInstance.h"
@@ -59,7 +60,8 @@ void VRDmonitor::Construct()
     m_modelInfo = new CModelInfo();
     m_networkManager = new CNetworkManager();
     m_snapshot = new CSnapshot();
-    WireCoreServices();
+    WireCoreServices(*m_networkManager.load(), *m_snapshot.load());
+    CModelInfo::SetFwStatusEmitter(&VRDmonitor::EmitFwUpdateStatus);
 
     connect(ui.actionExit, &QAction::triggered, this, &QWidget::close);
     m_processNetworkSetting = new QProcess(this);
@@ -114,92 +116,6 @@ void VRDmonitor::Construct()
     readSettings();
     StartMonitoring();
     updateIpAddrDisp();
-}
-
-void VRDmonitor::WireCoreServices()
-{
-    // The objects reach each other through the window; each service looks its
-    // object up at every call, so that one already deleted at shutdown is
-    // simply skipped.
-    CSnapshot::Services snap;
-    snap.getModelType = [this](const QByteArray &mac) {
-        CModelInfo *info = GetModelInfo();
-        return info ? int(info->GetModelType(mac)) : int(ModelTypeUnknown);
-    };
-    snap.getModelDataInfoList = [this] {
-        QList<ModelDataInfo> list;
-        if (CModelInfo *info = GetModelInfo())
-            info->GetModelDataInfoList(list);
-        return list;
-    };
-    snap.setModelDataModelName = [this](const QByteArray &mac, const QString &name) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelDataModelName(mac, name);
-    };
-    snap.setModelDataSystemName = [this](const QByteArray &mac, const QString &name) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelDataSystemName(mac, name);
-    };
-    snap.initLabelSettingData = [this] {
-        if (CModelInfo *info = GetModelInfo())
-            info->InitLabelSettingData();
-    };
-    snap.getConnectInfoList = [this] {
-        QList<ConnectInfo> list;
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->GetConnectInfoList(list);
-        return list;
-    };
-    snap.getTermConnectInfoList = [this] {
-        QList<TermConnectInfo> terms;
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->GetTermConnectInfoList(terms);
-        QList<CSnapshot::Terminal> out;
-        out.reserve(terms.size());
-        for (const TermConnectInfo &t : qAsConst(terms))
-            out.append({ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()), t.GetRecognitionCnt()});
-        return out;
-    };
-    snap.sendNotifyRequest = [this](int mask, const QString &reason) {
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->SendNotifyRequest(mask, reason);
-    };
-    m_snapshot.load()->SetServices(snap);
-
-    // The manager's record operations that the store offers.
-    CNetworkManager::ModelServices model;
-    model.setModelDataInfoListReply = [this](const NetworkSearchReply &reply) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelDataInfoList(reply);
-    };
-    model.delModelPortInfo = [this](const QByteArray &mac, int port, bool keepLooped) {
-        if (CModelInfo *info = GetModelInfo())
-            info->DelModelPortInfo(mac, port, keepLooped);
-    };
-    model.getModelDataInfoPortCnt = [this](const QByteArray &mac) {
-        CModelInfo *info = GetModelInfo();
-        return info ? info->GetModelDataInfoPortCnt(mac) : 0;
-    };
-    CNetworkManager *manager = m_networkManager.load();
-    manager->SetModelServices(model);
-
-    CNetworkManager::EventModelServices events;
-    events.getModelType = [this](const QByteArray &mac) {
-        CModelInfo *info = GetModelInfo();
-        return info ? info->GetModelType(mac) : ModelTypeUnknown;
-    };
-    events.setSfpRecvPortStatus = [this](const QByteArray &mac, int port, int status) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelPortInfoSfpRecvPortStatus(mac, port, status);
-    };
-    events.setSfpSendPortStatus = [this](const QByteArray &mac, int port, int status) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelPortInfoSfpSendPortStatus(mac, port, status);
-    };
-    manager->SetEventModelServices(events);
-    manager->SetJobFactories(CNetworkManager::TerminalJobFactories());
-
-    CModelInfo::SetFwStatusEmitter(&VRDmonitor::EmitFwUpdateStatus);
 }
 
 int VRDmonitor::StartMonitoring()

@@ -138,7 +138,6 @@ private:
     void RequestStopAllThreads();
     // One pass over the four groups: ORs the end bit of each that has ended.
     int PollThreadsEnded(int mask);
-    void WireCoreServices();
 
     Ui::VRDmonitorClass ui;
 
