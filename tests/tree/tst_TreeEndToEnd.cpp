@@ -289,7 +289,7 @@ private slots:
         Save(m_window.get(), "main-window-en.png");
         QCoreApplication::removeTranslator(&english);
         QVERIFY2(filled, qPrintable(Shape()));
-        QVERIFY(m_window->findChild<QAction *>("actionExit")->text() != QString::fromUtf8("終了"));
+        QCOMPARE(m_window->findChild<QAction *>("actionExit")->text(), QStringLiteral("E&xit"));
     }
 
     // An adapter plugged in: the list grows, the chosen adapter stays and
