@@ -7,9 +7,9 @@
 class CNetworkController;
 
 // The facade's answer to the switch layer's questions: model numbers and the
-// firmware-running mark come from the window's model information store,
-// firmware progress goes to it, and records made from traps go into the
-// facade's event queue. Registered as the process-wide host by the facade
+// firmware-running mark come from the model information store (through
+// ISwitchModelStore), firmware progress goes to it, and records made from
+// traps go into the facade's event queue. Registered as the process-wide host by the facade
 // that owns it, for as long as that facade lives.
 class CSwitchHost : public ISwitchHost
 {

@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools
   libpcap-dev libavahi-compat-libdnssd-dev avahi-daemon dbus
   xvfb xauth fonts-ipafont-gothic ieee-data
-  tshark iproute2 libcap2-bin
+  tshark iproute2 libcap2-bin python3
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "DebugLog.h"
 #include "FolderPath.h"
 #include "SingleInstance.h"
+#include "WindowModelStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ void VRDmonitor::Construct()
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvex"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
     IMainWindow::SetMainWindow(this);
+    InstallWindowModelStore();
 
     // Their constructors make the worker threads without starting them.
     m_modelInfo = new CModelInfo();

@@ -1,5 +1,7 @@
 #include "FakeMainWindow.h"
 
+#include "WindowModelStore.h"
+
 #include <cstring>
 
 namespace {
@@ -14,6 +16,7 @@ QByteArray Detached(const QByteArray &bytes) { return QByteArray(bytes.constData
 FakeMainWindow::FakeMainWindow()
 {
     IMainWindow::SetMainWindow(this);
+    InstallWindowModelStore();
 }
 
 FakeMainWindow::~FakeMainWindow()
