@@ -98,6 +98,23 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
     }
 
+    // A field left empty switches its operation off without a word: the lost
+    // devices' Dante state, the loop marks and the snapshot's records all
+    // went missing that way once.
+    void wiringLeavesNoOperationOut()
+    {
+        const CNetworkManager::ModelServices model = StoreModelServices();
+        QVERIFY(model.setModelDataInfoListReply && model.setModelDataInfoListConnect && model.delModelPortInfo
+                && model.getModelDataInfoPortCnt && model.clearDanteInfo && model.updateModelDataInfoLoopStatus);
+        const CNetworkManager::EventModelServices events = StoreEventModelServices();
+        QVERIFY(events.getModelType && events.setSfpRecvPortStatus && events.setSfpSendPortStatus);
+        const CSnapshot::Services snap = SnapshotServices();
+        QVERIFY(snap.getModelType && snap.getModelDataInfoList && snap.setModelDataInfoList
+                && snap.setModelDataModelName && snap.setModelDataSystemName && snap.setDanteDeviceName
+                && snap.initLabelSettingData && snap.getConnectInfoList && snap.getTermConnectInfoList
+                && snap.sendNotifyRequest);
+    }
+
     void searchRepliesAndNeighboursBecomeRecords()
     {
         Fixture f;
