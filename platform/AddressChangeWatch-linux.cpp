@@ -41,10 +41,9 @@ bool AddressChangeWatch::Open()
 
 void AddressChangeWatch::Close()
 {
-    if (m_socket >= 0) {
-        close(m_socket);
-        m_socket = -1;
-    }
+    const int fd = m_socket.exchange(-1);
+    if (fd >= 0)
+        close(fd);
 }
 
 AddressChangeWatch::EWait AddressChangeWatch::Wait(int &changes)
@@ -52,10 +51,11 @@ AddressChangeWatch::EWait AddressChangeWatch::Wait(int &changes)
     changes = 0;
     if (m_cancelled.load())
         return kCancelled;
-    if (m_socket < 0 || m_cancelFd < 0)
+    const int socketFd = m_socket.load();
+    if (socketFd < 0 || m_cancelFd < 0)
         return kFailed;
     for (;;) {
-        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_cancelFd, POLLIN, 0}};
+        pollfd fds[2] = {{socketFd, POLLIN, 0}, {m_cancelFd, POLLIN, 0}};
         const int ready = poll(fds, 2, -1);
         if (ready < 0) {
             if (errno == EINTR)
@@ -68,7 +68,7 @@ AddressChangeWatch::EWait AddressChangeWatch::Wait(int &changes)
             // An overrun shows as a socket error; read it to learn which.
             int error = 0;
             socklen_t length = sizeof error;
-            getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length);
+            getsockopt(socketFd, SOL_SOCKET, SO_ERROR, &error, &length);
             if (error == ENOBUFS) {
                 changes = 1;
                 return kChanged;
@@ -87,7 +87,7 @@ AddressChangeWatch::EWait AddressChangeWatch::Wait(int &changes)
             message.msg_namelen = sizeof from;
             message.msg_iov = &io;
             message.msg_iovlen = 1;
-            const ssize_t n = recvmsg(m_socket, &message, 0);
+            const ssize_t n = recvmsg(socketFd, &message, 0);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

@@ -32,7 +32,9 @@ public:
     bool IsCancelled() const { return m_cancelled.load(); }
 
 private:
-    int m_socket = -1;      // used by the waiting thread only
+    // Used by the waiting thread; atomic because the owner's destructor closes
+    // what is left after a join the thread checker cannot see.
+    std::atomic<int> m_socket{-1};
     int m_cancelFd = -1;    // eventfd, written once by Cancel
     std::atomic<bool> m_cancelled{false};
 };

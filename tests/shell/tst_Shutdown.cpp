@@ -74,9 +74,10 @@ public:
     int Start() override
     {
         m_thread = std::thread([this] {
+            // Only looks: a call through a pointer taken just before the
+            // seam is cleared is not ordered with the window's end.
             while (!m_release.load()) {
-                if (IMainWindow *window = IMainWindow::GetMainWindow())
-                    window->GetMoniTimeIntSlave();
+                m_seesWindow = IMainWindow::GetMainWindow() != nullptr;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -91,10 +92,12 @@ public:
             m_thread.join();
     }
 
+    bool SeesWindow() const { return m_seesWindow.load(); }
     static inline std::atomic<bool> s_deletedWhileRunning{false};
 
 private:
     std::atomic<bool> m_release{false};
+    std::atomic<bool> m_seesWindow{false};
     std::thread m_thread;
 };
 
@@ -210,6 +213,7 @@ void tst_Shutdown::exitBoundedWhenThreadsNeverEnd()
     QVERIFY(!StuckFacade::s_deletedWhileRunning.load());
     QCOMPARE(lines.Count(QStringLiteral("left to the exit")), 1);
     QCOMPARE(IMainWindow::GetMainWindow(), nullptr);
+    QTRY_VERIFY(!stuck->SeesWindow());
 
     // Left running on purpose; let go here so the test ends clean.
     stuck->Release();
