@@ -252,6 +252,9 @@ public:
     int UpdateModelDataInfoLoopStatus(int code, const QByteArray &mac, int portNo, bool loop);
     // Resets the Dante counters and states, keeping name and product type.
     int ClearDanteInfo(const QByteArray &mac);
+    // Names a device as a Dante device: its model name and its Dante device
+    // name, and it counts as a Dante device from here on.
+    int SetDanteDeviceName(const QByteArray &mac, const QString &name);
     // ---- end wiring ----
     int SetDanteStatusClear(bool clear);
     bool GetDanteStatusClear() const { return m_danteStatusClear.load(std::memory_order_relaxed); }

@@ -77,3 +77,23 @@ int CModelInfo::ClearDanteInfo(const QByteArray &mac)
         m_deviceList[pos].ResetDanteInfo();
     return 0;
 }
+
+int CModelInfo::SetDanteDeviceName(const QByteArray &mac, const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (!SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDataInfo info;
+        info.SetMacAddress(mac);
+        info.SetUpdateTime(QDateTime::currentDateTime());
+        m_deviceList.append(info);
+        pos = m_deviceList.size() - 1;
+    }
+    ModelDataInfo &record = m_deviceList[pos];
+    record.SetModelName(name);
+    record.SetDanteDevice(true);
+    DanteInfo dante = record.GetDanteInfo();
+    dante.SetDeviceName(name);
+    record.SetDanteInfo(dante);
+    return 0;
+}

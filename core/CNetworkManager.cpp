@@ -1,6 +1,7 @@
 #include "CNetworkManager.h"
 
 #include "CCautionRecheckThread.h"
+#include "CoreServiceWiring.h"
 #include "CModelInfo.h"
 #include "CNetmngThreadController.h"
 #include "CNetmngWorkerThread.h"
@@ -199,36 +200,7 @@ CNetworkManager::ModelServices CNetworkManager::DefaultModelServices()
 {
     // The store is looked up at every call: the window creates it before the
     // manager, tests may set it later. Without a store nothing is recorded.
-    auto store = []() -> CModelInfo * {
-        IMainWindow *window = IMainWindow::GetMainWindow();
-        return window ? window->GetModelInfo() : nullptr;
-    };
-    ModelServices s;
-    s.setModelDataInfoListReply = [store](const NetworkSearchReply &reply) {
-        if (CModelInfo *info = store())
-            info->SetModelDataInfoList(reply);
-    };
-    s.setModelDataInfoListConnect = [store](const QByteArray &parent, int port, const QByteArray &mac) {
-        if (CModelInfo *info = store())
-            info->SetModelDataInfoList(parent, port, mac);
-    };
-    s.delModelPortInfo = [store](const QByteArray &mac, int port, bool keepLooped) {
-        if (CModelInfo *info = store())
-            info->DelModelPortInfo(mac, port, keepLooped);
-    };
-    s.getModelDataInfoPortCnt = [store](const QByteArray &mac) {
-        CModelInfo *info = store();
-        return info ? info->GetModelDataInfoPortCnt(mac) : 0;
-    };
-    s.clearDanteInfo = [store](const QByteArray &mac) {
-        if (CModelInfo *info = store())
-            info->ClearDanteInfo(mac);
-    };
-    s.updateModelDataInfoLoopStatus = [store](int code, const QByteArray &mac, int port, bool loop) {
-        if (CModelInfo *info = store())
-            info->UpdateModelDataInfoLoopStatus(code, mac, port, loop);
-    };
-    return s;
+    return StoreModelServices();
 }
 
 QList<ConnectInfo> CNetworkManager::SnapshotConnections()

@@ -2,6 +2,7 @@
 // event ends here and becomes a caution, a history entry, both or nothing.
 
 #include "CNetworkManager.h"
+#include "CoreServiceWiring.h"
 
 #include "CModelInfo.h"
 #include "DebugLog.h"
@@ -48,25 +49,7 @@ QString SafeModeName(const EventData &data)
 
 CNetworkManager::EventModelServices CNetworkManager::DefaultEventModelServices()
 {
-    // The store is looked up at every call, as in DefaultModelServices.
-    auto store = []() -> CModelInfo * {
-        IMainWindow *window = IMainWindow::GetMainWindow();
-        return window ? window->GetModelInfo() : nullptr;
-    };
-    EventModelServices s;
-    s.getModelType = [store](const QByteArray &mac) {
-        CModelInfo *info = store();
-        return info ? info->GetModelType(mac) : ModelTypeUnknown;
-    };
-    s.setSfpRecvPortStatus = [store](const QByteArray &mac, int port, int status) {
-        if (CModelInfo *info = store())
-            info->SetModelPortInfoSfpRecvPortStatus(mac, port, status);
-    };
-    s.setSfpSendPortStatus = [store](const QByteArray &mac, int port, int status) {
-        if (CModelInfo *info = store())
-            info->SetModelPortInfoSfpSendPortStatus(mac, port, status);
-    };
-    return s;
+    return StoreEventModelServices();
 }
 
 void CNetworkManager::SetEventModelServices(const EventModelServices &services)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
+
 class CModelInfo;
 class CNetworkController;
 class CNetworkManager;
@@ -23,9 +25,11 @@ class IMainWindow
 public:
     virtual ~IMainWindow() = default;
 
-    // The process-wide window pointer, set once by the window's constructor.
-    static IMainWindow *GetMainWindow() { return s_mainWindow; }
-    static void SetMainWindow(IMainWindow *window) { s_mainWindow = window; }
+    // The process-wide window pointer, set by the window's constructor and
+    // cleared by its destructor before anything it owns goes, so that a
+    // thread left running at exit finds null instead of a destroyed window.
+    static IMainWindow *GetMainWindow() { return s_mainWindow.load(); }
+    static void SetMainWindow(IMainWindow *window) { s_mainWindow.store(window); }
 
     virtual CModelInfo *GetModelInfo() = 0;
     virtual CNetworkController *GetNetworkController() = 0;
@@ -58,5 +62,5 @@ public:
     static constexpr int kNoAdapterMac = 0x10000001;
 
 private:
-    static inline IMainWindow *s_mainWindow = nullptr;
+    static inline std::atomic<IMainWindow *> s_mainWindow{nullptr};
 };

@@ -2,6 +2,15 @@
 # Builds the program and starts it. Capture needs raw-socket rights: the built
 # binary gets cap_net_raw and cap_net_admin, so the window itself runs as you.
 set -euo pipefail
+
+# Said before anything is installed or built: without a display the window
+# cannot open.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "start: no display (DISPLAY is not set). Run this from a desktop session," >&2
+  echo "       or start an X server first, e.g.: Xvfb :1 & DISPLAY=:1 $0" >&2
+  exit 1
+fi
+
 cd "$(dirname "$0")/.."
 tools/setup-deps.sh
 tools/build.sh default
@@ -12,9 +21,4 @@ sudo_cmd=()
 "${sudo_cmd[@]}" setcap cap_net_raw,cap_net_admin=eip "$bin" \
   || echo "start: could not grant capture rights; the switch search will not work" >&2
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "start: no display (DISPLAY is not set). Run this from a desktop session," >&2
-  echo "       or start an X server first, e.g.: Xvfb :1 & DISPLAY=:1 $0" >&2
-  exit 1
-fi
 exec "$bin" "$@"

@@ -3,7 +3,9 @@
 #include "CModelInfo.h"
 #include "CNetworkController.h"
 #include "CNetworkManager.h"
+#include "CNotifyAddrChangeThread.h"
 #include "CSnapshot.h"
+#include "CoreServiceWiring.h"
 #include "DebugLog.h"
 #include "FolderPath.h"
 #include "SingleInstance.h"
@@ -28,9 +30,8 @@
 // connects and sends nothing is dropped after this, without blocking the window.
 static const int kWakeUpReadTimeoutMs = 2000;
 
-// How long the destructor waits, after closing, for threads that still run
-// before it deletes what they use.
-static const int kDestructorWaitMs = 3000;
+// How long the address-change watcher may take to end; it ends at once.
+static const int kAddrWatchStopMs = 2000;
 
 VRDmonitor::VRDmonitor(QWidget *parent) : VRDmonitor(std::make_unique<CNetworkController>(), parent) {}
 
@@ -61,12 +62,17 @@ void VRDmonitor::Construct()
     m_modelInfo = new CModelInfo();
     m_networkManager = new CNetworkManager();
     m_snapshot = new CSnapshot();
-    WireCoreServices();
+    WireCoreServices(*m_networkManager.load(), *m_snapshot.load());
+    CModelInfo::SetFwStatusEmitter(&VRDmonitor::EmitFwUpdateStatus);
 
+    // The menu commands whose work is not built yet stay off instead of
+    // doing nothing.
     connect(ui.actionExit, &QAction::triggered, this, &QWidget::close);
+    for (QAction *pending : {ui.actionNew, ui.actionOpen, ui.actionSaveAs, ui.actionSetIPAddress, ui.actionImport,
+                             ui.actionExport, ui.actionBasicSetting, ui.actionAbout, ui.actionLegal})
+        pending->setEnabled(false);
     m_processNetworkSetting = new QProcess(this);
     m_processDANTE = new QProcess();
-    m_processWebSetting = new QProcess();
 
     ui.frameMessage->hide();
     ui.frameDeviceDetail->setStyleSheet(
@@ -74,6 +80,9 @@ void VRDmonitor::Construct()
     ui.pushButtonBaseSetting->hide();
     ui.pushButtonWebSetting->hide();
     ui.pushButtonDANTEController->hide();
+    m_processWebSetting = new QProcess();
+    InitTabWidgetSlaveImage();
+    InitWidgetDANTEImage();
 
     const QString panel = QStringLiteral(".QFrame{background-color:rgb(40, 40, 40); border-radius:4px;}");
     ui.frameTree->setStyleSheet(panel);
@@ -118,92 +127,8 @@ void VRDmonitor::Construct()
     readSettings();
     StartMonitoring();
     updateIpAddrDisp();
-}
-
-void VRDmonitor::WireCoreServices()
-{
-    // The objects reach each other through the window; each service looks its
-    // object up at every call, so that one already deleted at shutdown is
-    // simply skipped.
-    CSnapshot::Services snap;
-    snap.getModelType = [this](const QByteArray &mac) {
-        CModelInfo *info = GetModelInfo();
-        return info ? int(info->GetModelType(mac)) : int(ModelTypeUnknown);
-    };
-    snap.getModelDataInfoList = [this] {
-        QList<ModelDataInfo> list;
-        if (CModelInfo *info = GetModelInfo())
-            info->GetModelDataInfoList(list);
-        return list;
-    };
-    snap.setModelDataModelName = [this](const QByteArray &mac, const QString &name) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelDataModelName(mac, name);
-    };
-    snap.setModelDataSystemName = [this](const QByteArray &mac, const QString &name) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelDataSystemName(mac, name);
-    };
-    snap.initLabelSettingData = [this] {
-        if (CModelInfo *info = GetModelInfo())
-            info->InitLabelSettingData();
-    };
-    snap.getConnectInfoList = [this] {
-        QList<ConnectInfo> list;
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->GetConnectInfoList(list);
-        return list;
-    };
-    snap.getTermConnectInfoList = [this] {
-        QList<TermConnectInfo> terms;
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->GetTermConnectInfoList(terms);
-        QList<CSnapshot::Terminal> out;
-        out.reserve(terms.size());
-        for (const TermConnectInfo &t : qAsConst(terms))
-            out.append({ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()), t.GetRecognitionCnt()});
-        return out;
-    };
-    snap.sendNotifyRequest = [this](int mask, const QString &reason) {
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->SendNotifyRequest(mask, reason);
-    };
-    m_snapshot.load()->SetServices(snap);
-
-    // The manager's record operations that the store offers.
-    CNetworkManager::ModelServices model;
-    model.setModelDataInfoListReply = [this](const NetworkSearchReply &reply) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelDataInfoList(reply);
-    };
-    model.delModelPortInfo = [this](const QByteArray &mac, int port, bool keepLooped) {
-        if (CModelInfo *info = GetModelInfo())
-            info->DelModelPortInfo(mac, port, keepLooped);
-    };
-    model.getModelDataInfoPortCnt = [this](const QByteArray &mac) {
-        CModelInfo *info = GetModelInfo();
-        return info ? info->GetModelDataInfoPortCnt(mac) : 0;
-    };
-    CNetworkManager *manager = m_networkManager.load();
-    manager->SetModelServices(model);
-
-    CNetworkManager::EventModelServices events;
-    events.getModelType = [this](const QByteArray &mac) {
-        CModelInfo *info = GetModelInfo();
-        return info ? info->GetModelType(mac) : ModelTypeUnknown;
-    };
-    events.setSfpRecvPortStatus = [this](const QByteArray &mac, int port, int status) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelPortInfoSfpRecvPortStatus(mac, port, status);
-    };
-    events.setSfpSendPortStatus = [this](const QByteArray &mac, int port, int status) {
-        if (CModelInfo *info = GetModelInfo())
-            info->SetModelPortInfoSfpSendPortStatus(mac, port, status);
-    };
-    manager->SetEventModelServices(events);
-    manager->SetJobFactories(CNetworkManager::TerminalJobFactories());
-
-    CModelInfo::SetFwStatusEmitter(&VRDmonitor::EmitFwUpdateStatus);
+    m_addrChangeThread = std::make_unique<CNotifyAddrChangeThread>();
+    m_addrChangeThread->start(QThread::InheritPriority);
 }
 
 int VRDmonitor::StartMonitoring()
@@ -316,6 +241,8 @@ int VRDmonitor::DispMessageQuestion(const QString &text)
 
 void VRDmonitor::RequestStopAllThreads()
 {
+    if (!m_exitClock.isValid())
+        m_exitClock.start();
     // Cancel first: a worker waiting for a switch's reply ends that wait at
     // once and sees its stop request, instead of running out its time-out.
     m_networkController->SetCancel(true);
@@ -383,39 +310,64 @@ VRDmonitor::~VRDmonitor()
 {
     writeSettings();
 
+    // It only asks the window to refresh; its wait ends at once.
+    if (m_addrChangeThread) {
+        m_addrChangeThread->RequestStop();
+        if (m_addrChangeThread->wait(kAddrWatchStopMs))
+            m_addrChangeThread.reset();
+        else
+            LeaveToExit(m_addrChangeThread.release());
+    }
+
     delete m_localServer;
     m_localServer = nullptr;
     delete m_processDANTE;
     m_processDANTE = nullptr;
 
-    // A window that was never closed stops its workers here. Then the threads
-    // that did not end while closing get a last bounded wait: the device
+    // A window that was never closed stops its workers here. The threads that
+    // did not end while closing get the rest of the exit's time: the device
     // access threads call the store and the window, the workers call the
     // facade, so none of those may go while one of them still runs.
     if (!m_closeDone)
         RequestStopAllThreads();
-    QElapsedTimer clock;
-    clock.start();
     int mask = PollThreadsEnded(0);
-    while (mask != kAllThreadsEnded && clock.elapsed() < kDestructorWaitMs) {
+    while (mask != kAllThreadsEnded && m_exitClock.elapsed() < kExitWaitMs) {
         QThread::msleep(10);
         mask = PollThreadsEnded(mask);
     }
-    if (!(mask & 0x10)) {
-        // Deleting the store under a device access thread that still runs
-        // would crash the exit; leaving it to the process end does not.
-        TESS_DEBUG("device access threads still run (0x%04X); the monitoring objects are left to the exit", mask);
-        m_modelInfo = nullptr;
-        m_networkManager = nullptr;
-        m_snapshot = nullptr;
+
+    // From here on no thread finds the window; one that took the pointer just
+    // before gets a moment to finish its call.
+    if (IMainWindow::GetMainWindow() == this)
+        IMainWindow::SetMainWindow(nullptr);
+    if (mask != kAllThreadsEnded) {
+        // Deleting what a running thread uses would crash the exit, and
+        // waiting for it would hang it; leaving it to the process end does
+        // neither.
+        TESS_DEBUG("threads still run (0x%04X); the monitoring objects are left to the exit", mask);
+        QThread::msleep(kClosePollMs);
+        LeaveToExit(m_modelInfo.exchange(nullptr));
+        LeaveToExit(m_networkManager.exchange(nullptr));
+        LeaveToExit(m_snapshot.exchange(nullptr));
+        LeaveToExit(m_networkController.release());
     }
-    // Each destructor leaves a thread of its own that still runs undeleted.
     delete m_modelInfo.exchange(nullptr);
     delete m_networkManager.exchange(nullptr);
     delete m_snapshot.exchange(nullptr);
     delete m_processWebSetting;
     m_processWebSetting = nullptr;
-    // The facade member ends last and joins its (ended) threads.
+    // The facade member, when still here, ends last and joins its ended threads.
+}
+
+void VRDmonitor::LeaveToExit(void *object)
+{
+    // Kept reachable until the process ends, so a leak check does not count
+    // what was left on purpose. A few objects per exit at most.
+    static std::atomic<void *> s_leftToExit[16];
+    static std::atomic<int> s_count{0};
+    const int slot = s_count.fetch_add(1);
+    if (object && slot < 16)
+        s_leftToExit[slot].store(object);
 }
 
 // ---- Settings ----

@@ -7,6 +7,8 @@
 #include "ui_VRDmonitor.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QSet>
@@ -16,6 +18,7 @@
 #include <QNetworkInterface>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -23,6 +26,7 @@
 
 class CModelInfo;
 class DanteInfo;
+class CNotifyAddrChangeThread;
 class CNetworkController;
 class CNetworkManager;
 class CSnapshot;
@@ -89,6 +93,19 @@ public:
     // still the running one, so a value never reaches a destroyed dialog.
     static void EmitFwUpdateStatus(SlaveSettingDialog *dialog, int status);
 
+    // ---- The panel area's start-up look (VRDmonitorImages.cpp) ----
+    static constexpr int kPanelPorts = 28;
+    int InitTabWidgetSlaveImage();
+    int InitWidgetDANTEImage();
+    // The style of a device table cell widget: white 9-point text and, with
+    // `background`, the colour behind it.
+    static int SetWidgetStyleSheet(QWidget *widget, bool background, QColor color);
+    // Appends the bandwidth tab as the second tab; 0x10000001 and nothing
+    // else unless the tab widget holds exactly one tab.
+    int AddTabBandwidthUsage();
+    void HidePortStateLabels();
+    void HideBandwidthUsageLabels();
+
     // The first geometry, once after show(): never smaller than 1200 x 700.
     int ApplyWindowGeometry();
 
@@ -105,6 +122,10 @@ public:
     // The end mask once every group has reported its end: model store 0x1,
     // device access 0x10, network manager 0x100, snapshot 0x1000.
     static constexpr int kAllThreadsEnded = 0x1111;
+    // The whole exit's bound, from the first stop request: closing waits
+    // kCloseWaitMs of it, the destructor the rest. What still runs then is
+    // left to the process end, undeleted.
+    static constexpr int kExitWaitMs = 6000;
 
 signals:
     void quit();
@@ -146,7 +167,6 @@ private:
     void RequestStopAllThreads();
     // One pass over the four groups: ORs the end bit of each that has ended.
     int PollThreadsEnded(int mask);
-    void WireCoreServices();
 
     Ui::VRDmonitorClass ui;
 
@@ -194,6 +214,15 @@ private:
 
     // closeEvent has stopped the workers and accepted.
     bool m_closeDone = false;
+    // Runs from the first stop request on.
+    QElapsedTimer m_exitClock;
+    std::unique_ptr<CNotifyAddrChangeThread> m_addrChangeThread;
+    static void LeaveToExit(void *object);
+
+    // The bandwidth tab: null while it does not exist.
+    QWidget *m_bandwidthTabPage = nullptr;
+    QLabel *m_bandwidthPanelLabel = nullptr;
+    std::array<QLabel *, kPanelPorts> m_bandwidthUsageLabels{};
 
     // ---- tree ----
     // The capture adapter: the list of adapters, the tool-bar combo box, the

@@ -8,6 +8,7 @@
 #include "DebugLog.h"
 #include "EModelNo.h"
 #include "EModelType.h"
+#include "FolderPath.h"
 #include "MacAddress.h"
 #include "ModelLabelInfo.h"
 
@@ -78,7 +79,7 @@ QString VRDmonitor::ModelIconPath(const QByteArray &mac)
     CModelInfo *modelInfo = GetModelInfo();
     const int no = modelInfo ? int(modelInfo->GetModelNo(mac)) : 0;
     if (no == 0)
-        return QStringLiteral("icon/A00_default.png");
+        return GetFolderPath(FolderProgram) + QStringLiteral("/icon/A00_default.png");   // whatever the working folder
     if (no < 0 || no >= int(std::size(kIcons)))
         return QString();
     return QStringLiteral(":/VRDmonitor/Resources/") + QLatin1String(kIcons[no]);

@@ -1,11 +1,20 @@
-// The manager's default record operations reach the window's real model
-// store: search replies, neighbours, vanished ports, the loop state and the
-// SFP states of traps end up in the device records.
+// The wiring the window and these tests share reaches the real model store:
+// search replies, neighbours, vanished ports, the loop state and the SFP
+// states of traps, and the devices of a snapshot read, end up in the device
+// records.
 #include "CModelInfo.h"
 #include "CNetworkManager.h"
+#include "CSnapshot.h"
 #include "CompareMatchInfo.h"
+#include "CoreServiceWiring.h"
 #include "FakeMainWindow.h"
 #include "NetmgrTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,17 +41,26 @@ class tst_ModelStoreWiring : public QObject
     Q_OBJECT
 
 private:
-    // The window with a real store; the manager keeps its default services.
+    QTemporaryDir m_home;
+
+    // The window with a real store, manager and snapshot, wired as the window
+    // wires them; the manager's own defaults are emptied first, so only the
+    // wiring can make a record.
     struct Fixture
     {
         FakeMainWindow window;
         CModelInfo store;
         JobRecorder jobs;
         CNetworkManager manager;
+        CSnapshot snapshot;
         Fixture()
         {
             window.SetModelInfo(&store);
             window.SetNetworkManager(&manager);
+            window.SetSnapshot(&snapshot);
+            manager.SetModelServices({});
+            manager.SetEventModelServices({});
+            WireCoreServices(manager, snapshot);
             manager.SetJobFactories(jobs.Factories());
         }
         ~Fixture()
@@ -72,6 +90,31 @@ private:
     };
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QCoreApplication::setOrganizationName(QStringLiteral("Kalvex"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
+    }
+
+    // A field left empty switches its operation off without a word: the lost
+    // devices' Dante state, the loop marks and the snapshot's records all
+    // went missing that way once.
+    void wiringLeavesNoOperationOut()
+    {
+        const CNetworkManager::ModelServices model = StoreModelServices();
+        QVERIFY(model.setModelDataInfoListReply && model.setModelDataInfoListConnect && model.delModelPortInfo
+                && model.getModelDataInfoPortCnt && model.clearDanteInfo && model.updateModelDataInfoLoopStatus);
+        const CNetworkManager::EventModelServices events = StoreEventModelServices();
+        QVERIFY(events.getModelType && events.setSfpRecvPortStatus && events.setSfpSendPortStatus);
+        const CSnapshot::Services snap = SnapshotServices();
+        QVERIFY(snap.getModelType && snap.getModelDataInfoList && snap.setModelDataInfoList
+                && snap.setModelDataModelName && snap.setModelDataSystemName && snap.setDanteDeviceName
+                && snap.initLabelSettingData && snap.getConnectInfoList && snap.getTermConnectInfoList
+                && snap.sendNotifyRequest);
+    }
+
     void searchRepliesAndNeighboursBecomeRecords()
     {
         Fixture f;
@@ -143,6 +186,35 @@ private slots:
         f.manager.SetCompareMatchInfoListForTest({CompareMatchInfo(QByteArray::fromHex("020000000001"), 1, Mac(9), 0)});
         f.manager.UpdateEventInfo(Mac(9), 2, 3, 0, none);
         QVERIFY(!f.Port(Mac(9), 3).present);
+    }
+
+    // The connection section names devices the store may never have seen;
+    // each gets a record, and a Dante device its Dante name.
+    void snapshotReadCreatesDeviceRecords()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(CSnapshot::GetSnapshotFilePath()).path()));
+        QFile file(CSnapshot::GetSnapshotFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\xef\xbb\xbf[FORMAT]\nTYPE = NETWORK_SNAPSHOT\nVERSION = 1.0\n\n"
+                   "[CONNECTION]\n" TESS_MAKER_OUI_1 "200011_3 = 001dc1000077\n"
+                   TESS_MAKER_OUI_1 "200011_5 = 020000000099\n\n"
+                   "[MODELTYPE]\n001dc1000077 = \"stage box\"\n");
+        file.close();
+        const QByteArray dante = QByteArray::fromHex("001dc1000077");
+        const QByteArray other = QByteArray::fromHex("020000000099");
+        QVERIFY(!f.HasRecord(dante));
+
+        QCOMPARE(f.snapshot.ReadSnapshotFile(), 0);
+        QCOMPARE(f.snapshot.GetSnapConnectInfoList().size(), 2);
+        QVERIFY(f.HasRecord(dante));
+        QVERIFY(f.HasRecord(other));
+        QCOMPARE(f.Record(dante).GetModelName(), QStringLiteral("stage box"));
+        QCOMPARE(f.store.GetModelType(dante), ModelTypeDante);
+        DanteInfo info;
+        f.store.GetDanteInfo(dante, info);
+        QCOMPARE(info.GetDeviceName(), QStringLiteral("stage box"));
+        QVERIFY(f.Record(dante).GetDanteDevice());
     }
 
     void withoutAStoreNothingIsRecordedAndNothingBreaks()

@@ -5,6 +5,7 @@
 #include "FontSubstitution.h"
 #include "ShellTestSupport.h"
 #include "Translation.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,67 +17,11 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <csignal>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
-
 namespace {
 
 // Set in a child's environment: the child starts the window and prints what
 // it shows instead of running the tests.
 const char kChildMode[] = "TST_MAINWINDOW_CHILD";
-
-// An Xvfb on the first free display; its number comes back on a pipe.
-class XServer
-{
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const std::string fd = std::to_string(fds[1]);
-        const char *args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24",
-                              "-nolisten", "tcp", nullptr};
-        const int rc = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char **>(args), environ);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            m_pid = 0;
-            return false;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            Stop();
-            return false;
-        }
-        m_display = ":" + number;
-        return true;
-    }
-    void Stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-    }
-    ~XServer() { Stop(); }
-    const std::string &Display() const { return m_display; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
 
 QString ProgramFolder()
 {
@@ -273,13 +218,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kChildMode))
         return PrintTexts(argc, argv);
-    XServer x;
-    if (x.Start()) {
-        qputenv("DISPLAY", x.Display().c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        fprintf(stderr, "Xvfb could not be started; running offscreen\n");
-    }
+    XvfbServer x("1920x1200x24");
+    XvfbServer::UseForThisProcess(x);
     int rc = 0;
     {
         QApplication app(argc, argv);

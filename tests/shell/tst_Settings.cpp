@@ -92,6 +92,10 @@ void tst_Settings::roundTrip()
         where = window.geometry();
         QVERIFY(window.frameGeometry().width() >= 1200);
         QVERIFY(window.frameGeometry().height() >= 700);
+        // What was read is gone from the store: only the destructor's writing
+        // can bring it back.
+        QSettings().clear();
+        QVERIFY(!QSettings().contains(QStringLiteral("BasicConfigInfo/MoniTimeIntSlave")));
     } // the destructor writes the settings
     QSettings settings;
     QCOMPARE(settings.value(QStringLiteral("BasicConfigInfo/MoniTimeIntSlave")).toInt(), 5);

@@ -6,6 +6,10 @@
 #include "ShellTestSupport.h"
 
 #include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -53,6 +57,50 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Device access threads that never end by themselves, as ones stuck for good
+// would: one of them keeps reaching the window through the seam. Its end
+// joins them, as the real facade's does, so deleting it while they run would
+// hang the exit; it notes that instead.
+class StuckFacade : public FakeNetworkController
+{
+public:
+    ~StuckFacade() override
+    {
+        if (m_thread.joinable()) {
+            s_deletedWhileRunning = true;
+            Release();
+        }
+    }
+    int Start() override
+    {
+        m_thread = std::thread([this] {
+            // Only looks: a call through a pointer taken just before the
+            // seam is cleared is not ordered with the window's end.
+            while (!m_release.load()) {
+                m_seesWindow = IMainWindow::GetMainWindow() != nullptr;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        return FakeNetworkController::Start();
+    }
+    bool AreThreadsStopped() override { return false; }
+    // The test lets them go once the window is gone.
+    void Release()
+    {
+        m_release = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool SeesWindow() const { return m_seesWindow.load(); }
+    static inline std::atomic<bool> s_deletedWhileRunning{false};
+
+private:
+    std::atomic<bool> m_release{false};
+    std::atomic<bool> m_seesWindow{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_Shutdown : public QObject
@@ -64,6 +112,7 @@ private slots:
     void init();
     void closeWaitsBounded_data();
     void closeWaitsBounded();
+    void exitBoundedWhenThreadsNeverEnd();
 
 private:
     QTemporaryDir m_home;
@@ -141,6 +190,34 @@ void tst_Shutdown::closeWaitsBounded()
     window.reset();
     QCOMPARE(lines.Count(QStringLiteral("left undeleted")), 0);
     QCOMPARE(lines.Count(QStringLiteral("left to the exit")), 0);
+}
+
+// The whole exit stays within its bound although the device access threads
+// never end: what they use is left to the process end, not deleted under them
+// or waited for without end, and they no longer find the window.
+void tst_Shutdown::exitBoundedWhenThreadsNeverEnd()
+{
+    DebugLines lines;
+    BoxCloser boxes;
+    auto facade = std::make_unique<StuckFacade>();
+    StuckFacade *stuck = facade.get();
+    auto window = MakeWindow(std::move(facade));
+    window->show();
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(window->close());
+    window.reset();
+    const qint64 exit = clock.elapsed();
+    QVERIFY2(exit >= VRDmonitor::kExitWaitMs && exit < VRDmonitor::kExitWaitMs + 1500, qPrintable(QString::number(exit)));
+    QVERIFY(!StuckFacade::s_deletedWhileRunning.load());
+    QCOMPARE(lines.Count(QStringLiteral("left to the exit")), 1);
+    QCOMPARE(IMainWindow::GetMainWindow(), nullptr);
+    QTRY_VERIFY(!stuck->SeesWindow());
+
+    // Left running on purpose; let go here so the test ends clean.
+    stuck->Release();
+    delete stuck;
 }
 
 QTEST_MAIN(tst_Shutdown)

@@ -15,6 +15,7 @@ private slots:
     void initTestCase();
     void ownedObjectsAndNoAdapter();
     void selectedDeviceAfterVrd1Switch();
+    void storeOperationsWiredInTheWindow();
 
 private:
     QTemporaryDir m_home;
@@ -71,6 +72,37 @@ void tst_WindowServices::selectedDeviceAfterVrd1Switch()
     QCOMPARE(window->GetSelectMACAddress(), sw);
     window->SetSelectMACAddress(QByteArray());
     QVERIFY(window->GetSelectMACAddress().isEmpty());
+}
+
+// The shipped window, not a test's own wiring: a switch's first reply gives
+// its neighbours records, and a loop trap marks the port.
+void tst_WindowServices::storeOperationsWiredInTheWindow()
+{
+    BoxCloser boxes;
+    const QByteArray sw = QByteArray::fromHex(TESS_MAKER_OUI_1 "000021");
+    const QByteArray neighbour = QByteArray::fromHex("020000000021");
+    auto facade = std::make_unique<FakeNetworkController>();
+    FakeNetworkController *fake = facade.get();
+    auto window = MakeWindow(std::move(facade));
+    CModelInfo *store = window->GetModelInfo();
+    CNetworkManager *manager = window->GetNetworkManager();
+
+    fake->AddSwitch(sw, "KMT420-8G", "stage left");
+    fake->SetNeighbour(sw, 4, neighbour);
+    manager->NotifyNetworkMonitorRestart();
+    QTRY_VERIFY_WITH_TIMEOUT(store->GetModelType(sw) == ModelTypeSwitch, 10000);
+    ModelDataInfo record;
+    QTRY_VERIFY_WITH_TIMEOUT((store->GetModelDataInfo(neighbour, record), record.GetMacAddress() == neighbour),
+                             10000);
+
+    manager->SetCompareMatchInfoListForTest({CompareMatchInfo(QByteArray::fromHex("020000000001"), 1, sw, 0)});
+    QVERIFY(manager->UpdateEventInfo(sw, 2, 6, 0, EventData{}) & 2);
+    QList<ModelPortInfo> ports;
+    store->GetModelPortInfo(sw, ports);
+    bool looped = false;
+    for (const ModelPortInfo &p : qAsConst(ports))
+        looped |= p.GetPortNo() == 6 && p.GetLoop();
+    QVERIFY(looped);
 }
 
 QTEST_MAIN(tst_WindowServices)

@@ -255,7 +255,8 @@ private slots:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("path");
-        QTest::newRow("none") << QString() << "icon/A00_default.png";
+        // The program folder's own, not one under the working folder.
+        QTest::newRow("none") << QString() << QCoreApplication::applicationDirPath() + "/icon/A00_default.png";
         QTest::newRow("VRD1-8") << "VRD1-8" << ":/VRDmonitor/Resources/icon_vrd1-8_65x32.png";
         QTest::newRow("KMT430-24G") << "KMT430-24G" << ":/VRDmonitor/Resources/kmt430_24g.png";
         QTest::newRow("HTQ50") << "HTQ50" << ":/VRDmonitor/Resources/icon_htq50.png";

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -61,6 +62,12 @@ private:
     {
         auto *item = new QTreeWidgetItem(m_window->Tree(), {"x"});
         item->setData(0, Qt::UserRole, A);
+    }
+
+    static QByteArray ReadSys(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     }
 
 private slots:
@@ -209,13 +216,23 @@ private slots:
         devices.append({"tessnosuch0", QString()});
         m_facade->SetNetworkIFList(devices);
         const QList<NetworkIFInfo> list = m_window->UpdateNetworkIFList(all);
+        // What should be offered, from the kernel's own account of each
+        // interface (not Qt's flags): up, running or multicast-capable, not
+        // the loopback, with an Ethernet-sized address.
         QStringList expected;
+        bool sawLoopback = false;
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            const int flags = int(it->flags());
-            if ((flags & 0x23) && !(flags & QNetworkInterface::IsLoopBack)
-                && MacTextToBytes(StripMacSeparators(it->hardwareAddress())).size() == 6)
+            const QString sys = QStringLiteral("/sys/class/net/") + it->name();
+            const uint kernelFlags = ReadSys(sys + QStringLiteral("/flags")).toUInt(nullptr, 16);
+            const bool loopback = kernelFlags & 0x8;   // IFF_LOOPBACK
+            sawLoopback |= loopback;
+            const bool offered = (kernelFlags & (0x1 | 0x40 | 0x1000)) && !loopback;   // IFF_UP, IFF_RUNNING, IFF_MULTICAST
+            const bool ethernetSized = ReadSys(sys + QStringLiteral("/addr_len")) == "6"
+                                       && ReadSys(sys + QStringLiteral("/address")) != "00:00:00:00:00:00";
+            if (offered && ethernetSized)
                 expected << it->name();
         }
+        QVERIFY2(sawLoopback, "the loopback is listed, so leaving it out is checked");
         QStringList got;
         for (const NetworkIFInfo &info : list) {
             got << info.deviceName;

@@ -389,7 +389,7 @@ private slots:
         Save(m_window.get(), "main-window-en.png");
         QCoreApplication::removeTranslator(&english);
         QVERIFY2(filled, qPrintable(Shape()));
-        QVERIFY(m_window->findChild<QAction *>("actionExit")->text() != QString::fromUtf8("終了"));
+        QCOMPARE(m_window->findChild<QAction *>("actionExit")->text(), QStringLiteral("E&xit"));
     }
 
     // The English window with the KMT420 selected: table headers, detail

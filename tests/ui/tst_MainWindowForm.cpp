@@ -177,7 +177,11 @@ private slots:
         QCOMPARE(ui.tableWidget->columnCount(), 10);
         QVERIFY(ui.tableWidget->isSortingEnabled());
         QCOMPARE(ui.tableWidget->selectionMode(), QAbstractItemView::NoSelection);
-        QVERIFY(!ui.tableWidget->verticalHeader()->isVisible() || ui.tableWidget->verticalHeader()->isHidden());
+        // Shown, so that "not visible" means the header itself is hidden.
+        w.show();
+        QVERIFY(ui.tableWidget->isVisible());
+        QVERIFY(!ui.tableWidget->verticalHeader()->isVisible());
+        QVERIFY(ui.tableWidget->horizontalHeader()->isVisible());
         QCOMPARE(ui.tableWidget->horizontalHeader()->minimumSectionSize(), 35);
         QCOMPARE(ui.tableWidgetMessage->columnCount(), 2);
         QCOMPARE(ui.tableWidgetMessage->font().pointSize(), 8);

@@ -151,6 +151,10 @@
 <context>
     <name>VRDmonitor</name>
     <message>
+        <source>帯域使用量</source>
+        <translation>Bandwidth usage</translation>
+    </message>
+    <message>
         <source>Kalvex Tessaline</source>
         <translation>Kalvex Tessaline</translation>
     </message>

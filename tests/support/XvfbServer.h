@@ -6,24 +6,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 extern char **environ;
 
 // An X server of the test's own on the first free display, so that the
-// window is drawn by a real window system; false when Xvfb cannot start.
+// window is drawn by a real window system. `screen` is Xvfb's
+// WIDTHxHEIGHTxDEPTH of screen 0.
 class XvfbServer
 {
 public:
+    explicit XvfbServer(std::string screen = "1600x1000x24") : m_screen(std::move(screen)) {}
     ~XvfbServer() { Stop(); }
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
 
+    // False when Xvfb cannot start or names no display within 10 s.
     bool Start()
     {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
         const std::string fd = std::to_string(fds[1]);
-        const char *args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+        const char *args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(),
                               "-nolisten", "tcp", nullptr};
         const int rc = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char **>(args), environ);
         close(fds[1]);
@@ -57,16 +64,21 @@ public:
 
     const std::string &Display() const { return m_display; }
 
-    // Runs the test program on Xvfb when it starts, offscreen otherwise.
-    static void UseForThisProcess(XvfbServer &server)
+    // Runs the test program on Xvfb when it starts, offscreen otherwise
+    // (with a line saying so); true on Xvfb.
+    static bool UseForThisProcess(XvfbServer &server)
     {
         if (server.Start()) {
             setenv("DISPLAY", server.Display().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+            return true;
         }
+        fprintf(stderr, "Xvfb could not be started; running offscreen\n");
+        return false;
     }
 
 private:
+    std::string m_screen;
     pid_t m_pid = 0;
     std::string m_display;
 };
