@@ -327,7 +327,6 @@ public:
     static QColor GetUnknownDeviceColor();
     bool IsKalvexModel(const QByteArray &mac);
     bool IsDanteDevice(const QByteArray &mac);
-    static int SetWidgetStyleSheet(QWidget *widget, bool coloured, const QColor &colour);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The detail text of the selected device, and the nothing-selected state.
@@ -348,9 +347,6 @@ public:
 
     // What the selection asks of the panels and the message views (bodies in
     // VRDmonitorPending.cpp until those views exist).
-    int HidePortStateLabels();
-    int HideBandwidthUsageLabels();
-    int AddTabBandwidthUsage();
     int ClearTabBandwidthUsage();
     int RedrawDevicePanel(int tab);
     int DispDevicePanelImage(const QByteArray &mac, int tab);
@@ -382,7 +378,6 @@ private:
 
     QByteArray m_referenceNodeMacAddress;
     int m_currentPanelTab = 0;
-    QLabel *m_bandwidthPanelLabel = nullptr;   // the bandwidth tab's panel image, while that tab exists
     int m_tableCurrentRow = -1;
     int m_tableCurrentColumn = -1;
     // Refreshes held back while the user types in a cell of the table (a

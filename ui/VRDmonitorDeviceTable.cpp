@@ -475,17 +475,6 @@ QColor VRDmonitor::GetUnknownDeviceColor()
     return QColor(0, 126, 230);
 }
 
-int VRDmonitor::SetWidgetStyleSheet(QWidget *widget, bool coloured, const QColor &colour)
-{
-    QString sheet = QStringLiteral("QWidget {") + QStringLiteral("color: white;")
-        + QStringLiteral("font-family: Meiryo UI; font-size : 9pt;");
-    if (coloured)
-        sheet += QStringLiteral("background:rgb(%1,%2,%3);").arg(colour.red()).arg(colour.green()).arg(colour.blue());
-    sheet += QStringLiteral("}");
-    widget->setStyleSheet(sheet);
-    return 0;
-}
-
 bool VRDmonitor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != ui.tableWidget)

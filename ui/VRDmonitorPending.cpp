@@ -29,12 +29,6 @@ void VRDmonitor::requestHistoryMessageDisp() {}
 
 // ---- What the selection asks of the panels and the message views ----
 
-// filled by the front panel code
-int VRDmonitor::HidePortStateLabels() { return 0; }
-// filled by the bandwidth usage code
-int VRDmonitor::HideBandwidthUsageLabels() { return 0; }
-// filled by the bandwidth usage code
-int VRDmonitor::AddTabBandwidthUsage() { return 0; }
 // filled by the bandwidth usage code
 int VRDmonitor::ClearTabBandwidthUsage() { return 0; }
 // filled by the front panel code; until then the empty switch panel takes
