@@ -255,6 +255,9 @@ public:
     int ResetTreeItemFont(QTreeWidgetItem *item, QTreeWidgetItem *target);
     int SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous);
     QString GetModelIconPath(const QByteArray &mac);
+    // The icon of a device without a model number, in the program folder's
+    // icon folder whatever the working folder.
+    static QString DefaultModelIconPath();
 
     int RemoveSnapshotFile();
 

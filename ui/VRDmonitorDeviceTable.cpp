@@ -45,7 +45,6 @@ enum Column {
 constexpr int kRowHeight = 35;
 constexpr int kSortKey = QDataSortTableWidgetItem::kSortKeyRole;
 const QColor kMismatchColour(244, 20, 0);
-const QString kDefaultIconPath = QStringLiteral("icon/A00_default.png");
 const QString kOthersIcon = QStringLiteral(":/VRDmonitor/Resources/others.png");
 const QString kSnapshotBoxName = QStringLiteral("SnapshotCheckbox");
 
@@ -236,7 +235,7 @@ int VRDmonitor::DispListConnectDevice(const QByteArray &parentMac)
         const QString path = GetModelIconPath(mac);
         auto *kindItem = new QDataSortTableWidgetItem;
         kindItem->setData(Qt::UserRole, mac);
-        if (path == kDefaultIconPath) {
+        if (path == DefaultModelIconPath()) {
             table->setCellWidget(row, ColKind, AddIconKindComboBox(label.GetIcon(), mac, coloured, colour));
             kindItem->setData(kSortKey, QFileInfo(label.GetIcon()).fileName());
         } else {

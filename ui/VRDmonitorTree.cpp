@@ -66,6 +66,11 @@ QString VRDmonitor::GetModelIconPath(const QByteArray &mac)
     return path;
 }
 
+QString VRDmonitor::DefaultModelIconPath()
+{
+    return GetFolderPath(FolderProgram) + QStringLiteral("/icon/A00_default.png");
+}
+
 QString VRDmonitor::ModelIconPath(const QByteArray &mac)
 {
     static const char *const kIcons[] = {
@@ -79,7 +84,7 @@ QString VRDmonitor::ModelIconPath(const QByteArray &mac)
     CModelInfo *modelInfo = GetModelInfo();
     const int no = modelInfo ? int(modelInfo->GetModelNo(mac)) : 0;
     if (no == 0)
-        return GetFolderPath(FolderProgram) + QStringLiteral("/icon/A00_default.png");   // whatever the working folder
+        return DefaultModelIconPath();
     if (no < 0 || no >= int(std::size(kIcons)))
         return QString();
     return QStringLiteral(":/VRDmonitor/Resources/") + QLatin1String(kIcons[no]);
