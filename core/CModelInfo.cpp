@@ -453,15 +453,18 @@ QHash<QByteArray, CModelInfo::TreeFacts> CModelInfo::GetTreeFacts(const QList<QB
     for (const QByteArray &mac : macs) {
         if (facts.contains(mac))
             continue;
+        static const ModelDataInfo kNoRecord;
+        static const ModelLabelInfo kNoLabel;   // a device without one takes the defaults
         const int record = m_deviceList.IndexOf(mac);
-        const ModelDataInfo info = record >= 0 ? m_deviceList.at(record) : ModelDataInfo();
+        const ModelDataInfo &info = record >= 0 ? m_deviceList.at(record) : kNoRecord;
         const int labelAt = m_labelList.IndexOf(mac);
-        // A device without a label record takes the record's defaults.
-        const ModelLabelInfo label = labelAt >= 0 ? m_labelList.at(labelAt) : ModelLabelInfo();
+        const ModelLabelInfo &label = labelAt >= 0 ? m_labelList.at(labelAt) : kNoLabel;
         TreeFacts f;
         f.type = ModelTypeOf(mac, info);
         f.modelNo = ModelNoOf(mac, info);
-        f.treeName = TreeDispNameOf(mac, info, label.GetLabel());
+        // Only the maker's devices and Dante devices become items.
+        if (f.type != ModelTypeUnknown)
+            f.treeName = TreeDispNameOf(mac, info, label.GetLabel());
         f.snapshotEnabled = label.GetSnapshotEnabled();
         facts.insert(mac, f);
     }

@@ -184,7 +184,8 @@ public:
 
     // What the connection tree shows of a device: the same answers as
     // GetModelType, GetModelNo, GetTreeDispName and the label's snapshot flag
-    // (set without a label record), for all of a redraw's devices in one pass
+    // (set without a label record; the name only for devices that can become
+    // items, kinds 0 to 3), for all of a redraw's devices in one pass
     // under the label and device locks.
     struct TreeFacts
     {
