@@ -3,6 +3,7 @@
 #include "CWinPcapController.h"
 #include "DebugLog.h"
 #include "IMainWindow.h"
+#include "Ipv4Text.h"
 #include "ManagementMessage.h"
 #include "VlanIdInfo.h"
 
@@ -21,29 +22,6 @@ bool IsZeroMac(const unsigned char *mac)
 {
     static const unsigned char zero[6] = {};
     return std::memcmp(mac, zero, 6) == 0;
-}
-
-// A prefix length as a dotted mask: 255 per whole octet, 256 - 2^(8-n) for a
-// partial one, 0 after it. False unless the text is a decimal number.
-bool PrefixLengthToDottedMask(const std::string &prefix, std::string *mask)
-{
-    if (prefix.empty() || prefix.size() > 10)
-        return false;
-    long n = 0;
-    for (char c : prefix) {
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + (c - '0');
-    }
-    std::string out;
-    for (int octet = 0; octet < 4; ++octet, n -= 8) {
-        const int value = n >= 8 ? 255 : n >= 1 ? 256 - (1 << (8 - n)) : 0;
-        if (octet)
-            out += '.';
-        out += std::to_string(value);
-    }
-    *mask = out;
-    return true;
 }
 
 } // namespace
@@ -202,7 +180,7 @@ int CNetworkController::ParseIPAddressSetting(const std::string &value, std::str
     if (blank == std::string::npos || slash == std::string::npos || slash < blank)
         return VRD_ERR_GENERAL;
     std::string dotted;
-    if (!PrefixLengthToDottedMask(value.substr(slash + 1), &dotted))
+    if (!PrefixLengthToSubnetMask(value.substr(slash + 1), &dotted))
         return VRD_ERR_GENERAL;
     if (address)
         *address = value.substr(blank + 1, slash - blank - 1);

@@ -237,6 +237,10 @@ public:
     // facade call that is under way. 0 after a full pass, else -1 (MAC not 6
     // bytes, a facade call failed, a flag set); what earlier steps stored stays.
     int GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+    // Fan speeds are asked for fans 1 to this at most: the most fans a Kalvex
+    // model carries. A switch that answers every fan number cannot keep the
+    // worker asking.
+    static constexpr int kMaxFans = 8;
     int GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
     int GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
 
@@ -284,6 +288,9 @@ public:
     int SetModelDataInfoList(const TermConnectInfo &term);
     int SetModelDataIpAddr(const QByteArray &mac, const QString &address);
     int SetModelDetailInfo(const QByteArray &mac, const ModelDetailInfo &detail);
+    // The serial number alone, in one step under the record lock, so that a
+    // common-information update in between is not undone.
+    int SetModelDataSerialNo(const QByteArray &mac, const QString &serial);
     // ---- end records ----
 
     // Worker control from the window.

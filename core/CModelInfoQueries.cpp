@@ -131,7 +131,7 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
     // Fans are asked one by one until the switch says there is no such fan
     // (invalid argument) or has no speed for it.
     QList<int> fanRpms;
-    for (int fan = 1;; ++fan) {
+    for (int fan = 1; fan <= kMaxFans; ++fan) {
         int rpm = -1;
         ret = facade->GetFanRpm(raw, fan, &rpm);
         if (ret == 2)
@@ -375,6 +375,25 @@ int CModelInfo::SetModelDetailInfo(const QByteArray &mac, const ModelDetailInfo 
         m_deviceList[pos].SetDetailInfo(detail);
         return 0;
     }
+    ModelDataInfo record;
+    record.SetMacAddress(mac);
+    record.SetDetailInfo(detail);
+    m_deviceList.append(record);
+    return 0;
+}
+
+int CModelInfo::SetModelDataSerialNo(const QByteArray &mac, const QString &serial)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos)) {
+        ModelDetailInfo detail = m_deviceList[pos].GetDetailInfo();
+        detail.SetSerialNo(serial);
+        m_deviceList[pos].SetDetailInfo(detail);
+        return 0;
+    }
+    ModelDetailInfo detail;
+    detail.SetSerialNo(serial);
     ModelDataInfo record;
     record.SetMacAddress(mac);
     record.SetDetailInfo(detail);

@@ -1,5 +1,6 @@
 #include "CNetworkManager.h"
 
+#include "CCautionRecheckThread.h"
 #include "CModelInfo.h"
 #include "CNetmngThreadController.h"
 #include "CNetmngWorkerThread.h"
@@ -112,6 +113,7 @@ CNetworkManager::CNetworkManager()
     : m_model(DefaultModelServices())
 {
     m_monitorThread = new CNetworkMonitorThread(this);
+    m_recheckThread = new CCautionRecheckThread(this);
     m_threadController = new CNetmngThreadController(this);
     m_jobs = TerminalJobFactories();
     SetProgramEventSink(this);
@@ -131,18 +133,42 @@ CNetworkManager::~CNetworkManager()
     QElapsedTimer clock;
     clock.start();
     const qint64 deadline = kDestructorWaitMs;
+    // The monitor starts jobs and the reaper deletes them: both end before
+    // the job lists are walked, and every job is asked to stop at once so
+    // that they end side by side. The lists are taken under their mutexes,
+    // in case one of the two did not end in time.
+    if (m_monitorThread)
+        m_monitorThread->StopRequest();
+    if (m_recheckThread)
+        m_recheckThread->StopRequest();
+    if (m_threadController)
+        m_threadController->StopRequest();
+    StopRequestVlanInfoUpdateThread();
+    StopRequestTermConnectUpdateThread();
+    StopRequestIpAddrUpdateThread();
+    StopRequestPortInfoUpdateThread();
     if (m_monitorThread)
         ReleaseThreadInDestructor(m_monitorThread, __LINE__, deadline - clock.elapsed());
-    for (CNetmngWorkerThread *t : qAsConst(m_vlanThreadList))
-        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
-    for (CNetmngWorkerThread *t : qAsConst(m_termThreadList))
-        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
-    for (CNetmngWorkerThread *t : qAsConst(m_ipThreadList))
-        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
-    for (CNetmngWorkerThread *t : qAsConst(m_portThreadList))
-        ReleaseThreadInDestructor(t, __LINE__, deadline - clock.elapsed());
+    // Not started is the usual state; a pass still reading gets its guard line.
+    if (m_recheckThread && m_recheckThread->IsEnded())
+        delete m_recheckThread;
+    else if (m_recheckThread)
+        ReleaseThreadInDestructor(m_recheckThread, __LINE__, deadline - clock.elapsed());
     if (m_threadController)
         ReleaseThreadInDestructor(m_threadController, __LINE__, deadline - clock.elapsed());
+    auto release = [&](QList<CNetmngWorkerThread *> &list, COrderedMutex &mutex, int line) {
+        QList<CNetmngWorkerThread *> taken;
+        {
+            Lock lock(mutex);
+            taken.swap(list);
+        }
+        for (CNetmngWorkerThread *t : qAsConst(taken))
+            ReleaseThreadInDestructor(t, line, deadline - clock.elapsed());
+    };
+    release(m_vlanThreadList, m_vlanThreadMutex, __LINE__);
+    release(m_termThreadList, m_termThreadMutex, __LINE__);
+    release(m_ipThreadList, m_ipThreadMutex, __LINE__);
+    release(m_portThreadList, m_portThreadMutex, __LINE__);
 }
 
 void CNetworkManager::ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int line, qint64 remainingMs)
@@ -713,6 +739,8 @@ int CNetworkManager::EndAllThread()
     s_closing = true;
     if (m_monitorThread)
         m_monitorThread->StopRequest();
+    if (m_recheckThread)
+        m_recheckThread->StopRequest();
     if (m_threadController)
         m_threadController->StopRequest();
     StopRequestVlanInfoUpdateThread();
@@ -729,7 +757,12 @@ bool CNetworkManager::IsFinishAllThread()
         delete m_monitorThread;
         m_monitorThread = nullptr;
     }
-    if (!m_monitorThread)
+    // The re-check thread counts with the monitor that starts it.
+    if (!m_monitorThread && m_recheckThread && m_recheckThread->IsEnded()) {
+        delete m_recheckThread;
+        m_recheckThread = nullptr;
+    }
+    if (!m_monitorThread && !m_recheckThread)
         bits |= 0x1;
     if (IsFinishVlanInfoUpdateThread())
         bits |= 0x2;

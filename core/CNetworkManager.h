@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 
+class CCautionRecheckThread;
 class CNetmngThreadController;
 class CNetmngWorkerThread;
 class CNetworkMonitorThread;
@@ -203,8 +204,21 @@ public:
 
     // ---- Events and cautions ----
     int UpdateEventInfo(QByteArray mac, int code, int value, int value2, EventData data) override;
-    // The periodic re-check of the cautions.
+    // The periodic re-check of the cautions, all of it in the caller's thread:
+    // UpdateEventInfoNoRead, then UpdateEventInfoRead.
     int UpdateEventInfo();
+    // The part without device reads: loop and PoE cautions not reported
+    // again, the port clean-up, then the renewed marks are cleared.
+    int UpdateEventInfoNoRead();
+    // The fan and backup-route reads. Only switches that answered the latest
+    // search are asked (one that missed it keeps its cautions until it
+    // answers again or is lost), and a switch whose read fails is not asked
+    // again in the same pass. A set `stop` ends the pass between reads.
+    int UpdateEventInfoRead(const std::atomic<bool> *stop = nullptr);
+    // The monitor's period end: UpdateEventInfoNoRead here, the reads on the
+    // re-check thread unless its previous pass still runs. Returns the mask
+    // of the part done here; the reads dispatch their own.
+    int UpdateEventInfoAsync();
     int DeleteEventInfo(QByteArray mac, int code, int port) override;
     bool FindCompareMatch(const QByteArray &mac, QByteArray &parentMac, int &port) override;
 
@@ -358,6 +372,13 @@ private:
     bool IsEventDeviceKnown(const QByteArray &mac);
     // Whether the switch is still in the known-switch list.
     bool IsKnownSwitch(const QByteArray &mac);
+    // 0 not a known switch, 1 known but silent in the latest search, 2 it
+    // answered the latest search.
+    int SwitchAnswerState(const QByteArray &mac);
+    // Whether a re-check read may ask the switch now: it answered the latest
+    // search and no read of it failed in this pass.
+    bool MayReadForRecheck(const QByteArray &mac);
+    void NoteRecheckReadFailed(const QByteArray &mac);
     int CheckEventPoeContTrap(const QByteArray &mac, int code, int port);
     int UpdateEventInfoSfpRecv(const QByteArray &mac, int code, int port);
     int UpdateEventInfoQosSend(const QByteArray &mac, int code, int port, int queueNo);
@@ -434,6 +455,11 @@ private:
     // Taken alone, last: guards the controller pointer against its deletion
     // while a job's start wakes the controller.
     std::mutex m_controllerWakeMutex;
+    CCautionRecheckThread *m_recheckThread = nullptr;
+    // The switches whose re-check read failed in the running pass. A leaf
+    // lock: nothing else is taken while it is held.
+    std::mutex m_recheckFailedMutex;
+    QList<QByteArray> m_recheckFailed;
 
     COrderedMutex m_slaveMutex{0};
     COrderedMutex m_connectMutex{1};

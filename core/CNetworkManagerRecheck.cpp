@@ -1,8 +1,11 @@
 // The periodic re-check of the cautions whose end the switches do not report,
 // and the clean-up of port cautions on ports where nothing hangs any more.
-// Runs in the monitor thread; device reads are made with no mutex held.
+// The part without device reads runs in the monitor thread; the fan and
+// backup-route reads run on the re-check thread, with no mutex held.
 
 #include "CNetworkManager.h"
+
+#include "CCautionRecheckThread.h"
 
 #include "CNetworkController.h"
 #include "DebugLog.h"
@@ -21,6 +24,12 @@ using Lock = std::lock_guard<COrderedMutex>;
 bool IsRecheckedCode(int code)
 {
     return code == 1 || code == 2 || code == 0x10 || code == 0x11 || code == 0x12 || code == 0x13;
+}
+
+// The conditions read back from the switch (fan, backup route).
+bool IsReadBackCode(int code)
+{
+    return code == 1 || code == 0x13;
 }
 
 bool IsPortCautionCode(int code)
@@ -43,12 +52,25 @@ const unsigned char *Raw(const QByteArray &mac)
 
 int CNetworkManager::UpdateEventInfo()
 {
+    return UpdateEventInfoNoRead() | UpdateEventInfoRead();
+}
+
+int CNetworkManager::UpdateEventInfoAsync()
+{
+    const int mask = UpdateEventInfoNoRead();
+    if (m_recheckThread && !m_recheckThread->isRunning() && !s_closing)
+        m_recheckThread->start(QThread::InheritPriority);
+    return mask;
+}
+
+int CNetworkManager::UpdateEventInfoNoRead()
+{
     QList<NetworkCautionInfo> cautions;
     GetNetowrkCautionInfo(cautions);
 
     int mask = 0;
     for (const NetworkCautionInfo &c : qAsConst(cautions)) {
-        if (!IsRecheckedCode(c.GetKind()))
+        if (!IsRecheckedCode(c.GetKind()) || IsReadBackCode(c.GetKind()))
             continue;
         for (int port : c.GetPortList())
             mask |= CheckEventInfo(c.GetMacAddr(), c.GetKind(), port);
@@ -64,6 +86,27 @@ int CNetworkManager::UpdateEventInfo()
     for (NetworkCautionInfo &c : m_cautionList) {
         c.SetRenewed(false);
         c.SetRenewedPortList(QList<int>());
+    }
+    return mask;
+}
+
+int CNetworkManager::UpdateEventInfoRead(const std::atomic<bool> *stop)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_recheckFailedMutex);
+        m_recheckFailed.clear();
+    }
+    QList<NetworkCautionInfo> cautions;
+    GetNetowrkCautionInfo(cautions);
+    int mask = 0;
+    for (const NetworkCautionInfo &c : qAsConst(cautions)) {
+        if (!IsReadBackCode(c.GetKind()))
+            continue;
+        for (int port : c.GetPortList()) {
+            if (stop && *stop)
+                return mask;
+            mask |= CheckEventInfo(c.GetMacAddr(), c.GetKind(), port);
+        }
     }
     return mask;
 }
@@ -90,9 +133,31 @@ int CNetworkManager::CheckEventInfo(QByteArray mac, int code, int port)
 
 bool CNetworkManager::IsKnownSwitch(const QByteArray &mac)
 {
+    return SwitchAnswerState(mac) != 0;
+}
+
+int CNetworkManager::SwitchAnswerState(const QByteArray &mac)
+{
     Lock lock(m_slaveMutex);
     QList<SlaveConnectInfo>::iterator it;
-    return SearchSlaveConnectInfo(mac, &m_slaveList, &it);
+    if (!SearchSlaveConnectInfo(mac, &m_slaveList, &it))
+        return 0;
+    return it->GetSearchFlg() || it->GetLostCnt() == 0 ? 2 : 1;
+}
+
+bool CNetworkManager::MayReadForRecheck(const QByteArray &mac)
+{
+    if (SwitchAnswerState(mac) != 2)
+        return false;
+    std::lock_guard<std::mutex> lock(m_recheckFailedMutex);
+    return !m_recheckFailed.contains(mac);
+}
+
+void CNetworkManager::NoteRecheckReadFailed(const QByteArray &mac)
+{
+    std::lock_guard<std::mutex> lock(m_recheckFailedMutex);
+    if (!m_recheckFailed.contains(mac))
+        m_recheckFailed.append(mac);
 }
 
 // A read that fails says nothing about the fan: a switch busy for one
@@ -106,12 +171,15 @@ int CNetworkManager::CheckEventFanTrap(QByteArray mac, int code, int port)
         TESS_DEBUG("Fan caution ended, switch no longer known. Mac:%s", qUtf8Printable(MacBytesToText(mac)));
         return DeleteEventInfo(mac, 1, port);
     }
+    if (!MayReadForRecheck(mac))
+        return 0;
     CNetworkController *controller = Controller();
     int status = 1;
     const int ret = controller ? controller->GetFanStatus(Raw(mac), &status) : VRD_ERR_GENERAL;
     if (ret != VRD_OK) {
         TESS_DEBUG("[ERR][%s][%d] GetFanStatus Failed. (code:0x%08X)", "CNetworkManager::CheckEventFanTrap",
                    __LINE__, unsigned(ret));
+        NoteRecheckReadFailed(mac);
         return 0;
     }
     // -1: the switch has no value; the caution stays.
@@ -130,12 +198,15 @@ int CNetworkManager::CheckEventBkupTrapBlocking(QByteArray mac, int code, int po
                    qUtf8Printable(MacBytesToText(mac)), port);
         return DeleteEventInfo(mac, 0x13, port);
     }
+    if (!MayReadForRecheck(mac))
+        return 0;
     CNetworkController *controller = Controller();
     int status = 4;
     const int ret = controller ? controller->GetBackupPortStatus(Raw(mac), port, &status) : VRD_ERR_GENERAL;
     if (ret != VRD_OK) {
         TESS_DEBUG("[ERR][%s][%d] GetBackupPortStatus Failed. (code:0x%08X)",
                    "CNetworkManager::CheckEventBkupTrapBlocking", __LINE__, unsigned(ret));
+        NoteRecheckReadFailed(mac);
         return 0;
     }
     if (status != 0 && status != 1)

@@ -65,13 +65,8 @@ CNetworkManager::TerminalServices CNetworkManager::DefaultTerminalServices()
         return detail.GetSerialNo();
     };
     s.setSerialNo = [](const QByteArray &mac, const QString &serial) {
-        CModelInfo *info = Store();
-        if (!info)
-            return;
-        ModelDetailInfo detail;
-        info->GetModelDetailInfo(mac, detail);
-        detail.SetSerialNo(serial);
-        info->SetModelDetailInfo(mac, detail);
+        if (CModelInfo *info = Store())
+            info->SetModelDataSerialNo(mac, serial);
     };
     s.setModelDataInfoListTerm = [](const TermConnectInfo &term) {
         if (CModelInfo *info = Store())

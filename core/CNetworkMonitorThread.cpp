@@ -44,7 +44,7 @@ void CNetworkMonitorThread::run()
             ProcNetworkSearchReply();
             if (timer.elapsed() >= periodMs && !m_stop) {
                 int mask = manager->DeleteConnectInfoListLostCntOver();
-                mask |= manager->UpdateEventInfo();
+                mask |= manager->UpdateEventInfoAsync();
                 manager->SendNotifyRequest(mask, QStringLiteral("Retry Over."));
                 TESS_DEBUG("-> [Send] NetworkSearch Request ------------------------------------------>");
                 controller->NetworkSearch();

@@ -112,7 +112,12 @@ int CSnapshot::NotifyNetworkSnapshotSave(bool update)
 
 void CSnapshot::emitExecSnapshotSave(bool bUpdateRet)
 {
-    ExecSnapshotSave(1, bUpdateRet);
+    bool ok = bUpdateRet;
+    if (m_saveThread && !m_saveThread->TakeFinishedPass(ok)) {
+        TESS_DEBUG("Completion of an earlier save pass dropped.");
+        return;
+    }
+    ExecSnapshotSave(1, ok);
 }
 
 int CSnapshot::ExecSnapshotSave(int mode, bool ok)

@@ -27,6 +27,7 @@ void CSnapshotSaveThread::StopAndWait()
 int CSnapshotSaveThread::SetStartThread()
 {
     StopAndWait();
+    ++m_startedPass;
     start(QThread::InheritPriority);
     return 0;
 }
@@ -58,11 +59,28 @@ int CSnapshotSaveThread::GetTermConnectInfoList(QList<TermConnectInfo> &list)
     return 0;
 }
 
+bool CSnapshotSaveThread::TakeFinishedPass(bool &ok)
+{
+    std::lock_guard<std::mutex> lock(m_resultMutex);
+    if (m_finishedTaken || m_finishedPass != m_startedPass.load())
+        return false;
+    m_finishedTaken = true;
+    ok = m_finishedOk;
+    return true;
+}
+
 void CSnapshotSaveThread::run()
 {
     TESS_DEBUG(">> Start Network Update "
                ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+    const unsigned pass = m_startedPass.load();
     const bool ok = ExecNetworkUpdate() == 0;
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        m_finishedPass = pass;
+        m_finishedOk = ok;
+        m_finishedTaken = false;
+    }
     TESS_DEBUG("** [Emit] NotifySnapSaveNetworkUpdateComplete *****");
     emit m_owner->NotifySnapSaveNetworkUpdateComplete(ok);
     TESS_DEBUG(">> Complete Network Update "

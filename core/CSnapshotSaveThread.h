@@ -37,6 +37,13 @@ public:
     // (the result lists are then empty).
     int ExecNetworkUpdate();
 
+    // For the completion, in the GUI thread: true once for the latest pass
+    // after it has ended, with its outcome in `ok`. A completion that arrives
+    // after a newer pass started belongs to results that are gone (the new
+    // pass empties them first) and gets false: the newer one's completion
+    // follows.
+    bool TakeFinishedPass(bool &ok);
+
 protected:
     void run() override;
 
@@ -54,4 +61,10 @@ private:
     std::mutex m_endMutex;
     QList<ConnectInfo> m_connectList;
     QList<TermConnectInfo> m_termList;
+    // Pass numbers: started ones counted by SetStartThread; the last ended one
+    // and its outcome under m_resultMutex.
+    std::atomic<unsigned> m_startedPass{0};
+    unsigned m_finishedPass = 0;
+    bool m_finishedOk = false;
+    bool m_finishedTaken = true;
 };

@@ -12,6 +12,11 @@ static QByteArray MacBytes(const QString &text)
     return raw.size() == 6 ? raw : QByteArray();
 }
 
+bool IsEthernetFramedInterfaceType(int type)
+{
+    return type == QNetworkInterface::Ethernet || type == QNetworkInterface::Wifi;
+}
+
 QList<NetworkInterfaceEntry> ListNetworkInterfaces()
 {
     QList<NetworkInterfaceEntry> list;
@@ -23,7 +28,7 @@ QList<NetworkInterfaceEntry> ListNetworkInterfaces()
         e.up = flags.testFlag(QNetworkInterface::IsUp);
         e.running = flags.testFlag(QNetworkInterface::IsRunning);
         e.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
-        e.ethernet = itf.type() == QNetworkInterface::Ethernet && !e.loopback;
+        e.ethernet = IsEthernetFramedInterfaceType(int(itf.type())) && !e.loopback;
         e.mac = MacBytes(itf.hardwareAddress());
         for (const QNetworkAddressEntry &a : itf.addressEntries())
             e.addresses << a.ip().toString().toLatin1();

@@ -11,13 +11,18 @@ struct NetworkInterfaceEntry
     QByteArray name;
     bool up = false;
     bool running = false;
-    bool ethernet = false;          // Ethernet framing (not loopback, tunnel, CAN, ...)
+    bool ethernet = false;          // Ethernet framing, wired or wireless (not loopback, tunnel, CAN, ...)
     bool loopback = false;
     QByteArray mac;                 // 6 bytes, empty when the interface has none
     QList<QByteArray> addresses;    // IP addresses as text, in the system's order
 };
 
 QList<NetworkInterfaceEntry> ListNetworkInterfaces();
+
+// Whether an interface of this kind (a QNetworkInterface::InterfaceType) carries
+// Ethernet frames: a wired adapter, and a wireless one, which the system hands
+// Ethernet frames as well; a PC may reach the switches through an access point.
+bool IsEthernetFramedInterfaceType(int type);
 
 // A compact description of the whole interface set (names, up and running
 // flags, MACs and addresses, sorted by name). Two calls give equal results

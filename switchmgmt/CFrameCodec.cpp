@@ -1,5 +1,6 @@
 #include "CFrameCodec.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -194,8 +195,10 @@ public:
         return true;
     }
 
-    // Short form, or 0x81/0x82 with one or two length bytes; longer forms
-    // cannot occur in a frame and are refused.
+    // Short form, or 0x8n followed by n length bytes (up to four, leading
+    // zeros allowed: a sender may use a long form for any length). Whether
+    // the element fits in what is left of the frame is its reader's check;
+    // a value past what an int holds cannot fit in any frame.
     bool Length(int &n)
     {
         unsigned char b;
@@ -206,14 +209,17 @@ public:
             return true;
         }
         const int count = b & 0x7F;
-        if (count > 2)
+        if (count > 4)
             return false;
-        n = 0;
+        uint32_t value = 0;
         for (int i = 0; i < count; ++i) {
             if (!Byte(b))
                 return false;
-            n = (n << 8) | b;
+            value = (value << 8) | b;
         }
+        if (value > uint32_t(INT32_MAX))
+            return false;
+        n = int(value);
         return true;
     }
 

@@ -182,6 +182,14 @@ int CWinPcapController::CloseNetworkIF()
 
 int CWinPcapController::Start()
 {
+    // After a Stop its threads end first; then the flag goes, so that the
+    // link works again (searches, requests, the adapter watch).
+    if (m_stop.load()) {
+        if (m_watchThread.joinable())
+            m_watchThread.join();
+        std::lock_guard<std::mutex> lock(m_watchSleepMutex);
+        m_stop = false;
+    }
     m_nif.StartReceiveThread();
     if (!m_watchRunning.load()) {
         if (m_watchThread.joinable())
@@ -259,11 +267,14 @@ int CWinPcapController::GetNetworkSearchReply(ManagementMessage &message)
     return m_nif.PopSearchReply(message, m_lastSearchSequence.load());
 }
 
+// The name is read under the link lock: a change of adapter sets the
+// window's name first and then opens the capture under this lock, so a
+// reopen either comes before it or sees the new name, never reopens the old.
 void CWinPcapController::ReopenCapture()
 {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
     IMainWindow *window = IMainWindow::GetMainWindow();
     const QByteArray deviceName = window ? window->GetNetworkIFDeviceName() : QByteArray();
-    std::lock_guard<std::mutex> lock(m_linkMutex);
     m_nif.CloseCapture();
     if (!deviceName.isEmpty())
         m_nif.OpenCapture(deviceName.constData());

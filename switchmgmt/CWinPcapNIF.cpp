@@ -233,10 +233,11 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
 
 int CWinPcapNIF::StartReceiveThread()
 {
-    if (m_running.load())
+    // A thread asked to stop is ending: it is waited for and started anew.
+    if (m_running.load() && !m_stop.load())
         return 0;
     if (m_thread.joinable())
-        m_thread.join();   // an earlier run that has ended
+        m_thread.join();   // an earlier run that has ended or is ending
     m_stop = false;
     m_running = true;
     m_thread = std::thread(&CWinPcapNIF::ReceiveThread, this);

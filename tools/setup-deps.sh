@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang
   qtbase5-dev qttools5-dev qttools5-dev-tools
-  libpcap-dev libavahi-compat-libdnssd-dev avahi-daemon dbus
+  libpcap-dev libavahi-compat-libdnssd-dev libavahi-client-dev avahi-daemon avahi-utils dbus
   xvfb xauth fonts-ipafont-gothic ieee-data
   tshark iproute2 libcap2-bin python3
 )

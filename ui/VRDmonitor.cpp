@@ -82,6 +82,8 @@ void VRDmonitor::Construct()
     ui.treeWidget->clear();
     ui.treeWidget->setColumnWidth(0, 150);
     ui.treeWidget->resizeColumnToContents(1);
+    InitConnectDeviceTable();
+    ui.tableWidget->installEventFilter(this);
 
     connect(this, &VRDmonitor::NotifyDetailDevInfoUpdate, this, &VRDmonitor::updateDetailDevInfo);
     connect(this, &VRDmonitor::NotifyNetworkStateUpdate, this, &VRDmonitor::updateNetworkState);

@@ -4,6 +4,7 @@
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
 #include "NetworkIFInfo.h"
+#include "ReferenceNodeInfo.h"
 #include "ui_VRDmonitor.h"
 
 #include <QByteArray>
@@ -22,12 +23,19 @@
 #include <type_traits>
 
 class CModelInfo;
+class DanteInfo;
 class CNetworkController;
 class CNetworkManager;
 class CSnapshot;
+class QCheckBox;
 class QCloseEvent;
+class QColor;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
 class QLocalServer;
 class QProcess;
+class QTableWidgetItem;
 class QTreeWidgetItem;
 
 // The main window and the owner of everything below it: the device access
@@ -176,6 +184,7 @@ private:
     bool m_compTargetDevice = true;
     QByteArray m_savedNetworkIF;
     QByteArray m_prevNetworkIFMacAddress;
+    QString m_prevNetworkIFDeviceName;
     int m_networkIFIndex = -1;
 
     // Set in the constructor before any thread starts; cleared just before
@@ -219,17 +228,6 @@ public:
     int SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous);
     QString GetModelIconPath(const QByteArray &mac);
 
-    // What the tree needs of the selection, the reference node and the
-    // device table; minimal until those views are built.
-    bool IsDispConnectDevice(const QByteArray &mac, int status);
-    bool IsKalvexModel(const QByteArray &mac);
-    bool IsDanteDevice(const QByteArray &mac);
-    QByteArray GetMACAddressSelectTree();
-    int SelectTree(const QByteArray &mac, bool notify);
-    int NotifyTreeNotSelect();
-    int DispNoSelectTree();
-    int InitReferenceNode();
-    QByteArray GetMACAddressNearReferenceNode();
     int RemoveSnapshotFile();
 
 public slots:
@@ -278,4 +276,105 @@ private:
     QHash<QByteArray, QString> m_treeIconPaths;
     QSet<QByteArray> m_treePlaced;                               // m_treeMacAddressList as a set
     // ---- end tree ----
+
+    // ---- selection ----
+public:
+    // The reference node: the switch the tree is drawn from.
+    QList<ReferenceNodeInfo> UpdateReferenceNodeList(const QList<CompareMatchInfo> &list);
+    int SetReferenceNodeComboBox(const QList<ReferenceNodeInfo> &list);
+    int RestoreSelectStateReferenceNodeComboBox(const QList<ReferenceNodeInfo> &list);
+    QByteArray GetMACAddressNearReferenceNode();
+    QByteArray GetMACAddressReferenceNode(int index);
+    int InitReferenceNode();
+
+    // The device selected in the tree.
+    int ProcUnknownVRDSeries(const QString &message);
+    int SelectTree(const QByteArray &mac, bool notify);
+    bool IsLackDevice(const QByteArray &mac);
+    QByteArray GetMACAddressSelectTree();
+    int NotifyTreeNotSelect();
+    int UpdateInformationDeviceSelectTree();
+
+    // The devices on the selected switch or access point.
+    int InitConnectDeviceTable();
+    int ControlShowConnectDevice(bool show);
+    int DispConnectDeviceInfo(const QByteArray &mac);
+    int DispListConnectDevice(const QByteArray &parentMac);
+    int ClearConnectDeviceTable();
+    QComboBox *AddIconKindComboBox(const QString &iconFile, const QByteArray &mac, bool coloured, const QColor &colour);
+    QWidget *AddSnapshotCheckBox(const QByteArray &mac, bool checked, bool coloured, const QColor &colour,
+                                 bool enabled);
+    int ChangeSnapshotUse(const QByteArray &mac, QCheckBox *box);
+    int RedisplaySnapshotChange();
+    bool IsDispConnectDevice(const QByteArray &mac, int status);
+    bool IsChangeColorConnectDevice(const QByteArray &mac, bool snapshotUse, int status, QColor &colour);
+    static QColor GetUnknownDeviceColor();
+    bool IsKalvexModel(const QByteArray &mac);
+    bool IsDanteDevice(const QByteArray &mac);
+    static int SetWidgetStyleSheet(QWidget *widget, bool coloured, const QColor &colour);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The detail text of the selected device, and the nothing-selected state.
+    int DispDetailInfoDevice(const QByteArray &mac, bool notify);
+    QString CreateInfoSwitchDevice(const QByteArray &mac);
+    QString CreateInfoDanteDevice(const QByteArray &mac);
+    QString CreateInfoOtherDevice(const QByteArray &mac);
+    QString CreateLineLabel(const QString &value);
+    QString CreateLineModelName(const QString &value);
+    QString CreateLineComment(const QString &value);
+    QString CreateLineMaker(const QString &value);
+    QString CreateLineMacAddress(const QString &value);
+    QString CreateLineSnapshot(bool snapshotUse);
+    QString CreateLinePowerSaving(int modelNo, int value);
+    int ClearDetailInfoDevice();
+    int ClearDevicePanelImage(int tab);
+    int DispNoSelectTree();
+
+    // What the selection asks of the panels and the message views (bodies in
+    // VRDmonitorPending.cpp until those views exist).
+    int HidePortStateLabels();
+    int HideBandwidthUsageLabels();
+    int AddTabBandwidthUsage();
+    int ClearTabBandwidthUsage();
+    int RedrawDevicePanel(int tab);
+    int DispDevicePanelImage(const QByteArray &mac, int tab);
+    int DispDeviceDANTEPanel();
+    int DispDANTEInfo(const QByteArray &mac, const DanteInfo &info);
+    int DispNotifyMessage();
+    int UpdateHistoryMessage();
+    int ControlShowMessageArea(bool area, bool show);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+public slots:
+    void on_comboBoxReferenceNode_currentIndexChanged(int index);
+    void on_treeWidget_itemSelectionChanged();
+    void on_treeWidget_currentItemChanged(QTreeWidgetItem *pNowItem, QTreeWidgetItem *pPreItem);
+    void on_pushButtonRefresh_clicked();
+    void on_tableWidget_itemChanged(QTableWidgetItem *item);
+    void on_tableWidget_itemClicked(QTableWidgetItem *item);
+    void on_tableWidget_currentCellChanged(int nowRow, int nowClm, int preRow, int preClm);
+
+private:
+    // Called by the selection slot only. Not a slot: the tree's own
+    // itemChanged signal (fonts and texts set under m_mutex) must not reach it.
+    void on_treeWidget_itemChanged(QTreeWidgetItem *item, int column);
+    // Connected per cell widget, with the widget that sent.
+    void on_comboBoxKindIcon_currentIndexChanged(QComboBox *box, int index);
+    void on_checkboxSnapshotUse_btnClicked(QCheckBox *box);
+
+    QByteArray m_referenceNodeMacAddress;
+    int m_currentPanelTab = 0;
+    QLabel *m_bandwidthPanelLabel = nullptr;   // the bandwidth tab's panel image, while that tab exists
+    int m_tableCurrentRow = -1;
+    int m_tableCurrentColumn = -1;
+    // Refreshes held back while the user types in a cell of the table (a
+    // refill would drop the typed text): 1 network state, 2 the table.
+    int m_heldTableRefresh = 0;
+public:
+    // True, and the refresh noted for later, while a cell is being edited.
+    bool HoldRefreshWhileEditing(int refresh);
+private:
+    // ---- end selection ----
 };

@@ -11,6 +11,7 @@
 #include "CaptureDeviceMatch.h"
 #include "DebugLog.h"
 #include "MacAddress.h"
+#include "NetworkIFMatch.h"
 
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -52,9 +53,11 @@ QList<NetworkIFInfo> VRDmonitor::UpdateNetworkIFList(const QList<QNetworkInterfa
     const int current = ui.comboBoxNetworkIF->currentIndex();
     if (current < 0) {
         m_prevNetworkIFMacAddress.clear();
+        m_prevNetworkIFDeviceName.clear();
         m_networkIFIndex = -1;
     } else {
         m_prevNetworkIFMacAddress = ui.comboBoxNetworkIF->itemData(current, Qt::UserRole).toByteArray();
+        m_prevNetworkIFDeviceName = ui.comboBoxNetworkIF->itemData(current, Qt::UserRole + 1).toString();
         m_networkIFIndex = current;
     }
 
@@ -117,18 +120,25 @@ int VRDmonitor::SetNetworkIFComboBox(const QList<NetworkIFInfo> &list)
 
 bool VRDmonitor::IsChangeNetworkIFComboBox()
 {
-    QList<QByteArray> macs;
+    // By name and MAC: interfaces that share a MAC are different adapters.
+    QList<NetworkIFInfo> present;
     for (const QNetworkInterface &itf : QNetworkInterface::allInterfaces()) {
-        if (IsAddNetworkIFComboBox(itf))
-            macs.append(InterfaceMac(itf));
+        if (IsAddNetworkIFComboBox(itf)) {
+            NetworkIFInfo info;
+            info.macAddress = InterfaceMac(itf);
+            info.deviceName = itf.name();
+            present.append(info);
+        }
     }
     const int items = ui.comboBoxNetworkIF->count();
-    TESS_DEBUG("new=%d now=%d", int(macs.size()), items);
-    if (macs.size() == items)
+    TESS_DEBUG("new=%d now=%d", int(present.size()), items);
+    if (present.size() == items)
         return false;
     bool changed = items == 0;
     for (int i = 0; i < items && !changed; ++i)
-        changed = !macs.contains(ui.comboBoxNetworkIF->itemData(i, Qt::UserRole).toByteArray());
+        changed = FindNetworkIF(present, ui.comboBoxNetworkIF->itemData(i, Qt::UserRole + 1).toString(),
+                                ui.comboBoxNetworkIF->itemData(i, Qt::UserRole).toByteArray())
+                  < 0;
     TESS_DEBUG("return=%d", changed ? 1 : 0);
     return changed;
 }
@@ -144,6 +154,7 @@ int VRDmonitor::ProcUpdateNetworkIF(int index, const QByteArray &mac)
         if (zero >= 0)
             deviceName.truncate(zero);
     }
+    m_prevNetworkIFDeviceName = QString::fromLocal8Bit(deviceName);
     std::lock_guard<std::mutex> lock(m_shareMutex);
     m_networkIFMacAddress = mac;
     m_networkIFDeviceName = deviceName;
@@ -256,13 +267,12 @@ int VRDmonitor::RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &
         DispNoSelectTree();
         return kNotFound;
     }
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).macAddress == m_prevNetworkIFMacAddress) {
-            TESS_DEBUG("以前選択していたネットワークインターフェースが今のリストにもあった");
-            ui.comboBoxNetworkIF->setCurrentIndex(i);
-            ProcUpdateNetworkIF(i, list.at(i).macAddress);
-            return 0;
-        }
+    const int previous = FindNetworkIF(list, m_prevNetworkIFDeviceName, m_prevNetworkIFMacAddress);
+    if (previous >= 0) {
+        TESS_DEBUG("以前選択していたネットワークインターフェースが今のリストにもあった");
+        ui.comboBoxNetworkIF->setCurrentIndex(previous);
+        ProcUpdateNetworkIF(previous, list.at(previous).macAddress);
+        return 0;
     }
     InitReferenceNode();
     for (int i = 0; i < list.size(); ++i) {
@@ -283,7 +293,10 @@ void VRDmonitor::configurationAdded(const QNetworkConfiguration &configuration)
 {
     TESS_DEBUG("state=0x%X bearer=0x%X", unsigned(configuration.state()), unsigned(configuration.bearerType()));
     const int state = int(configuration.state());
-    if (configuration.isValid() && configuration.bearerType() == QNetworkConfiguration::BearerEthernet
+    const QNetworkConfiguration::BearerType bearer = configuration.bearerType();
+    // A wireless adapter carries Ethernet frames too.
+    if (configuration.isValid()
+        && (bearer == QNetworkConfiguration::BearerEthernet || bearer == QNetworkConfiguration::BearerWLAN)
         && (state == 0x2 || state == 0xE))
         ProcNetworkIFConfigurationChange(configuration);
 }

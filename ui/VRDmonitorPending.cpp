@@ -4,14 +4,18 @@
 
 #include "VRDmonitor.h"
 
+#include "CSnapshot.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QSaveFile>
+
+namespace {
+constexpr int kNotFound = 0x10000001;
+}
 
 // ---- Views ----
 
-// filled by the device detail code
-void VRDmonitor::updateDetailDevInfo() {}
 // filled by the front panel code
 void VRDmonitor::updateConnectPortInfo() {}
 // filled by the Dante panel code
@@ -22,10 +26,58 @@ void VRDmonitor::updateWirelessAPInfo() {}
 void VRDmonitor::requestNotifyMessageDisp() {}
 // filled by the notification code
 void VRDmonitor::requestHistoryMessageDisp() {}
-// filled by the device table code
-void VRDmonitor::requestListUpdate() {}
+
+// ---- What the selection asks of the panels and the message views ----
+
+// filled by the front panel code
+int VRDmonitor::HidePortStateLabels() { return 0; }
+// filled by the bandwidth usage code
+int VRDmonitor::HideBandwidthUsageLabels() { return 0; }
+// filled by the bandwidth usage code
+int VRDmonitor::AddTabBandwidthUsage() { return 0; }
+// filled by the bandwidth usage code
+int VRDmonitor::ClearTabBandwidthUsage() { return 0; }
+// filled by the front panel code; until then the empty switch panel takes
+// the Dante panel's place
+int VRDmonitor::RedrawDevicePanel(int)
+{
+    ui.widgetDANTEImage->hide();
+    ui.tabWidgetSlaveImage->show();
+    return 0;
+}
+// filled by the front panel code
+int VRDmonitor::DispDevicePanelImage(const QByteArray &, int tab) { return RedrawDevicePanel(tab); }
+// filled by the Dante panel code; until then the empty panel takes the
+// switch panel's place
+int VRDmonitor::DispDeviceDANTEPanel()
+{
+    ui.tabWidgetSlaveImage->hide();
+    ui.widgetDANTEImage->show();
+    return 0;
+}
+// filled by the Dante panel code
+int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &) { return 0; }
+// filled by the notification code
+int VRDmonitor::DispNotifyMessage() { return 0; }
+// filled by the notification code
+int VRDmonitor::UpdateHistoryMessage() { return 0; }
+// filled by the notification code
+int VRDmonitor::ControlShowMessageArea(bool, bool) { return 0; }
 
 // ---- Snapshot file ----
+
+// filled by the snapshot file commands code
+int VRDmonitor::RemoveSnapshotFile()
+{
+    const QString path = CSnapshot::GetSnapshotFilePath();
+    if (!QFile::exists(path))
+        return kNotFound;
+    if (!QFile::remove(path)) {
+        QMessageBox::warning(this, tr("警告"), tr("スナップショットファイルを削除できませんでした。"), QMessageBox::Ok);
+        return -1;
+    }
+    return 0;
+}
 
 // filled by the snapshot file commands code
 bool VRDmonitor::CopySnapshotFile(const QString &source, const QString &target)

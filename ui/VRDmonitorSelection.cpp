@@ -1,58 +1,83 @@
-// What the connection tree and the adapter change need of the device
-// selection, the reference node, the device table's display rule and the
-// snapshot commands: the plain forms, which the views that own these grow.
+// The device selected in the connection tree: shown everywhere else in the
+// window, read in the background by the monitoring core, refused while no
+// switch of the VRD1 series is on the network.
 
 #include "VRDmonitor.h"
 
 #include "CModelInfo.h"
 #include "CNetworkManager.h"
-#include "CSnapshot.h"
+#include "DanteInfo.h"
 #include "DebugLog.h"
+#include "EModelNo.h"
 #include "EModelType.h"
-#include "ModelLabelInfo.h"
+#include "MacAddress.h"
 
-#include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
 namespace {
+
 constexpr int kNotFound = 0x10000001;
-}
 
-bool VRDmonitor::IsKalvexModel(const QByteArray &mac)
+// The switches that have a web settings page: the VRD1, KMT430 and HTQ50 models.
+bool HasWebSetting(int modelNo)
 {
-    const int kind = TreeKind(mac);
-    return kind == ModelTypeSwitch || kind == ModelTypeWlap || kind == ModelTypeOtherMaker;
+    return (modelNo >= ModelNoVRD1_8 && modelNo <= ModelNoVRD1_16)
+        || (modelNo >= ModelNoKMT430_8G && modelNo <= ModelNoHTQ50);
 }
 
-bool VRDmonitor::IsDanteDevice(const QByteArray &mac)
+} // namespace
+
+void VRDmonitor::on_treeWidget_itemSelectionChanged()
 {
-    return TreeKind(mac) == ModelTypeDante;
+    SetSelectMACAddress(GetMACAddressSelectTree());
+    on_treeWidget_itemChanged(ui.treeWidget->currentItem(), ui.treeWidget->currentColumn());
 }
 
-bool VRDmonitor::IsDispConnectDevice(const QByteArray &mac, int status)
-{
-    if (IsKalvexModel(mac))
-        return true;
-    if (status != COMPARE_LACK)
-        return true;
-    if (!GetCompTargetDevice())
-        return false;
-    ModelLabelInfo label;   // no record: the record's default, flag set
-    if (CModelInfo *modelInfo = GetModelInfo())
-        modelInfo->GetModelLabelInfo(mac, label);
-    return label.GetSnapshotEnabled();
-}
-
-QByteArray VRDmonitor::GetMACAddressSelectTree()
+void VRDmonitor::on_treeWidget_itemChanged(QTreeWidgetItem *item, int column)
 {
     CNetworkManager *manager = GetNetworkManager();
-    if (!manager || manager->GetVrd1SeriesStatus() != 0)
-        return QByteArray();
-    const QList<QTreeWidgetItem *> selected = ui.treeWidget->selectedItems();
-    if (selected.isEmpty())
-        return QByteArray();
-    return selected.first()->data(0, Qt::UserRole).toByteArray();
+    if (!manager || manager->GetVrd1SeriesStatus() != 0) {
+        // Before the lock: the box runs an event loop of its own.
+        ProcUnknownVRDSeries(tr("VRD1シリーズがネットワーク上にないため、機器の状態を表示できません。"));
+        return;
+    }
+    if (!item)
+        return;
+    TESS_DEBUG("m_mutex.lock()");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const QByteArray mac = item->data(0, Qt::UserRole).toByteArray();
+    TESS_DEBUG("mac=%s col=%d", qPrintable(MacBytesToText(mac)), column);
+    SelectTree(mac, true);
+    for (QTreeWidgetItem *selected : ui.treeWidget->selectedItems()) {
+        if (!selected->treeWidget())
+            continue;
+        SetTreeItemBold(selected, m_boldTreeItem);
+        ui.treeWidget->setCurrentItem(selected);
+        m_boldTreeItem = selected;
+    }
+    TESS_DEBUG("m_mutex.unlock()");
+}
+
+int VRDmonitor::ProcUnknownVRDSeries(const QString &message)
+{
+    ClearDetailInfoDevice();
+    ClearDevicePanelImage(ui.tabWidgetSlaveImage->currentIndex());
+    ui.labelGetDateTime->setText(QString());
+    ClearConnectDeviceTable();
+    QMessageBox::critical(this, tr("警告"), message, QMessageBox::Ok);
+    {
+        const QSignalBlocker blocker(ui.treeWidget);
+        for (QTreeWidgetItem *item : ui.treeWidget->selectedItems()) {
+            TESS_DEBUG("選択状態を解除する");
+            item->setSelected(false);
+        }
+    }
+    SetSelectMACAddress(GetMACAddressSelectTree());
+    return 0;
 }
 
 int VRDmonitor::SelectTree(const QByteArray &mac, bool notify)
@@ -66,12 +91,100 @@ int VRDmonitor::SelectTree(const QByteArray &mac, bool notify)
         return kNotFound;
     }
     TESS_DEBUG_STREAM();
-    if (notify) {
-        if (CModelInfo *modelInfo = GetModelInfo())
-            modelInfo->UpdateSelectModelInfo();
+    CModelInfo *modelInfo = GetModelInfo();
+    const int kind = modelInfo ? int(modelInfo->GetModelType(mac)) : int(ModelTypeUnknown);
+    DispDetailInfoDevice(mac, notify);
+
+    bool baseSetting = false;
+    bool webSetting = false;
+    bool dante = false;
+    if (kind == ModelTypeSwitch || kind == ModelTypeWlap) {
+        if (!IsLackDevice(mac)) {
+            baseSetting = true;
+            // A model still unknown (0) gets no web button either, rather
+            // than keeping the one of the device shown before.
+            webSetting = HasWebSetting(modelInfo ? int(modelInfo->GetModelNo(mac)) : 0);
+        }
+    } else if (kind == ModelTypeDante) {
+        dante = true;
     }
+    ui.pushButtonBaseSetting->setVisible(baseSetting);
+    ui.pushButtonWebSetting->setVisible(webSetting);
+    ui.pushButtonDANTEController->setVisible(dante);
+
+    HidePortStateLabels();
+    HideBandwidthUsageLabels();
+    switch (kind) {
+    case ModelTypeSwitch:
+        AddTabBandwidthUsage();
+        RedrawDevicePanel(m_currentPanelTab);
+        ControlShowConnectDevice(true);
+        DispConnectDeviceInfo(mac);
+        break;
+    case ModelTypeDante: {
+        DispDeviceDANTEPanel();
+        ControlShowConnectDevice(false);
+        DanteInfo info;
+        if (modelInfo)
+            modelInfo->GetDanteInfo(mac, info);
+        DispDANTEInfo(mac, info);
+        break;
+    }
+    case ModelTypeWlap:
+        {
+            // The tab widget's change slot takes m_mutex.
+            const QSignalBlocker blocker(ui.tabWidgetSlaveImage);
+            ui.tabWidgetSlaveImage->setCurrentIndex(0);
+        }
+        ClearTabBandwidthUsage();
+        ui.tabWidgetSlaveImage->removeTab(1);
+        RedrawDevicePanel(0);
+        ControlShowConnectDevice(true);
+        DispConnectDeviceInfo(mac);
+        break;
+    case ModelTypeOtherMaker:
+        DispDevicePanelImage(mac, m_currentPanelTab);
+        // Its own devices, not the rows and time of the switch shown before.
+        ControlShowConnectDevice(true);
+        DispConnectDeviceInfo(mac);
+        break;
+    default:
+        ui.widgetDANTEImage->hide();
+        ui.tabWidgetSlaveImage->show();
+        ui.labelPortState->setPixmap(QPixmap());
+        if (m_bandwidthPanelLabel)
+            m_bandwidthPanelLabel->setPixmap(QPixmap());
+        ui.labelGetDateTime->setText(QString());
+        ClearConnectDeviceTable();
+        break;
+    }
+    if (notify && modelInfo)
+        modelInfo->UpdateSelectModelInfo();
     m_dispMacAddress = mac;
     return 0;
+}
+
+bool VRDmonitor::IsLackDevice(const QByteArray &mac)
+{
+    QList<CompareMatchInfo> list;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetNetworkTreeInfo(list);
+    for (const CompareMatchInfo &entry : qAsConst(list)) {
+        if (entry.GetParentMacAddr() == mac)
+            return entry.GetStatus() == COMPARE_LACK;
+    }
+    return true;
+}
+
+QByteArray VRDmonitor::GetMACAddressSelectTree()
+{
+    CNetworkManager *manager = GetNetworkManager();
+    if (!manager || manager->GetVrd1SeriesStatus() != 0)
+        return QByteArray();
+    const QList<QTreeWidgetItem *> selected = ui.treeWidget->selectedItems();
+    if (selected.isEmpty())
+        return QByteArray();
+    return selected.first()->data(0, Qt::UserRole).toByteArray();
 }
 
 int VRDmonitor::NotifyTreeNotSelect()
@@ -86,42 +199,24 @@ int VRDmonitor::NotifyTreeNotSelect()
     return 0;
 }
 
-int VRDmonitor::DispNoSelectTree()
-{
-    ClearTreeItemAll();
-    ui.plainTextEditDetailInfo->clear();
-    return 0;
-}
-
-int VRDmonitor::InitReferenceNode()
+int VRDmonitor::UpdateInformationDeviceSelectTree()
 {
     TESS_DEBUG_STREAM();
-    ui.comboBoxReferenceNode->clear();
+    if (CModelInfo *modelInfo = GetModelInfo())
+        modelInfo->NotifyUpdateInformationDevice();
     return 0;
 }
 
-QByteArray VRDmonitor::GetMACAddressNearReferenceNode()
+void VRDmonitor::keyPressEvent(QKeyEvent *event)
 {
-    const QByteArray adapter = ui.comboBoxNetworkIF->currentIndex() >= 0
-        ? ui.comboBoxNetworkIF->currentData(Qt::UserRole).toByteArray() : QByteArray();
-    QList<CompareMatchInfo> list;
-    if (CNetworkManager *manager = GetNetworkManager())
-        manager->GetNetworkTreeInfo(list);
-    for (const CompareMatchInfo &entry : qAsConst(list)) {
-        if (entry.GetMacAddr() == adapter)
-            return entry.GetParentMacAddr();
-    }
-    return QByteArray();
+    TESS_DEBUG("0x%X", unsigned(event->key()));
+    if (event->key() == Qt::Key_F5 && !GetMACAddressSelectTree().isEmpty())
+        UpdateInformationDeviceSelectTree();
+    QMainWindow::keyPressEvent(event);
 }
 
-int VRDmonitor::RemoveSnapshotFile()
+void VRDmonitor::on_pushButtonRefresh_clicked()
 {
-    const QString path = CSnapshot::GetSnapshotFilePath();
-    if (!QFile::exists(path))
-        return kNotFound;
-    if (!QFile::remove(path)) {
-        QMessageBox::warning(this, tr("警告"), tr("スナップショットファイルを削除できませんでした。"), QMessageBox::Ok);
-        return -1;
-    }
-    return 0;
+    TESS_DEBUG_STREAM();
+    UpdateInformationDeviceSelectTree();
 }

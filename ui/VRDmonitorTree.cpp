@@ -90,6 +90,8 @@ QString VRDmonitor::IconPathOfModelNo(int no)
 
 void VRDmonitor::updateNetworkState()
 {
+    if (HoldRefreshWhileEditing(1))
+        return;
     TESS_DEBUG("m_mutex.lock()");
     std::unique_lock<std::mutex> lock(m_mutex);
     const QByteArray selected = GetMACAddressSelectTree();
@@ -97,9 +99,10 @@ void VRDmonitor::updateNetworkState()
     QList<CompareMatchInfo> list;
     if (CNetworkManager *manager = GetNetworkManager())
         manager->GetNetworkTreeInfo(list);
-    // Until the reference-node list exists the tree is drawn from the node
-    // the PC hangs on.
-    ProcTreeDisp(GetMACAddressNearReferenceNode(), list, selected);
+    HidePortStateLabels();
+    HideBandwidthUsageLabels();
+    SetReferenceNodeComboBox(UpdateReferenceNodeList(list));
+    ProcTreeDisp(GetMACAddressReferenceNode(ui.comboBoxReferenceNode->currentIndex()), list, selected);
     TESS_DEBUG("m_mutex.unlock()");
 }
 

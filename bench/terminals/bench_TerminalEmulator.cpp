@@ -4,7 +4,7 @@
 // manager, against the 3 s period of the terminal threads. The emulator's
 // round trip for one parameter request is measured in the same run. Needs
 // root (network namespace, capture); prints why and ends otherwise.
-#include "../../tests/modelqueries/EmulatorRig.h"
+#include "EmulatorRig.h"
 #include "CNetworkManager.h"
 
 #include <QCoreApplication>

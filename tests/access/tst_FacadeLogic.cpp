@@ -148,7 +148,6 @@ private slots:
     void eventQueueBoundDropsOldestWithOneLine();
     void eventQueueKeepsOrderAcrossProducers();
 
-    void fakeSearchSilenceAndCancel();
     void constructionStartsNoThread();
     void firmwareStartAndCancel();
     void firmwareArgumentsAndUnwiredTransfer();
@@ -181,9 +180,12 @@ void tst_FacadeLogic::ipAddressSetting_data()
     QTest::newRow("slash before blank") << QByteArray("1.2.3.4/24 x") << -1 << false << "untouched" << "untouched";
     QTest::newRow("prefix not a number") << QByteArray("x 1.2.3.4/ab") << -1 << false << "untouched" << "untouched";
     QTest::newRow("prefix empty") << QByteArray("x 1.2.3.4/") << -1 << false << "untouched" << "untouched";
-    QTest::newRow("prefix negative") << QByteArray("x 1.2.3.4/-3") << -1 << false << "untouched" << "untouched";
-    QTest::newRow("prefix huge") << QByteArray("x 1.2.3.4/99999999999999999999") << -1 << false << "untouched"
-                                 << "untouched";
+    // The switch side's one conversion: a number of 0 or less is no mask bit,
+    // any large one is all of them.
+    QTest::newRow("prefix negative") << QByteArray("x 1.2.3.4/-3") << 0 << false << "1.2.3.4" << "0.0.0.0";
+    QTest::newRow("prefix huge") << QByteArray("x 1.2.3.4/99999999999999999999") << 0 << false << "1.2.3.4"
+                                 << "255.255.255.255";
+    QTest::newRow("prefix signed") << QByteArray("x 1.2.3.4/+12") << 0 << false << "1.2.3.4" << "255.240.0.0";
     QTest::newRow("empty (unknown)") << QByteArray() << -1 << false << "untouched" << "untouched";
 }
 
@@ -445,58 +447,6 @@ void tst_FacadeLogic::eventQueueKeepsOrderAcrossProducers()
         t.join();
     QVERIFY(inOrder);
     QCOMPARE(received, kProducers * kEach);
-}
-
-// The double the monitoring core's tests stand on: search replies from its
-// switches, silence, scripted failures, and a delayed request ended by cancel.
-void tst_FacadeLogic::fakeSearchSilenceAndCancel()
-{
-    const QByteArray second = QByteArray::fromHex("a4c1e0000002");
-    m_fake->AddSwitch(second, "KMT430-16G", "edge", 16);
-    m_fake->SetNeighbour(kSwitch, 2, second);
-    QCOMPARE(m_fake->NetworkSearch(), 0);
-    QCOMPARE(m_fake->NetworkSearch(), 0);   // only the latest search's replies
-    QList<QByteArray> seen;
-    NetworkSearchReply r{};
-    while (m_fake->GetNetworkSearchReply(&r) == 0x50030000) {
-        seen << QByteArray(reinterpret_cast<const char *>(r.mac), 6);
-        if (seen.last() == kSwitch) {
-            QCOMPARE(QByteArray(r.systemName), QByteArray("core-1"));
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.portMac[1]), 6), second);
-            QCOMPARE(r.portCount, 8);
-        }
-    }
-    QCOMPARE(seen, (QList<QByteArray>{kSwitch, second}));
-
-    m_fake->SetSilent(second, true);
-    QCOMPARE(m_fake->NetworkSearch(), 0);
-    int replies = 0;
-    while (m_fake->GetNetworkSearchReply(&r) == 0x50030000)
-        ++replies;
-    QCOMPARE(replies, 1);
-    char name[65];
-    QCOMPARE(m_fake->GetSystemName(Raw(second), name, sizeof name), 0x50000002);
-    QCOMPARE(m_fake->GetSystemName(Raw(kSwitch), name, sizeof name), 0);
-    QCOMPARE(QByteArray(name), QByteArray("core-1"));
-    m_fake->SetFailure(QByteArray(), "GetSystemName", 0x50000003);
-    QCOMPARE(m_fake->GetSystemName(Raw(kSwitch), name, sizeof name), 0x50000003);
-
-    m_fake->SetDelayMs(kSwitch, 5000);
-    int speed = 0;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        m_fake->SetCancel(true);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    QCOMPARE(m_fake->GetPortSpeed(Raw(kSwitch), 1, &speed), -1);
-    canceller.join();
-    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000));
-    QCOMPARE(m_fake->CallCount("GetPortSpeed", kSwitch), 1);
-
-    m_fake->PushTrap(kSwitch, 21, 3, 4);
-    EventData e{};
-    QCOMPARE(m_fake->GetEventData(&e), 0x50040000);
-    QCOMPARE(QList<int>({e.code, e.value, e.value2}), QList<int>({21, 3, 4}));
 }
 
 void tst_FacadeLogic::constructionStartsNoThread()

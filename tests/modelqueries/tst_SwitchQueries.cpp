@@ -174,6 +174,16 @@ void tst_SwitchQueries::fanList_data()
     QTest::newRow("no fan") << QList<qint64>{-2} << QList<int>{};
     QTest::newRow("speed -1 ends") << QList<qint64>{1200, 1300, -1, 1500} << QList<int>{1200, 1300};
     QTest::newRow("no such fan ends") << QList<qint64>{800, -2} << QList<int>{800};
+    // A switch that answers every fan number: asked no further than the most
+    // fans a model has.
+    QList<qint64> endless;
+    QList<int> capped;
+    for (int fan = 1; fan <= 3 * CModelInfo::kMaxFans; ++fan) {
+        endless << 1000 + fan;
+        if (fan <= CModelInfo::kMaxFans)
+            capped << 1000 + fan;
+    }
+    QTest::newRow("every fan answers") << endless << capped;
 }
 
 void tst_SwitchQueries::fanList()
@@ -195,6 +205,7 @@ void tst_SwitchQueries::fanList()
     ModelDetailInfo detail;
     fx.info.GetModelDetailInfo(mac, detail);
     QCOMPARE(detail.GetFanRpmList(), stored);
+    QVERIFY(fx.facade.CallCount("GetFanRpm") <= CModelInfo::kMaxFans);
     QCOMPARE(detail.GetTemperature(), 45);
     QVERIFY(log.Matching("\\[ERR\\]").isEmpty());
 }

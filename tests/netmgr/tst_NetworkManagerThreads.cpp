@@ -297,6 +297,34 @@ private slots:
         QVERIFY(stubborn->wait(2000));
         delete stubborn;
     }
+
+    // Without the closing sequence the reaper still runs when the manager
+    // goes. Jobs that end while the destructor waits for a slower one must
+    // not be reaped underneath its walk of the job list.
+    void destructorStopsTheReaperBeforeWalkingTheJobs()
+    {
+        FakeMainWindow window;
+        auto *manager = new CNetworkManager;
+        std::vector<TestJob *> started;
+        CNetworkManager::JobFactories jobs;
+        jobs.portInfo = [&](CNetworkManager *, const QByteArray &mac, int port) {
+            started.push_back(new TestJob(mac, port, true, true));
+            return started.back();
+        };
+        manager->SetJobFactories(jobs);
+        for (int port = 1; port <= 16; ++port)
+            manager->StartPortInfoUpdateThread(Mac(1), port);
+        manager->StartAllThread();
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (size_t i = 1; i < started.size(); ++i)
+                started[i]->Release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            started[0]->Release();
+        });
+        delete manager;
+        releaser.join();
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_NetworkManagerThreads)

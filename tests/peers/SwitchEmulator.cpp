@@ -144,6 +144,8 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         m_quit = true;
         return "ok";
     }
+    if (cmd == "burst" && w.size() == 3)
+        return Burst(std::atoi(w[1].c_str()), uint32_t(std::strtoul(w[2].c_str(), nullptr, 10)));
     if (cmd == "switches" && w.size() == 2) {
         const int n = std::atoi(w[1].c_str());
         if (n < 0 || n > 1000)

@@ -90,6 +90,8 @@ private:
     // Commands and answers of SwitchEmulatorRequests.cpp: generated tables,
     // endless tables, dropped parts, the firmware end block.
     bool HandleRequestCommand(const std::vector<std::string> &w, std::string &answer);
+    // burst <count> <seed> (SwitchEmulatorBurst.cpp): hostile frames, 1 ms apart.
+    std::string Burst(int count, uint32_t seed);
     bool DropPart(Switch &sw, int64_t part);
     int FirmwareEnd(Switch &sw, int64_t block);
     void Log(const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -27,6 +28,38 @@ static qint64 MsSince(Clock::time_point start)
 }
 
 static QRegularExpression Re(const QString &pattern) { return QRegularExpression(pattern); }
+
+
+// A window whose adapter name, read by the adapter watch's reopen, is
+// changed by a racing adapter change in between: the change sets the new
+// name and opens its capture from another thread while the reopen holds the
+// name it read. The change gets up to half a second to finish; a reopen that
+// holds the link lock makes it wait instead.
+class RacingWindow : public FakeMainWindow
+{
+public:
+    std::function<void()> change;
+    std::atomic<bool> armed{false};
+    std::thread changer;
+
+    QByteArray GetNetworkIFDeviceName() override
+    {
+        const QByteArray read = FakeMainWindow::GetNetworkIFDeviceName();
+        if (std::this_thread::get_id() == m_testThread || !armed.exchange(false))
+            return read;
+        changer = std::thread([this] {
+            change();
+            m_changed = true;
+        });
+        for (int i = 0; i < 50 && !m_changed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return read;
+    }
+
+private:
+    const std::thread::id m_testThread = std::this_thread::get_id();
+    std::atomic<bool> m_changed{false};
+};
 
 class tst_SwitchLinkEmulator : public QObject
 {
@@ -107,6 +140,7 @@ private slots:
 
     void listsTheVethAsACaptureDevice()
     {
+        QCOMPARE(m_controller->GetNetworkIFList(nullptr), 2);
         QList<PcapDeviceInfo> list;
         QCOMPARE(m_controller->GetNetworkIFList(&list), 0);
         QStringList names;
@@ -402,6 +436,55 @@ private slots:
         const auto start = Clock::now();
         QCOMPARE(Get(1, response), 0);
         QVERIFY(MsSince(start) < 1000);
+    }
+
+    // The adapter watch reopens the capture while the user changes the
+    // adapter: the capture ends on the adapter the window names.
+    void reopenRacingAnAdapterChangeEndsOnTheNewAdapter()
+    {
+        const QByteArray veth = m_pair.HostInterface().toLatin1();
+        bool searched = false;
+        {
+            RacingWindow window;
+            window.SetNetworkIF("lo", QByteArray(6, '\0'));
+            CWinPcapController link;
+            QCOMPARE(link.OpenNetworkIF("lo"), 0);
+            window.change = [&] {
+                window.SetNetworkIF(veth, m_pair.HostMac());
+                link.OpenNetworkIF(veth.constData());
+            };
+            window.armed = true;
+            QCOMPARE(link.Start(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(link.AdapterWatchPasses() >= 1, 5000);
+            QVERIFY(!window.armed);
+            window.changer.join();
+            QCOMPARE(window.GetNetworkIFDeviceName(), veth);
+            // Replies come in only through a capture on the veth.
+            QCOMPARE(link.NetworkSearch(), 0);
+            const auto start = Clock::now();
+            ManagementMessage m{};
+            while (!searched && MsSince(start) < 2000) {
+                searched = link.GetNetworkSearchReply(m) == 0x50030000;
+                if (!searched)
+                    QThread::msleep(5);
+            }
+            link.Stop();
+        }
+        IMainWindow::SetMainWindow(m_window.get());
+        QVERIFY(searched);
+    }
+
+    // A link stopped and started again searches and asks as before.
+    void startAfterStopWorksAgain()
+    {
+        QCOMPARE(m_controller->Stop(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
+        QCOMPARE(m_controller->Start(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->IsAnyThreadRunning(), 3000);
+        QCOMPARE(m_controller->NetworkSearch(), 0);
+        QCOMPARE(CollectReplies(4, 3000).size(), 4);
+        ParamResponse response{};
+        QCOMPARE(Get(1, response), 0);
     }
 
     void stoppingTheThreadsIsQuick()

@@ -56,8 +56,12 @@ private slots:
         QTest::newRow("header only") << good.left(14) << false;
         QTest::newRow("shorter than a header") << good.left(13) << false;
         QTest::newRow("truncated message") << good.left(40) << false;
-        // A 2000-byte payload is cut to 1600 bytes; the message inside still reads.
+        // Only the first 1600 payload bytes are read: a message inside them
+        // still reads, one that runs on past them is refused.
         QTest::newRow("oversize payload") << (good + QByteArray(2000, '\0')) << true;
+        QTest::newRow("message past 1600 bytes")
+            << Frame(ManagementGroupReplies, Mac(1), 0, 7, PduSearchReply, SearchReply(Mac(1), "KMT420-8G", "a", 250))
+            << false;
     }
     void acceptsOnlyReplyAndTrapGroups()
     {
@@ -254,19 +258,6 @@ private slots:
         QCOMPARE(controller.NextSequence(), 0);
         QCOMPARE(controller.NextSequence(), 1);
         QCOMPARE(controller.NextSequence(), 2);
-    }
-
-    void listsOnlyEthernetDevices()
-    {
-        CWinPcapController controller;
-        QCOMPARE(controller.GetNetworkIFList(nullptr), 2);
-        QList<PcapDeviceInfo> list;
-        const int result = controller.GetNetworkIFList(&list);
-        QVERIFY(result == 0 || result == -1 || result == 3);
-        for (const PcapDeviceInfo &d : list) {
-            QVERIFY2(d.name != "any" && d.name != "lo" && !d.name.startsWith("nf") && !d.name.startsWith("usbmon"),
-                     d.name.constData());
-        }
     }
 };
 

@@ -564,19 +564,23 @@ void tst_FrameCodec::decodeNotifications()
     QCOMPARE(m.body.notification.i3, 3);
 }
 
-// Every length form up to two length bytes is read; the lengths of the outer
-// SEQUENCE and the PDU are not compared with the input.
+// Every length form up to four length bytes is read; the lengths of the
+// outer SEQUENCE and the PDU are not compared with the input.
 void tst_FrameCodec::decodeLengthForms()
 {
     ManagementMessage m{};
     const QByteArray inner = Hex("02 01 00 02 01 05 04 06 02 00 00 00 00 02 04 06 02 00 00 00 00 01");
-    for (const char *outer : {"30 80", "30 16", "30 81 16", "30 82 00 16", "30 82 FF FF", "30 05"}) {
+    for (const char *outer : {"30 80", "30 16", "30 81 16", "30 82 00 16", "30 82 FF FF", "30 05", "30 83 00 00 16",
+                              "30 84 00 00 00 16"}) {
         const QByteArray bytes = Hex(outer) + inner + Hex("65 82 00 03 02 01 04");
         QCOMPARE(Decode(bytes, m), 0);
         QCOMPARE(m.body.status.status, 4);
     }
-    QCOMPARE(Decode(Hex("30 16") + inner + Hex("65 81 03 02 81 01 04"), m), 0);
-    QCOMPARE(m.body.status.status, 4);
+    for (const char *pdu : {"65 81 03 02 81 01 04", "65 83 00 00 03 02 01 04", "65 84 00 00 00 03 02 01 04",
+                            "65 03 02 83 00 00 01 04", "65 03 02 84 00 00 00 01 04"}) {
+        QCOMPARE(Decode(Hex("30 16") + inner + Hex(pdu), m), 0);
+        QCOMPARE(m.body.status.status, 4);
+    }
     // Padding after the message is ignored.
     QCOMPARE(Decode(Hex("30 16") + inner + Hex("65 03 02 01 04") + QByteArray(19, '\0'), m), 0);
 }
@@ -588,13 +592,10 @@ void tst_FrameCodec::decodeRejects_data()
     const QByteArray ok = Msg(0, 1, 0x65, Int(0));
     QTest::newRow("first byte 0x31") << (QByteArray(1, char(0x31)) + ok.mid(1));
     QTest::newRow("first byte 0x10") << (QByteArray(1, char(0x10)) + ok.mid(1));
-    QTest::newRow("outer length 0x83") << Hex("30 83 00 00 16") + ok.mid(2);
-    QTest::newRow("outer length 0x84") << Hex("30 84 00 00 00 16") + ok.mid(2);
     QTest::newRow("PDU universal class") << Msg(0, 1, 0x25, Int(0));
     QTest::newRow("PDU context class") << Msg(0, 1, 0xA5, Int(0));
     QTest::newRow("PDU private class") << Msg(0, 1, 0xE5, Int(0));
     QTest::newRow("PDU primitive") << Msg(0, 1, 0x45, Int(0));
-    QTest::newRow("PDU length 0x83") << (Msg(0, 1, 0x65, {}).chopped(1) + Hex("83 00 00 03 02 01 00"));
     for (int t : {2, 4, 6, 7, 8, 10, 19, 24, 27, 31})
         QTest::newRow(qPrintable(QStringLiteral("v0 type %1").arg(t))) << Msg(0, 1, uchar(0x60 + t), Int(0) + Int(0));
     for (int t : {0, 1, 9, 20, 23, 27})
@@ -606,8 +607,11 @@ void tst_FrameCodec::decodeRejects_data()
     QTest::newRow("sequence as 0x0A") << Seq(Int(0) + Tlv(0x0A, "\x01") + Mac(kSw) + Mac(kPc) + Tlv(0x65, Int(0)));
     QTest::newRow("source not OCTET STRING") << Seq(Int(0) + Int(1) + Tlv(0x24, QByteArray(6, 'x')) + Mac(kPc) + Tlv(0x65, Int(0)));
     QTest::newRow("integer length past end") << Hex("30 08 02 05 00 00");
+    QTest::newRow("integer length 0x83 past end") << Hex("30 09 02 83 00 01 00 00");
+    QTest::newRow("octet length 0x84 past end") << Seq(Int(0) + Int(1)) + Hex("04 84 00 00 06 40 00");
+    QTest::newRow("length 0x84 beyond an int") << Seq(Int(0) + Int(1)) + Hex("04 84 80 00 00 01 00");
+    QTest::newRow("length 0x85") << Hex("30 85 00 00 00 00 16") + ok.mid(2);
     QTest::newRow("octet length past end") << Seq(Int(0) + Int(1)) + Hex("04 82 01 00 02 00");
-    QTest::newRow("integer length 0x83") << Hex("30 09 02 83 00 00 01 00");
     QTest::newRow("status not INTEGER") << Msg(0, 1, 0x65, Oct("\x00"));
     QTest::newRow("status missing") << Msg(0, 1, 0x65, {});
     QTest::newRow("response value constructed") << Msg(0, 1, 0x69, Int(0) + Int(0) + Seq(Int(1)));

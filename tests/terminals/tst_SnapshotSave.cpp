@@ -67,6 +67,7 @@ private slots:
     void savedWithFreshTerminalRead();
     void failedOrStoppedReadKeepsOldFile_data();
     void failedOrStoppedReadKeepsOldFile();
+    void completionOfAnEarlierPassWritesNothing();
 };
 
 void TestSnapshotSave::savedWithFreshTerminalRead()
@@ -122,6 +123,29 @@ void TestSnapshotSave::failedOrStoppedReadKeepsOldFile()
     QVERIFY(done.wait(10000));
     QCOMPARE(f.events.Codes(), (QList<int>{0x1d, 0x1f, 0x21}));
     QCOMPARE(ReadAll(CSnapshot::GetSnapshotFilePath()), before);
+}
+
+
+// A pass ends, and before its completion is handled the user starts the next
+// one, which empties the results first: the late completion must not write
+// them; the file comes from the newer pass.
+void TestSnapshotSave::completionOfAnEarlierPassWritesNothing()
+{
+    SaveFixture f;
+    QSignalSpy done(&f.window, &FakeMainWindow::NotifySnapshotFileSaveComplete);
+    QCOMPARE(f.snapshot.NotifyNetworkSnapshotSave(true), 0);
+    while (f.snapshot.GetSnapshotSaveThreadRunning())
+        QThread::msleep(5);   // ended; its completion waits in the event queue
+    f.facade.SetDelayMs(kSw, 20);
+    QCOMPARE(f.snapshot.NotifyNetworkSnapshotSave(true), 0);
+    QThread::msleep(100);   // the new pass has emptied the results and reads
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 0);
+    QVERIFY(ReadAll(CSnapshot::GetSnapshotFilePath()).isEmpty());
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.count(), 1);
+    const QByteArray text = ReadAll(CSnapshot::GetSnapshotFilePath());
+    QVERIFY2(text.contains("00a0de000031_4 = 3c0000000031"), text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotSave)

@@ -1,9 +1,13 @@
 // The terminal threads and the address job running on their own threads.
 #include "CIpAddrUpdateThread.h"
+#include "CModelInfo.h"
 #include "TerminalTestSupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 const QByteArray kSw = TMac("00a0de000011");
@@ -28,6 +32,7 @@ private slots:
     void confirmsAfterOnePeriodAndAtOnceOnRequest();
     void lostSwitchThreadIsEndedAndDeleted();
     void addressJobRunsOnItsThread();
+    void serialNumberKeepsAConcurrentCommonInfoUpdate();
 };
 
 void TestTerminalThreads::confirmsAfterOnePeriodAndAtOnceOnRequest()
@@ -95,6 +100,38 @@ void TestTerminalThreads::addressJobRunsOnItsThread()
     QVERIFY(job.wait(5000));
     QCOMPARE(f.store.IpAddress(kT1), QStringLiteral("192.0.2.40"));
     QCOMPARE(log.Count("** [Emit] NotifyListUpdateRequest *****"), 1);
+}
+
+
+// The terminal thread stores a serial number it has read while the common
+// information job rewrites the same record: the common information written
+// meanwhile must never go back to an older value.
+void TestTerminalThreads::serialNumberKeepsAConcurrentCommonInfoUpdate()
+{
+    CModelInfo store;
+    FakeMainWindow window;
+    window.SetModelInfo(&store);
+    CNetworkManager manager;
+    const auto setSerial = manager.GetTerminalServices().setSerialNo;
+    QVERIFY(setSerial);
+
+    std::atomic<bool> done{false};
+    std::thread serials([&] {
+        for (int i = 0; !done; ++i)
+            setSerial(kSw, QStringLiteral("S%1").arg(i % 7));
+    });
+    int rollbacks = 0;
+    for (int temperature = 1; temperature <= 20000 && rollbacks == 0; ++temperature) {
+        store.SetModelDataSwDetailInfo(kSw, QStringLiteral("sw"), QStringLiteral("10.0.0.1"), QStringLiteral("S0"),
+                                       QStringLiteral("1.0"), 0, 1, {}, temperature);
+        ModelDetailInfo detail;
+        store.GetModelDetailInfo(kSw, detail);
+        if (detail.GetTemperature() < temperature)
+            ++rollbacks;
+    }
+    done = true;
+    serials.join();
+    QCOMPARE(rollbacks, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTerminalThreads)

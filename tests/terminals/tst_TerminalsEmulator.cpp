@@ -4,7 +4,7 @@
 // device records; gone in the pass after the switch forgot them; and a
 // snapshot saved with a fresh terminal read holds them. Needs root.
 
-#include "../modelqueries/EmulatorRig.h"
+#include "EmulatorRig.h"
 #include "CNetworkManager.h"
 #include "CSnapshot.h"
 #include "TestSkip.h"

@@ -39,11 +39,12 @@ public:
     CModelInfo *model = nullptr;
     CNetworkManager *manager = nullptr;
     FakeNetworkController *facade = nullptr;
+    CSnapshot *snapshot = nullptr;
 
     CModelInfo *GetModelInfo() override { return model; }
     CNetworkManager *GetNetworkManager() override { return manager; }
     CNetworkController *GetNetworkController() override { return facade; }
-    CSnapshot *GetSnapshot() override { return nullptr; }
+    CSnapshot *GetSnapshot() override { return snapshot; }
     QTreeWidget *Tree() { return findChild<QTreeWidget *>("treeWidget"); }
     QComboBox *AdapterCombo() { return findChild<QComboBox *>("comboBoxNetworkIF"); }
     template <class T> T *Widget(const char *name) { return findChild<T *>(name); }

@@ -134,6 +134,9 @@ private slots:
             << QList<NetworkIFInfo>{If(B, "ethB", false), If(C, "ethC", true)} << 1 << 1 << 0;
         QTest::newRow("none active") << QList<NetworkIFInfo>{If(B, "ethB", false), If(C, "ethC", false)} << 0
                                      << 1 << 0x10000001;
+        // A VLAN sub-interface, bridge or bond carries its parent's MAC.
+        QTest::newRow("another interface with the same MAC")
+            << QList<NetworkIFInfo>{If(A, "ethA.10", true), If(A, "ethA", true)} << 1 << 0 << 0;
     }
 
     void reselection()

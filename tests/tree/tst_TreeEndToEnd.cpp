@@ -4,8 +4,10 @@
 // access point behind it, three end devices on the KMT420). The tree fills
 // within two search periods, the end devices count after their second
 // sighting, a muted switch goes (or turns grey with a snapshot holding it)
-// and comes back; adapters added, chosen and removed while it runs. Saves
-// screenshots of the tree and of the window in Japanese and English.
+// and comes back; the reference node changed, each switch selected and
+// labels edited; adapters added, chosen and removed while it runs. Saves
+// screenshots of the tree, of the window and of a selection in Japanese and
+// English.
 
 #include "CSnapshot.h"
 #include "FontSubstitution.h"
@@ -19,7 +21,10 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -121,6 +126,47 @@ private:
         QVERIFY2(widget->grab().save(path), qPrintable(path));
         qInfo("saved %s", qPrintable(path));
     }
+    template <class T> T *W(const char *name) { return m_window->findChild<T *>(name); }
+    QString Detail() { return W<QPlainTextEdit>("plainTextEditDetailInfo")->toPlainText(); }
+    bool Shown(const char *name) { return !W<QWidget>(name)->isHidden(); }
+    // A user's click on the device's item in the tree.
+    void ClickItem(const QByteArray &mac)
+    {
+        QTreeWidgetItem *item = Item(mac);
+        QVERIFY2(item, qPrintable(Text(mac)));
+        Tree()->scrollToItem(item);
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Tree()->visualItemRect(item).center());
+        QVERIFY2(WaitFor([&] { return m_window->GetMACAddressSelectTree() == mac; }, 2000),
+                 qPrintable(Text(mac)));
+    }
+    // A user's edit of a table cell: open the editor, type, Return (the
+    // delegate commits once the event loop runs).
+    void EditCell(QTableWidget *table, int row, int column, const QString &text)
+    {
+        QTableWidgetItem *item = table->item(row, column);
+        QVERIFY(item);
+        table->setCurrentItem(item);
+        table->editItem(item);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : table->viewport()->findChildren<QLineEdit *>()) {
+            if (e->isVisible())
+                editor = e;
+        }
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    int TableRow(QTableWidget *table, const QByteArray &mac)
+    {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->item(r, 9) && table->item(r, 9)->text() == Text(mac))
+                return r;
+        }
+        return -1;
+    }
+
     // The whole emulated network, reported as it is cabled.
     void BuildNetwork()
     {
@@ -275,6 +321,60 @@ private slots:
         QCOMPARE(Item(Sw(1))->icon(0).availableSizes().value(0), QSize(65, 32));
     }
 
+    // The reference node changed, each switch and the access point
+    // selected, an end device's and a switch's label edited; the window
+    // saved with the KMT420 selected.
+    void selectionAndLabels()
+    {
+        QComboBox *reference = W<QComboBox>("comboBoxReferenceNode");
+        QVERIFY2(WaitFor([&] { return reference->count() == 3; }, 2 * kPeriodMs * kSlack), qPrintable(Shape()));
+        QCOMPARE(reference->currentData().toByteArray(), Sw(1));   // the switch the PC hangs on
+        reference->setCurrentIndex(reference->findData(Sw(3)));
+        QCOMPARE(Shape(), QString("K430{AP,VRD{K420}}"));
+        // Kept through the next searches.
+        QTest::qWait(kPeriodMs + 500);
+        QCOMPARE(Shape(), QString("K430{AP,VRD{K420}}"));
+        reference->setCurrentIndex(reference->findData(Sw(1)));
+        QCOMPARE(Shape(), QString("VRD{K420,K430{AP}}"));
+
+        struct Expect
+        {
+            int sw;
+            bool web;
+            const char *serial;
+        };
+        for (const Expect &e : {Expect{1, true, "S1001"}, Expect{3, true, "S1003"}, Expect{4, true, "S1004"},
+                                Expect{2, false, "S1002"}}) {
+            ClickItem(Sw(e.sw));
+            QVERIFY2(WaitFor([&] { return Detail().contains(QString::fromUtf8("シリアル番号：") + e.serial); },
+                             5000 * kSlack),
+                     qPrintable(Detail()));
+            QVERIFY(Detail().startsWith(QString::fromUtf8("ラベル：")));
+            QVERIFY(Detail().contains(QString::fromUtf8("MACアドレス：") + Text(Sw(e.sw))));
+            QVERIFY(Shown("pushButtonBaseSetting"));
+            QCOMPARE(Shown("pushButtonWebSetting"), e.web);
+            QVERIFY(Shown("tableWidget"));
+        }
+
+        // The KMT420's end devices: one gets a label, which stays through
+        // a refill.
+        auto *table = W<QTableWidget>("tableWidget");
+        const QByteArray end = QByteArray::fromHex("02ee04000001");
+        QVERIFY2(WaitFor([&] { return TableRow(table, end) >= 0; }, 5000 * kSlack),
+                 qPrintable(QString::number(table->rowCount())));
+        EditCell(table, TableRow(table, end), 4, "Stage PC");
+        QVERIFY(WaitFor([&] { return m_window->GetModelInfo()->GetModelLabel(end) == "Stage PC"; }, 2000));
+        emit m_window->NotifyListUpdateRequest();
+        QCOMPARE(table->item(TableRow(table, end), 4)->text(), QString("Stage PC"));
+
+        // The switch's own label, in the tree and the reference box at once.
+        EditCell(table, TableRow(table, Sw(1)), 4, "FOH");
+        QVERIFY(WaitFor([&] { return m_window->GetModelInfo()->GetModelLabel(Sw(1)) == "FOH"; }, 2000));
+        QCOMPARE(Item(Sw(1))->text(0), QString("VRD1-16 (FOH)"));
+        QCOMPARE(reference->itemText(reference->findData(Sw(1))), QString("VRD1-16 (FOH)"));
+        Save(m_window.get(), "selection-ja.png");
+    }
+
     // The window with the emulated network, for people to look at, in
     // Japanese and (rebuilt with the translation) in English.
     void windowScreenshots()
@@ -290,6 +390,28 @@ private slots:
         QCoreApplication::removeTranslator(&english);
         QVERIFY2(filled, qPrintable(Shape()));
         QVERIFY(m_window->findChild<QAction *>("actionExit")->text() != QString::fromUtf8("終了"));
+    }
+
+    // The English window with the KMT420 selected: table headers, detail
+    // lines and the label kept from the Japanese run.
+    void selectionInEnglish()
+    {
+        QTranslator english;
+        QVERIFY(english.load(qEnvironmentVariable("TESS_BINARY_DIR") + "/bin/Tessaline_en"));
+        QCoreApplication::installTranslator(&english);
+        struct Remove { QTranslator *t; ~Remove() { QCoreApplication::removeTranslator(t); } } remove{&english};
+        QVERIFY2(WaitFor([&] { return Item(Sw(2)) != nullptr; }, 2 * kPeriodMs * kSlack), qPrintable(Shape()));
+        ClickItem(Sw(2));
+        QVERIFY2(WaitFor([&] { return Detail().contains("Serial number: S1002"); }, 5000 * kSlack),
+                 qPrintable(Detail()));
+        QVERIFY(Detail().startsWith("Label: "));
+        auto *table = W<QTableWidget>("tableWidget");
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("Port"));
+        QCOMPARE(table->horizontalHeaderItem(4)->text(), QString("Device label"));
+        QVERIFY2(WaitFor([&] { return TableRow(table, QByteArray::fromHex("02ee04000001")) >= 0; }, 5000 * kSlack),
+                 qPrintable(QString::number(table->rowCount())));
+        QCOMPARE(table->item(TableRow(table, QByteArray::fromHex("02ee04000001")), 4)->text(), QString("Stage PC"));
+        Save(m_window.get(), "selection-en.png");
     }
 
     // An adapter plugged in: the list grows, the chosen adapter stays and

@@ -190,5 +190,161 @@
         <source>ネットワークインターフェースを変更すると、探索をやり直します。ネットワークインターフェースを変更してもよろしいですか？</source>
         <translation>Changing the network interface restarts the search. Do you really want to change the network interface?</translation>
     </message>
+    <message>
+        <source>VRD1シリーズがネットワーク上にないため、機器の状態を表示できません。</source>
+        <translation>The device state cannot be shown because there is no VRD1-series switch on the network.</translation>
+    </message>
+    <message>
+        <source>ラベル：%1</source>
+        <translation>Label: %1</translation>
+    </message>
+    <message>
+        <source>機種名：%1</source>
+        <translation>Model name: %1</translation>
+    </message>
+    <message>
+        <source>コメント：%1</source>
+        <translation>Comment: %1</translation>
+    </message>
+    <message>
+        <source>メーカー：%1</source>
+        <translation>Maker: %1</translation>
+    </message>
+    <message>
+        <source>IPアドレス：%1</source>
+        <translation>IP address: %1</translation>
+    </message>
+    <message>
+        <source>MACアドレス：%1</source>
+        <translation>MAC address: %1</translation>
+    </message>
+    <message>
+        <source>シリアル番号：%1</source>
+        <translation>Serial number: %1</translation>
+    </message>
+    <message>
+        <source>ファームウェア：%1</source>
+        <translation>Firmware: %1</translation>
+    </message>
+    <message>
+        <source>スナップショット機能：%1</source>
+        <translation>Snapshot function: %1</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>省電力機能：</source>
+        <translation>Power saving: </translation>
+    </message>
+    <message>
+        <source>ノーマルモード</source>
+        <translation>Normal mode</translation>
+    </message>
+    <message>
+        <source>エコノミーモード</source>
+        <translation>Economy mode</translation>
+    </message>
+    <message>
+        <source>無効</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>有効</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>ファンの状態：</source>
+        <translation>Fan status: </translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>異常</source>
+        <translation>Abnormal</translation>
+    </message>
+    <message>
+        <source>ファン%1回転数：%2rpm</source>
+        <translation>Fan %1 speed: %2 rpm</translation>
+    </message>
+    <message>
+        <source>内部温度：%1℃</source>
+        <translation>Internal temperature: %1℃</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>不明</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>取得失敗</source>
+        <translation>Acquisition failed</translation>
+    </message>
+    <message>
+        <source>,</source>
+        <translation>,</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>----</source>
+        <translation>----</translation>
+    </message>
+    <message>
+        <source>ポート</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>VLAN ID</source>
+        <translation>VLAN ID</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Snapshot</translation>
+    </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>機器ラベル</source>
+        <translation>Device label</translation>
+    </message>
+    <message>
+        <source>機種名</source>
+        <translation>Model name</translation>
+    </message>
+    <message>
+        <source>コメント</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>メーカー</source>
+        <translation>Maker</translation>
+    </message>
+    <message>
+        <source>IPアドレス</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>MACアドレス</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>接続機器</source>
+        <translation>Connected devices</translation>
+    </message>
 </context>
 </TS>

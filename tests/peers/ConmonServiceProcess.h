@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the ConMon service peer program (tess_conmon_service) and talks to
+// it: one command line in, one answer line out; the log of decoded datagrams
+// is a file the test reads. With a namespace name the program runs inside
+// that network namespace (ip netns exec); otherwise in the test's own, which
+// after NetnsVethPair::Create is a private one, so port 8900 is free there.
+class ConmonServiceProcess
+{
+public:
+    ConmonServiceProcess() = default;
+    ~ConmonServiceProcess();
+    ConmonServiceProcess(const ConmonServiceProcess &) = delete;
+    ConmonServiceProcess &operator=(const ConmonServiceProcess &) = delete;
+
+    // port 0 takes a free port; Port() tells which.
+    bool Start(quint16 port, QString *error, const QString &netns = QString());
+    void Stop();
+    quint16 Port() const { return m_port; }
+
+    // Sends one command and waits for its answer; false unless it is "ok".
+    bool Command(const QString &line, QString *answer = nullptr);
+
+    QStringList Log() const;
+    int Count(const QRegularExpression &pattern) const;
+    bool WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const;
+    void MarkLog();
+
+private:
+    bool ReadLine(QByteArray *line, int timeoutMs);
+
+    QProcess m_process;
+    QTemporaryDir m_dir;
+    QString m_logPath;
+    qint64 m_logMark = 0;
+    QByteArray m_pending;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,246 @@
+// The reference-node box and the device selection through the real window:
+// the candidates and the node chosen on each refresh, the tree drawn from
+// the user's choice, the refusal while no VRD1-series switch is on the
+// network, and what a selected switch, access point, Dante device and other
+// device show.
+
+#include "SelectionTestSupport.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray VRD = MakerMac(1), K420 = MakerMac(2), K430 = MakerMac(3), AP = MakerMac(4), K410 = MakerMac(5),
+                 OTHER = MakerMac(6);
+const QByteArray D1 = DanteMac(1), PC = OtherMac(1), E1 = OtherMac(2), E2 = OtherMac(3);
+const int LACK = COMPARE_LACK;
+
+} // namespace
+
+class tst_DeviceSelection : public QObject
+{
+    Q_OBJECT
+
+private:
+    SelectionFixture f;
+
+    QComboBox *Reference() { return f.window->Widget<QComboBox>("comboBoxReferenceNode"); }
+    QStringList Candidates()
+    {
+        QStringList out;
+        for (int i = 0; i < Reference()->count(); ++i)
+            out << MacBytesToText(Reference()->itemData(i).toByteArray());
+        return out;
+    }
+    QByteArray Top()
+    {
+        QTreeWidget *tree = f.window->Tree();
+        return tree->topLevelItemCount() ? tree->topLevelItem(0)->data(0, Qt::UserRole).toByteArray() : QByteArray();
+    }
+    bool Shown(const char *name) { return !f.window->Widget<QWidget>(name)->isHidden(); }
+    QString Detail() { return f.window->Widget<QPlainTextEdit>("plainTextEditDetailInfo")->toPlainText(); }
+    QTableWidget *Table() { return f.window->Widget<QTableWidget>("tableWidget"); }
+
+    // The PC hangs on port 1 of the VRD1-16; a KMT420 and a KMT430 behind
+    // it, an access point on the KMT430, end devices on the KMT420.
+    QList<CompareMatchInfo> Network()
+    {
+        return {Entry(VRD, 1, PC), Entry(VRD, 2, K420), Entry(VRD, 3, K430), Entry(K420, 1, VRD),
+                Entry(K420, 4, E1), Entry(K420, 5, D1), Entry(K430, 1, VRD), Entry(K430, 5, AP),
+                Entry(AP, 1, K430), Entry(AP, -1, E2)};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f.Create({{VRD, "VRD1-16"}, {K420, "KMT420-8G"}, {K430, "KMT430-8G"}, {AP, "HTQ50"}, {K410, "KMT410-8G"},
+                  {OTHER, "KMX-1"}, {D1, "Stagebox"}});
+        // The PC's adapter is the one chosen in the adapter box.
+        f.UseAdapter(PC);
+    }
+    void cleanupTestCase() { f.Destroy(); }
+
+    // Before any VRD1-series switch has answered, a click gives the critical
+    // box and leaves nothing selected, with nothing shown for the device.
+    void refusedWithoutVrd1Switch()
+    {
+        // The first refresh takes the node the PC hangs on.
+        f.Refresh({Entry(K420, 1, PC), Entry(K420, 2, E1)});
+        QCOMPARE(Top(), K420);
+        BoxAnswerer boxes;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        boxes.WhileOpen([&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    title = box->windowTitle();
+                    icon = box->icon();
+                }
+            }
+        });
+        f.Click(K420);
+        QCOMPARE(boxes.texts, QStringList{QString::fromUtf8(
+                                  "VRD1シリーズがネットワーク上にないため、機器の状態を表示できません。")});
+        QCOMPARE(title, QString::fromUtf8("警告"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QVERIFY(f.window->Tree()->selectedItems().isEmpty());
+        QVERIFY(f.window->GetMACAddressSelectTree().isEmpty());
+        QVERIFY(Detail().isEmpty());
+        QCOMPARE(Table()->rowCount(), 0);
+        QVERIFY(!Shown("pushButtonBaseSetting"));
+    }
+
+    // The candidates: switches and other maker models with an entry that is
+    // not missing, once each, in order of appearance; never an access point,
+    // a Dante device or a switch whose entries are all missing.
+    void candidatesAndTheFirstChoice()
+    {
+        f.SeeVrd1(VRD);
+        QCOMPARE(f.manager->GetVrd1SeriesStatus(), 0);
+        QList<CompareMatchInfo> list = Network();
+        list << Entry(D1, 1, E1) << Entry(K410, 1, VRD, LACK) << Entry(OTHER, 1, E1);
+        f.Refresh(list);
+        QCOMPARE(Candidates(), (QStringList{MacBytesToText(VRD), MacBytesToText(K420), MacBytesToText(K430),
+                                            MacBytesToText(OTHER)}));
+        // The node chosen before (the PC's node of the last network) stays.
+        QCOMPARE(Reference()->currentData().toByteArray(), K420);
+        QCOMPARE(Top(), K420);
+        QCOMPARE(Reference()->itemText(0), f.model->GetTreeDispName(VRD));
+        Reference()->setCurrentIndex(0);
+        QCOMPARE(Top(), VRD);
+        // The top item: display name and the green count of present entries.
+        QTreeWidgetItem *top = f.window->Tree()->topLevelItem(0);
+        QVERIFY2(top->text(0).startsWith("VRD1-16 ("), qPrintable(top->text(0)));
+        QCOMPARE(top->text(1), QString("[3]"));
+        QCOMPARE(top->foreground(1).color(), QColor(44, 180, 120));
+    }
+
+    // The user's choice draws the tree from that node with nothing selected
+    // and is kept by later refreshes; once it is gone the PC's node is taken
+    // again; with neither, the box lists candidates but chooses none.
+    void userChoiceKeptUntilItGoes()
+    {
+        f.Refresh(Network());
+        f.Click(K420);
+        QCOMPARE(f.window->GetMACAddressSelectTree(), K420);
+        Reference()->setCurrentIndex(Candidates().indexOf(MacBytesToText(K430)));
+        QCOMPARE(Top(), K430);
+        QVERIFY(f.window->Tree()->selectedItems().isEmpty());
+        QVERIFY(f.window->GetSelectMACAddress().isEmpty());
+        QVERIFY(Detail().isEmpty());
+
+        f.Refresh(Network());
+        QCOMPARE(Reference()->currentData().toByteArray(), K430);
+        QCOMPARE(Top(), K430);
+
+        QTreeWidgetItem *before = f.window->Tree()->topLevelItem(0);
+        f.window->on_comboBoxReferenceNode_currentIndexChanged(Reference()->currentIndex());
+        QCOMPARE(f.window->Tree()->topLevelItem(0), before);   // the same node: nothing redrawn
+
+        f.Refresh({Entry(VRD, 1, PC), Entry(VRD, 2, K420), Entry(K420, 1, VRD)});
+        QCOMPARE(Reference()->currentData().toByteArray(), VRD);
+        QCOMPARE(Top(), VRD);
+
+        f.Refresh({Entry(E1, 1, PC), Entry(K420, 1, VRD), Entry(K420, 4, E1)});
+        QCOMPARE(Reference()->count(), 1);
+        QCOMPARE(Reference()->currentIndex(), -1);
+        QCOMPARE(f.window->Tree()->topLevelItemCount(), 0);
+    }
+
+    // What each kind of device shows: the buttons by model, the connected
+    // devices of a switch, access point or other maker model, the Dante
+    // button and no table for a Dante device.
+    void selectedDeviceShowsItsButtonsAndTable()
+    {
+        QList<CompareMatchInfo> list = Network();
+        list << Entry(VRD, 6, OTHER) << Entry(OTHER, 1, E1) << Entry(OTHER, 2, E2);
+        f.Refresh(list);
+        Reference()->setCurrentIndex(0);
+        QCOMPARE(Top(), VRD);
+
+        f.Click(K420);
+        QVERIFY(Shown("pushButtonBaseSetting"));
+        QVERIFY(!Shown("pushButtonWebSetting"));
+        QVERIFY(!Shown("pushButtonDANTEController"));
+        QVERIFY(Shown("tableWidget"));
+        QCOMPARE(Table()->rowCount(), 3);
+        QVERIFY(f.window->Tree()->currentItem()->font(0).underline());
+
+        f.Click(VRD);
+        QVERIFY(Shown("pushButtonBaseSetting"));
+        QVERIFY(Shown("pushButtonWebSetting"));
+        QCOMPARE(f.window->GetSelectMACAddress(), VRD);
+        QVERIFY(!f.Item(K420)->font(0).underline());
+
+        f.Click(AP);
+        QVERIFY(Shown("pushButtonBaseSetting"));
+        QVERIFY(Shown("pushButtonWebSetting"));
+        // The wireless devices' port "-" sorts as 0.
+        QCOMPARE(Table()->item(0, 0)->text(), QString("-"));
+        QCOMPARE(Table()->item(1, 0)->text(), QString("1"));
+        QCOMPARE(Table()->item(0, 2)->text(), QString("----"));
+
+        f.Click(D1);
+        QVERIFY(!Shown("pushButtonBaseSetting"));
+        QVERIFY(!Shown("pushButtonWebSetting"));
+        QVERIFY(Shown("pushButtonDANTEController"));
+        QVERIFY(!Shown("tableWidget"));
+        QVERIFY(Shown("widgetDANTEImage"));
+        QVERIFY(!Shown("tabWidgetSlaveImage"));
+
+        // Another maker model: its own devices, not the rows of the switch before.
+        f.Click(K420);
+        f.Click(OTHER);
+        QVERIFY(!Shown("pushButtonBaseSetting"));
+        QVERIFY(Shown("tableWidget"));
+        QCOMPARE(Table()->rowCount(), 2);
+        QCOMPARE(Table()->item(0, 9)->text(), MacBytesToText(E1));
+        QVERIFY(Shown("tabWidgetSlaveImage"));
+    }
+
+    // A switch shown as missing (its first entry missing) offers no action.
+    void missingSwitchOffersNoButtons()
+    {
+        f.Refresh({Entry(VRD, 1, PC), Entry(VRD, 2, K420, LACK), Entry(K420, 1, VRD, LACK)});
+        Reference()->setCurrentIndex(0);
+        f.Click(K420);
+        QCOMPARE(f.window->GetMACAddressSelectTree(), K420);
+        QVERIFY(!Shown("pushButtonBaseSetting"));
+        QVERIFY(!Shown("pushButtonWebSetting"));
+        QVERIFY(!Shown("pushButtonDANTEController"));
+    }
+
+    // The device already shown, clicked again (or restored by a rebuild), is
+    // not shown anew; a rebuild without the device ends the selection.
+    void sameDeviceAgainAndRebuilds()
+    {
+        f.Refresh(Network());
+        Reference()->setCurrentIndex(0);
+        f.Click(K420);
+        QCOMPARE(f.window->SelectTree(K420, true), 0x10000001);
+        f.Refresh(Network());
+        QCOMPARE(f.window->GetMACAddressSelectTree(), K420);
+        QCOMPARE(f.window->GetSelectMACAddress(), K420);
+        QVERIFY(Detail().startsWith(QString::fromUtf8("ラベル：")));
+        QCOMPARE(f.window->SelectTree(K420, true), 0x10000001);
+        f.Refresh({Entry(VRD, 1, PC), Entry(VRD, 3, K430), Entry(K430, 1, VRD)});
+        QVERIFY(f.window->GetMACAddressSelectTree().isEmpty());
+        QVERIFY(f.window->GetSelectMACAddress().isEmpty());
+        QVERIFY(Detail().isEmpty());
+        QCOMPARE(Table()->rowCount(), 0);
+    }
+
+    // The tree's own item-change signal (fonts and texts set while the
+    // window's mutex is held) reaches no slot of the window.
+    void treeItemChangeIsNoSlot()
+    {
+        const QMetaObject *meta = f.window->metaObject();
+        QCOMPARE(meta->indexOfMethod("on_treeWidget_itemChanged(QTreeWidgetItem*,int)"), -1);
+        QVERIFY(meta->indexOfMethod("on_treeWidget_itemSelectionChanged()") >= 0);
+    }
+};
+
+QTEST_MAIN(tst_DeviceSelection)
+#include "tst_DeviceSelection.moc"
