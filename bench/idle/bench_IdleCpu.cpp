@@ -5,7 +5,7 @@
 // of one thread that polls on a 10 ms tick (the old way of waiting), measured
 // in the same run. The emulator's own process is not counted. Needs root.
 
-#include "../../tests/modelqueries/EmulatorRig.h"
+#include "EmulatorRig.h"
 
 #include "CNetworkManager.h"
 
