@@ -23,7 +23,7 @@ void CModelCmnInfoUpdateThread::RunLoop()
             Refresh(mac);
             timer.restart();
         }
-        msleep(kTickMs);
+        WaitForWork(qMax<qint64>(0, m_periodMs.load(std::memory_order_relaxed) - timer.elapsed()));
     }
 }
 

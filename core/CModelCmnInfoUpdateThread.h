@@ -15,7 +15,11 @@ public:
 
     explicit CModelCmnInfoUpdateThread(CModelInfo *owner) : CModelWorkerThread(owner) {}
 
-    void SetPeriodMs(int ms) { m_periodMs.store(ms, std::memory_order_relaxed); }
+    void SetPeriodMs(int ms)
+    {
+        m_periodMs.store(ms, std::memory_order_relaxed);
+        Wake();   // a wait for the old period ends
+    }
 
 protected:
     void RunLoop() override;

@@ -27,7 +27,7 @@ void CModelDetailInfoUpdateThread::RunLoop()
             Refresh(mac, kind, false);
             timer.restart();
         }
-        msleep(kTickMs);
+        WaitForWork(qMax<qint64>(0, m_periodMs.load(std::memory_order_relaxed) - timer.elapsed()));
     }
 }
 

@@ -17,7 +17,11 @@ public:
 
     explicit CModelDetailInfoUpdateThread(CModelInfo *owner) : CModelWorkerThread(owner) {}
 
-    void SetPeriodMs(int ms) { m_periodMs.store(ms, std::memory_order_relaxed); }
+    void SetPeriodMs(int ms)
+    {
+        m_periodMs.store(ms, std::memory_order_relaxed);
+        Wake();   // a wait for the old period ends
+    }
 
 protected:
     void RunLoop() override;

@@ -164,6 +164,24 @@ bool CModelInfo::SearchModelLabelInfo(const QByteArray &mac, const QList<ModelLa
     return false;
 }
 
+bool CModelInfo::SearchModelDataInfo(const QByteArray &mac, const DeviceList &list, int &position)
+{
+    const int i = list.IndexOf(mac);
+    if (i < 0)
+        return false;
+    position = i;
+    return true;
+}
+
+bool CModelInfo::SearchModelLabelInfo(const QByteArray &mac, const LabelList &list, int &position)
+{
+    const int i = list.IndexOf(mac);
+    if (i < 0)
+        return false;
+    position = i;
+    return true;
+}
+
 int CModelInfo::GetModelDataInfo(const QByteArray &mac, ModelDataInfo &info)
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
@@ -325,6 +343,11 @@ EModelType CModelInfo::GetModelType(const QByteArray &mac)
 {
     ModelDataInfo info;
     GetModelDataInfo(mac, info);
+    return ModelTypeOf(mac, info);
+}
+
+EModelType CModelInfo::ModelTypeOf(const QByteArray &mac, const ModelDataInfo &info)
+{
     if (!IsMacValid(mac))
         return ModelTypeUnknown;
     if (IsModelDante(mac, info) == 0)
@@ -344,6 +367,11 @@ EModelNo CModelInfo::GetModelNo(const QByteArray &mac)
 {
     ModelDataInfo info;
     GetModelDataInfo(mac, info);
+    return ModelNoOf(mac, info);
+}
+
+EModelNo CModelInfo::ModelNoOf(const QByteArray &mac, const ModelDataInfo &info)
+{
     if (IsModelDante(mac, info) == 0)
         return ModelNoDante;
     return EModelNo(ModelNoOfModelName(info.GetModelName()));
@@ -397,7 +425,12 @@ QString CModelInfo::GetTreeDispName(const QByteArray &mac)
     ModelDataInfo info;
     GetModelDataInfo(mac, info);
     const QString label = GetModelLabel(mac);
-    const EModelNo no = GetModelNo(mac);
+    return TreeDispNameOf(mac, info, label);
+}
+
+QString CModelInfo::TreeDispNameOf(const QByteArray &mac, const ModelDataInfo &info, const QString &label)
+{
+    const EModelNo no = ModelNoOf(mac, info);
     QString model;
     QString ident;
     if (no == ModelNoDante) {
@@ -409,4 +442,31 @@ QString CModelInfo::GetTreeDispName(const QByteArray &mac)
         ident = !label.isEmpty() ? label : HasSerialNo(serial) ? serial : MacTail(mac);
     }
     return model + QStringLiteral(" (") + ident + QLatin1Char(')');
+}
+
+QHash<QByteArray, CModelInfo::TreeFacts> CModelInfo::GetTreeFacts(const QList<QByteArray> &macs)
+{
+    QHash<QByteArray, TreeFacts> facts;
+    facts.reserve(macs.size());
+    std::lock_guard<std::mutex> labelLock(m_labelMutex);
+    std::lock_guard<std::mutex> deviceLock(m_deviceMutex);
+    for (const QByteArray &mac : macs) {
+        if (facts.contains(mac))
+            continue;
+        static const ModelDataInfo kNoRecord;
+        static const ModelLabelInfo kNoLabel;   // a device without one takes the defaults
+        const int record = m_deviceList.IndexOf(mac);
+        const ModelDataInfo &info = record >= 0 ? m_deviceList.at(record) : kNoRecord;
+        const int labelAt = m_labelList.IndexOf(mac);
+        const ModelLabelInfo &label = labelAt >= 0 ? m_labelList.at(labelAt) : kNoLabel;
+        TreeFacts f;
+        f.type = ModelTypeOf(mac, info);
+        f.modelNo = ModelNoOf(mac, info);
+        // Only the maker's devices and Dante devices become items.
+        if (f.type != ModelTypeUnknown)
+            f.treeName = TreeDispNameOf(mac, info, label.GetLabel());
+        f.snapshotEnabled = label.GetSnapshotEnabled();
+        facts.insert(mac, f);
+    }
+    return facts;
 }

@@ -3,10 +3,12 @@
 #include "EModelNo.h"
 #include "EModelType.h"
 #include "ModelDataInfo.h"
+#include "MacIndexedList.h"
 #include "ModelLabelInfo.h"
 #include "OuiTable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -85,6 +87,11 @@ public:
     // ---- Device records ----
     static bool SearchModelDataInfo(const QByteArray &mac, const QList<ModelDataInfo> &list, int &position);
     static bool SearchModelLabelInfo(const QByteArray &mac, const QList<ModelLabelInfo> &list, int &position);
+    using DeviceList = MacIndexedList<ModelDataInfo, &ModelDataInfo::GetMacAddress>;
+    using LabelList = MacIndexedList<ModelLabelInfo, &ModelLabelInfo::GetMacAddress>;
+    // The same first match, through the lists' hash.
+    static bool SearchModelDataInfo(const QByteArray &mac, const DeviceList &list, int &position);
+    static bool SearchModelLabelInfo(const QByteArray &mac, const LabelList &list, int &position);
 
     int GetModelDataInfo(const QByteArray &mac, ModelDataInfo &info);
     int GetModelDataInfoList(QList<ModelDataInfo> &list);
@@ -108,6 +115,10 @@ public:
     static QString ConvertDispModelName(const ModelDataInfo &info);
     EModelType GetModelType(const QByteArray &mac);
     EModelNo GetModelNo(const QByteArray &mac);
+    // The same, from a copy of the device's record (a default one without).
+    static EModelType ModelTypeOf(const QByteArray &mac, const ModelDataInfo &info);
+    static EModelNo ModelNoOf(const QByteArray &mac, const ModelDataInfo &info);
+    static QString TreeDispNameOf(const QByteArray &mac, const ModelDataInfo &info, const QString &label);
     EModelNo GetModelNo(const unsigned char *mac);
     // A device that hangs on the wireless side of one of the maker's access
     // points in the current comparison.
@@ -171,6 +182,20 @@ public:
     QString GetDispName(const QByteArray &mac);
     QString GetTreeDispName(const QByteArray &mac);
 
+    // What the connection tree shows of a device: the same answers as
+    // GetModelType, GetModelNo, GetTreeDispName and the label's snapshot flag
+    // (set without a label record; the name only for devices that can become
+    // items, kinds 0 to 3), for all of a redraw's devices in one pass
+    // under the label and device locks.
+    struct TreeFacts
+    {
+        EModelType type = ModelTypeUnknown;
+        EModelNo modelNo = ModelNoNone;
+        QString treeName;
+        bool snapshotEnabled = true;
+    };
+    QHash<QByteArray, TreeFacts> GetTreeFacts(const QList<QByteArray> &macs);
+
 private:
     int SetModelDataText(const QByteArray &mac, const QString &text, QString (ModelDataInfo::*get)() const,
                          int (ModelDataInfo::*set)(const QString &));
@@ -180,8 +205,8 @@ private:
     bool MoveLabelSettingFileAside(const QString &path);
 
     // Member order is the lock order: label list, then device list.
-    QList<ModelLabelInfo> m_labelList;
-    QList<ModelDataInfo> m_deviceList;
+    LabelList m_labelList;
+    DeviceList m_deviceList;
     OuiTable m_ouiTable;
 
     std::mutex m_labelMutex;
@@ -287,6 +312,10 @@ public:
     // The Dante name jobs' list: at most one job per MAC, a finished one kept
     // until the controller worker deletes it.
     bool IsFinishDanteDevNameUpdateThread();
+    // Whether a Dante name job is listed; and the wake-up of the controller
+    // worker, due whenever a job is listed.
+    bool HasDanteDevNameJobs();
+    void WakeThreadController();
     int StopRequestDanteDevNameUpdateThread();
     int TerminateDanteDevNameUpdateThread();
 

@@ -29,7 +29,7 @@ void CModelInfoAllUpdateThread::RunLoop()
             RunPass();
             timer.restart();
         }
-        msleep(kTickMs);
+        WaitForWork(qMax<qint64>(0, periodMs - timer.elapsed()));
     }
 }
 

@@ -152,7 +152,8 @@ int CModelInfo::InitLabelSettingData()
 {
     std::lock_guard<std::mutex> labelLock(m_labelMutex);
     std::lock_guard<std::mutex> deviceLock(m_deviceMutex);
-    for (ModelLabelInfo &label : m_labelList) {
+    for (int i = 0; i < m_labelList.size(); ++i) {
+        ModelLabelInfo &label = m_labelList[i];
         if (!label.GetModelName().isEmpty())
             continue;
         int pos = 0;
@@ -434,7 +435,9 @@ int CModelInfo::SaveLabelSettingFileLocked()
     }
 
     QString text = SaveLabelSettingFileFormatSection();
-    text += SaveLabelSettingFileUserSection(m_labelList);
+    m_labelList.StableSort(LessByMac);
+    QList<ModelLabelInfo> sorted = m_labelList.List();
+    text += SaveLabelSettingFileUserSection(sorted);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 
     // The old file is replaced only by a complete new one. Unbuffered, and

@@ -322,3 +322,16 @@ int CModelInfo::TerminateDanteDevNameUpdateThread()
     }
     return 0;
 }
+
+bool CModelInfo::HasDanteDevNameJobs()
+{
+    std::lock_guard<std::mutex> lock(m_danteNameMutex);
+    return !m_danteNameJobs.isEmpty();
+}
+
+void CModelInfo::WakeThreadController()
+{
+    std::lock_guard<std::mutex> lock(m_workers->mutex);
+    if (m_workers->controller)
+        m_workers->controller->Wake();
+}

@@ -5,7 +5,11 @@
 void CModelThreadController::RunLoop()
 {
     while (!IsStopped()) {
+        TakeRestart();
         m_owner->TerminateDanteDevNameUpdateThread();
-        msleep(kTickMs);
+        // Every 10 ms while a job is listed (a key gets its next job one
+        // period after the last one ended); with none, asleep until a job's
+        // start wakes it (CModelInfo::WakeThreadController).
+        WaitForWork(m_owner->HasDanteDevNameJobs() ? kPeriodMs : kIdleWaitMs);
     }
 }

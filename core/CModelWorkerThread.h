@@ -3,6 +3,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 class CModelInfo;
@@ -13,7 +15,7 @@ class CModelInfo;
 class CModelWorkerThread : public QThread
 {
 public:
-    // The workers' loops sleep this long between looks at their flags.
+    // The polls of the owner that wait for workers to end sleep this long.
     static constexpr int kTickMs = 10;
 
     explicit CModelWorkerThread(CModelInfo *owner) : m_owner(owner) {}
@@ -29,6 +31,7 @@ public:
                 // this run first, the run goes round again: a selection right
                 // after a deselection is read all the same.
                 m_pending = true;
+                Wake();
                 return 0;
             }
         }
@@ -58,8 +61,19 @@ public:
         if (isRunning() && !m_leaving) {
             m_stop.store(true, std::memory_order_relaxed);
             m_pending = false;
+            Wake();
         }
         return 0;
+    }
+
+    // Ends a wait for work early (see WaitForWork).
+    void Wake()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_woken = true;
+        }
+        m_wakeCondition.notify_all();
     }
 
     // True once the thread has ended (or never ran); everything the run did is
@@ -88,6 +102,19 @@ protected:
     bool IsRestarted() const { return m_restart.load(std::memory_order_relaxed); }
     // Clears the restart flag and tells whether it was set.
     bool TakeRestart() { return m_restart.exchange(false, std::memory_order_relaxed); }
+    // Waits up to `ms` milliseconds (without limit when negative), ending
+    // early at a stop or restart request or a Wake(). The loops wait here
+    // for their next pass instead of waking on a short tick.
+    void WaitForWork(qint64 ms)
+    {
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        auto due = [this] { return m_woken || IsStopped() || IsRestarted(); };
+        if (ms < 0)
+            m_wakeCondition.wait(lock, due);
+        else
+            m_wakeCondition.wait_for(lock, std::chrono::milliseconds(ms), due);
+        m_woken = false;
+    }
     // One run of the worker's loop, until a stop or, for a worker that ends
     // by itself, its last pass.
     virtual void RunLoop() = 0;
@@ -137,4 +164,7 @@ private:
     // request came while it ran.
     bool m_leaving = false;
     bool m_pending = false;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
+    bool m_woken = false;   // under m_wakeMutex
 };

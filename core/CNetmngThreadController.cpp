@@ -6,7 +6,7 @@ CNetmngThreadController::CNetmngThreadController(CNetworkManager *manager) : m_m
 
 int CNetmngThreadController::StartThread()
 {
-    start(QThread::InheritPriority);
+    Start();
     return 0;
 }
 
@@ -17,7 +17,13 @@ void CNetmngThreadController::run()
         m_manager->TerminateIpAddrUpdateThread();
         m_manager->TerminatePortInfoUpdateThread();
         m_manager->TerminateLostTermConnectUpdateThread();
-        msleep(kPeriodMs);
+        // While something is listed to reap, every period, so that a key
+        // gets its next job one period after the last one ended; with
+        // nothing listed, asleep until the manager lists something.
+        if (m_manager->HasThreadsToReap())
+            SleepUnlessStopped(kPeriodMs);
+        else
+            WaitForWork(kIdleWaitMs);
     }
     ClearStopFlag();
 }

@@ -203,6 +203,14 @@ CNetworkManager::ModelServices CNetworkManager::DefaultModelServices()
     return StoreModelServices();
 }
 
+TopologyIndex *CNetworkManager::MemberIndex(const QList<ConnectInfo> *connects, const QList<TermConnectInfo> *terms)
+{
+    if ((connects && connects != &m_connectList) || (terms && terms != &m_termList))
+        return nullptr;
+    m_topology.Sync(m_slaveList, m_connectList, m_termList);
+    return &m_topology;
+}
+
 QList<ConnectInfo> CNetworkManager::SnapshotConnections()
 {
     IMainWindow *window = IMainWindow::GetMainWindow();
@@ -349,8 +357,18 @@ int CNetworkManager::UpdateNetworkLoopStatus(const QByteArray &mac, int code, in
 
 int CNetworkManager::UpdateNetworkInfo(const NetworkSearchReply *reply)
 {
-    TopologyLock lock(*this);
-    return UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, reply);
+    int mask;
+    QList<QPair<QByteArray, int>> vlanJobs;
+    {
+        TopologyLock lock(*this);
+        mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, reply);
+        vlanJobs.swap(m_deferredVlanJobs);
+    }
+    // Started with the topology mutexes released: the start asks the facade
+    // whether the model has VLANs.
+    for (const auto &job : qAsConst(vlanJobs))
+        StartVlanInfoUpdateThread(job.first, job.second);
+    return mask;
 }
 
 int CNetworkManager::UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
@@ -385,13 +403,24 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
     if (IsMacNull(reply.mac, 6))
         return 0;
     const QByteArray mac = ReplyMac(reply);
+    TopologyIndex *index = &slaves == &m_slaveList ? MemberIndex(&connects, &terms) : nullptr;
     QList<SlaveConnectInfo>::iterator it;
+    bool known;
+    if (index) {
+        const int position = index->SlavePosition(mac);
+        known = position >= 0;
+        it = known ? slaves.begin() + position : slaves.end();
+    } else {
+        known = SearchSlaveConnectInfo(mac, &slaves, &it);
+    }
     int mask;
-    if (SearchSlaveConnectInfo(mac, &slaves, &it)) {
+    if (known) {
         it->SetSearchFlg(true);
         mask = UpdateConnectInfoKnownSlave(reply, slaves, connects, terms);
     } else {
         slaves.append(SlaveConnectInfo(mac, 0, true));
+        if (index)
+            index->SlaveAppended(mac, slaves.size() - 1);
         mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms);
     }
     if ((mask & kNotifyNetworkState) && mac == SelectedMac())
@@ -404,11 +433,14 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
 {
     const QByteArray parent = ReplyMac(reply);
     const int ports = ReplyPortCount(reply);
+    TopologyIndex *index = MemberIndex(&connects, &terms);
     for (int port = 1; port <= ports; ++port) {
         const QByteArray neighbour = ReplyPortMac(reply, port);
         if (IsNullMac(neighbour))
             continue;
         connects.append(ConnectInfo(parent, port, neighbour));
+        if (index)
+            index->ConnectAdded(connects.last());
         if (m_model.setModelDataInfoListConnect)
             m_model.setModelDataInfoListConnect(parent, port, neighbour);
         TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
@@ -416,7 +448,13 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
         DeleteTermConnectInfoPort(terms, parent, port);
         StartPortInfoUpdateThread(parent, port);
     }
-    StartVlanInfoUpdateThread(parent, m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(parent) : 0);
+    const int portCount = m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(parent) : 0;
+    // On the member lists the caller holds the topology mutexes; the job
+    // starts once UpdateNetworkInfo has released them.
+    if (&connects == &m_connectList)
+        m_deferredVlanJobs.append({parent, portCount});
+    else
+        StartVlanInfoUpdateThread(parent, portCount);
     return kNotifyNetworkState;
 }
 
@@ -425,36 +463,42 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
 {
     const QByteArray parent = ReplyMac(reply);
     const int ports = ReplyPortCount(reply);
+    TopologyIndex *index = MemberIndex(&connects, &terms);
     int mask = 0;
     for (int port = 1; port <= ports; ++port) {
         const QByteArray neighbour = ReplyPortMac(reply, port);
         QList<ConnectInfo>::iterator it;
         if (IsNullMac(neighbour)) {
-            if (SearchConnectInfo(parent, port, &connects, &it)) {
+            // The index says whether there is one; the walk finds the first.
+            if ((!index || index->HasConnect(parent, port)) && SearchConnectInfo(parent, port, &connects, &it)) {
                 if (m_model.delModelPortInfo)
                     m_model.delModelPortInfo(parent, port, false);
                 TESS_DEBUG("Model Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
                            qUtf8Printable(MacBytesToText(it->GetParentMacAddr())), it->GetPort(),
                            qUtf8Printable(MacBytesToText(it->GetMacAddr())));
+                if (index)
+                    index->ConnectRemoved(*it);
                 connects.erase(it);
                 mask |= kNotifyNetworkState;
             }
             continue;
         }
         mask |= DeleteTermConnectInfoPort(terms, parent, port);
-        const QString parentText = MacBytesToText(parent);
-        const QString neighbourText = MacBytesToText(neighbour);
-        if (SearchConnectInfo(parent, port, neighbour, &connects, &it)) {
-            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(parentText), port,
-                       qUtf8Printable(neighbourText));
+        const bool known = index ? index->HasConnect(parent, port, neighbour)
+                                 : SearchConnectInfo(parent, port, neighbour, &connects, &it);
+        if (known) {
+            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
+                       port, qUtf8Printable(MacBytesToText(neighbour)));
             continue;
         }
-        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(parentText), port,
-                   qUtf8Printable(neighbourText));
+        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)), port,
+                   qUtf8Printable(MacBytesToText(neighbour)));
         connects.append(ConnectInfo(parent, port, neighbour));
+        if (index)
+            index->ConnectAdded(connects.last());
         mask |= kNotifyNetworkState;
-        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(parentText), port,
-                   qUtf8Printable(neighbourText));
+        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
+                   port, qUtf8Printable(MacBytesToText(neighbour)));
         StartPortInfoUpdateThread(parent, port);
     }
     return mask;
@@ -463,11 +507,18 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
 int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port)
 {
     int mask = 0;
+    TopologyIndex *index = MemberIndex(nullptr, &terms);
+    // Most ports have no terminal: the index spares the walk of every
+    // terminal of the network for each port of each reply.
+    if (index && !index->HasTerm(parentMac, port))
+        return 0;
     for (auto it = terms.begin(); it != terms.end();) {
         if (it->GetParentMacAddr() != parentMac || it->GetPort() != port) {
             ++it;
             continue;
         }
+        if (index)
+            index->TermRemoved(*it);
         TESS_DEBUG("Model Lost(Term)!!!  Parent:%s  Port:%02d  MacAddr:%s",
                    qUtf8Printable(MacBytesToText(parentMac)), port, qUtf8Printable(MacBytesToText(it->GetMacAddr())));
         mask |= DeleteCautionEventTermLinkdown(it->GetMacAddr());
@@ -510,10 +561,10 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
         {
             // Stays listed: the switch's next answer starts it again.
             Lock threads(m_termThreadMutex);
-            QList<CNetmngWorkerThread *>::iterator t;
-            if (SearchTermConnectUpdateThread(mac, &m_termThreadList, &t))
-                (*t)->StopRequest();
+            if (CNetmngWorkerThread *t = FindTermThread(mac))
+                t->StopRequest();
         }
+        WakeThreadController();
         for (auto t = m_termList.begin(); t != m_termList.end();) {
             if (t->GetParentMacAddr() != mac) {
                 ++t;
@@ -552,6 +603,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
             c = m_connectList.erase(c);
         }
         s = m_slaveList.erase(s);
+        m_topology.InvalidateAll();
     }
     QList<ConnectInfo> snapshot = SnapshotConnections();
     mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
@@ -572,11 +624,10 @@ int CNetworkManager::UpdateTermConnectUpdateThread(const NetworkSearchReply &rep
 {
     const QByteArray mac = ReplyMac(reply);
     Lock lock(m_termThreadMutex);
-    QList<CNetmngWorkerThread *>::iterator it;
-    if (SearchTermConnectUpdateThread(mac, &m_termThreadList, &it)) {
+    if (CNetmngWorkerThread *known = FindTermThread(mac)) {
         // Ended after a loss check or an adapter change: runs again.
-        if (!(*it)->isRunning())
-            (*it)->start(QThread::InheritPriority);
+        if (!known->isRunning())
+            known->Start();
         return 0;
     }
     // The terminal thread class plugs in through the factory.
@@ -584,9 +635,33 @@ int CNetworkManager::UpdateTermConnectUpdateThread(const NetworkSearchReply &rep
         return 0;
     if (CNetmngWorkerThread *thread = m_jobs.termConnect(this, reply)) {
         thread->start(QThread::InheritPriority);
-        m_termThreadList.append(thread);
+        AppendTermThread(thread);
     }
     return 0;
+}
+
+CNetmngWorkerThread *CNetworkManager::FindTermThread(const QByteArray &mac)
+{
+    if (m_termThreadIndexSize != m_termThreadList.size()) {
+        m_termThreadIndex.clear();
+        for (int i = m_termThreadList.size() - 1; i >= 0; --i)
+            m_termThreadIndex.insert(m_termThreadList.at(i)->GetMacAddr(), m_termThreadList.at(i));
+        m_termThreadIndexSize = m_termThreadList.size();
+    }
+    return m_termThreadIndex.value(mac, nullptr);
+}
+
+void CNetworkManager::AppendTermThread(CNetmngWorkerThread *thread)
+{
+    const bool inStep = m_termThreadIndexSize == m_termThreadList.size();
+    m_termThreadList.append(thread);
+    if (!inStep) {
+        m_termThreadIndexSize = -1;   // rebuilt at the next look-up
+        return;
+    }
+    if (!m_termThreadIndex.contains(thread->GetMacAddr()))
+        m_termThreadIndex.insert(thread->GetMacAddr(), thread);
+    m_termThreadIndexSize = m_termThreadList.size();
 }
 
 int CNetworkManager::DeleteCautionEventTermLinkdown(const QByteArray &mac)
@@ -666,6 +741,7 @@ bool CNetworkManager::IsFinishAllThread()
     if (IsFinishTermConnectUpdateThread())
         bits |= 0x4;
     if (m_threadController && m_threadController->IsEnded()) {
+        std::lock_guard<std::mutex> lock(m_controllerWakeMutex);
         delete m_threadController;
         m_threadController = nullptr;
     }
@@ -748,8 +824,11 @@ int CNetworkManager::StopRequestVlanInfoUpdateThread()
 
 int CNetworkManager::StopRequestTermConnectUpdateThread()
 {
-    Lock lock(m_termThreadMutex);
-    StopThreadList(m_termThreadList);
+    {
+        Lock lock(m_termThreadMutex);
+        StopThreadList(m_termThreadList);
+    }
+    WakeThreadController();
     return 0;
 }
 
@@ -793,17 +872,73 @@ int CNetworkManager::StartKeyedJob(QList<CNetmngWorkerThread *> &list, COrderedM
 {
     Lock lock(mutex);
     // A job still listed, running or ended but not yet reaped, keeps its key.
-    for (CNetmngWorkerThread *t : qAsConst(list)) {
-        if (t->GetMacAddr() == mac && (!byPort || t->GetPort() == port))
-            return 0;
+    auto keyOf = [byPort](const QByteArray &m, int p) {
+        QByteArray key = m;
+        if (byPort)
+            key.append(reinterpret_cast<const char *>(&p), int(sizeof p));
+        return key;
+    };
+    JobKeys &keys = KeysOf(list);
+    if (keys.size != list.size()) {
+        keys.keys.clear();
+        for (CNetmngWorkerThread *t : qAsConst(list))
+            ++keys.keys[keyOf(t->GetMacAddr(), t->GetPort())];
+        keys.size = list.size();
     }
+    const QByteArray key = keyOf(mac, port);
+    if (keys.keys.contains(key))
+        return 0;
     if (!create)
         return 0;
     if (CNetmngWorkerThread *thread = create()) {
         thread->start(QThread::InheritPriority);
         list.append(thread);
+        ++keys.keys[key];
+        keys.size = list.size();
+        WakeThreadController();
     }
     return 0;
+}
+
+CNetworkManager::JobKeys &CNetworkManager::KeysOf(const QList<CNetmngWorkerThread *> &list)
+{
+    if (&list == &m_vlanThreadList)
+        return m_vlanJobKeys;
+    if (&list == &m_ipThreadList)
+        return m_ipJobKeys;
+    return m_portJobKeys;
+}
+
+void CNetworkManager::WakeThreadController()
+{
+    // A job may still be listed by a worker while the shutdown poll deletes
+    // the ended controller.
+    std::lock_guard<std::mutex> lock(m_controllerWakeMutex);
+    if (m_threadController)
+        m_threadController->Wake();
+}
+
+bool CNetworkManager::HasThreadsToReap()
+{
+    {
+        Lock lock(m_vlanThreadMutex);
+        if (!m_vlanThreadList.isEmpty())
+            return true;
+    }
+    {
+        Lock lock(m_termThreadMutex);
+        for (CNetmngWorkerThread *t : qAsConst(m_termThreadList)) {
+            if (!t->isRunning() || t->IsStopRequested())
+                return true;
+        }
+    }
+    {
+        Lock lock(m_ipThreadMutex);
+        if (!m_ipThreadList.isEmpty())
+            return true;
+    }
+    Lock lock(m_portThreadMutex);
+    return !m_portThreadList.isEmpty();
 }
 
 int CNetworkManager::StartIpAddrUpdateThread(const QByteArray &mac)
@@ -841,6 +976,7 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_slaveList.clear();
         m_connectList.clear();
         m_termList.clear();
+        m_topology.InvalidateAll();
         m_matchList.clear();
     }
     {

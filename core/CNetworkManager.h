@@ -11,9 +11,12 @@
 #include "ProgramEvent.h"
 #include "SlaveConnectInfo.h"
 #include "TermConnectInfo.h"
+#include "TopologyIndex.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -178,13 +181,16 @@ public:
 
 private:
     static CompareServices DefaultCompareServices();
-    // Both take the caution and event mutexes held by the caller. `previous`
-    // holds the comparison cautions of the last call: a difference already
-    // among them gets its caution again but no second history entry.
+    // The differences of one comparison-event pass, found by key: those of
+    // the last pass (`previous`), those in the caution list now, the
+    // snapshot places of moved devices and the new devices by their place.
+    struct CompareDifferences;
+    // Both take the caution and event mutexes held by the caller. A
+    // difference already among the last pass's cautions gets its caution
+    // again but no second history entry.
     int RegistCompareMismatch(const CompareMatchInfo &entry, int code, const MacPortInfo &pair,
-                              const QList<NetworkCautionInfo> &previous);
-    int RegistCompareNewDevice(const CompareMatchInfo &entry, const QList<CompareMatchInfo> &list,
-                               const QList<NetworkCautionInfo> &previous);
+                              CompareDifferences &known);
+    int RegistCompareNewDevice(const CompareMatchInfo &entry, CompareDifferences &known);
 
     CompareServices m_compare = DefaultCompareServices();
 
@@ -232,6 +238,9 @@ public:
     int TerminateIpAddrUpdateThread();
     int TerminatePortInfoUpdateThread();
     int StartIpAddrUpdateThread(const QByteArray &mac);
+    // Whether the thread controller has something to reap now or soon: a
+    // one-shot job listed, or a terminal thread that ended or is stopping.
+    bool HasThreadsToReap();
     int StartVlanInfoUpdateThread(const QByteArray &mac, int portCount);
     int StartPortInfoUpdateThread(const QByteArray &mac, int port);
     int NotifyNetworkMonitorRestart();
@@ -380,6 +389,10 @@ private:
 private:
     // Holds the four topology mutexes, taken and released in member order.
     class TopologyLock;
+    // The index of the member lists, in step with them, when the lists
+    // handed in are the member lists (the caller then holds the topology
+    // mutexes); null for lists of a caller's own.
+    TopologyIndex *MemberIndex(const QList<ConnectInfo> *connects, const QList<TermConnectInfo> *terms);
 
     ModelServices DefaultModelServices();
     QList<ConnectInfo> SnapshotConnections();
@@ -387,10 +400,31 @@ private:
     // Stop-and-wait for one owned thread that the destructor still finds.
     void ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int line, qint64 remainingMs);
     static bool IsFinishThreadList(QList<CNetmngWorkerThread *> &list);
+    // Ends the thread controller's idle sleep: something was listed or told
+    // to stop.
+    void WakeThreadController();
+    // The terminal thread of a switch, through a hash beside the list (one
+    // thread per switch, so the first match is the only one); the caller
+    // holds the terminal thread list's mutex. Any change of the list's
+    // length other than FindTermThread's own appends rebuilds the hash.
+    CNetmngWorkerThread *FindTermThread(const QByteArray &mac);
+    void AppendTermThread(CNetmngWorkerThread *thread);
     static void StopThreadList(QList<CNetmngWorkerThread *> &list);
     static void TerminateThreadList(QList<CNetmngWorkerThread *> &list);
     // Starts and lists a job unless one for the key (MAC, with byPort also
     // the port) is listed already.
+    // The keys of a one-shot job list, beside it under its mutex: thousands
+    // of port jobs are listed when a large network first answers. Any change
+    // of the list's length other than StartKeyedJob's own appends rebuilds it.
+    struct JobKeys
+    {
+        QHash<QByteArray, int> keys;
+        int size = -1;
+    };
+    JobKeys &KeysOf(const QList<CNetmngWorkerThread *> &list);
+    JobKeys m_vlanJobKeys;
+    JobKeys m_ipJobKeys;
+    JobKeys m_portJobKeys;
     int StartKeyedJob(QList<CNetmngWorkerThread *> &list, COrderedMutex &mutex, const QByteArray &mac, int port,
                       bool byPort, const std::function<CNetmngWorkerThread *()> &create);
 
@@ -399,6 +433,11 @@ private:
     QList<ConnectInfo> m_connectList;
     QList<TermConnectInfo> m_termList;
     QList<CompareMatchInfo> m_matchList;
+    // Beside the slave, connection and terminal lists, under the same mutexes.
+    TopologyIndex m_topology;
+    // VLAN jobs of switches that answered for the first time, started when
+    // UpdateNetworkInfo releases the topology mutexes; under them.
+    QList<QPair<QByteArray, int>> m_deferredVlanJobs;
     QList<NetworkCautionInfo> m_cautionList;
     QList<NetworkEventInfo> m_eventList;
     std::atomic<int> m_vrd1SeriesStatus{-1};
@@ -408,9 +447,14 @@ private:
     CNetworkMonitorThread *m_monitorThread = nullptr;
     QList<CNetmngWorkerThread *> m_vlanThreadList;
     QList<CNetmngWorkerThread *> m_termThreadList;
+    QHash<QByteArray, CNetmngWorkerThread *> m_termThreadIndex;   // under m_termThreadMutex
+    int m_termThreadIndexSize = -1;
     QList<CNetmngWorkerThread *> m_ipThreadList;
     QList<CNetmngWorkerThread *> m_portThreadList;
     CNetmngThreadController *m_threadController = nullptr;
+    // Taken alone, last: guards the controller pointer against its deletion
+    // while a job's start wakes the controller.
+    std::mutex m_controllerWakeMutex;
     CCautionRecheckThread *m_recheckThread = nullptr;
     // The switches whose re-check read failed in the running pass. A leaf
     // lock: nothing else is taken while it is held.

@@ -9,10 +9,14 @@
 #include "DebugLog.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
+#include "TopologyIndex.h"
 
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -42,26 +46,100 @@ int IndexOf(const QList<ConnectInfo> &list, Match match)
     return -1;
 }
 
-bool HasDevice(const QList<ConnectInfo> &list, const QByteArray &mac)
+QSet<QByteArray> DeviceSet(const QList<ConnectInfo> &list)
 {
-    return IndexOf(list, [&](const ConnectInfo &c) { return c.GetMacAddr() == mac; }) >= 0;
+    QSet<QByteArray> set;
+    set.reserve(list.size());
+    for (const ConnectInfo &c : list)
+        set.insert(c.GetMacAddr());
+    return set;
 }
 
+QByteArray PlaceKey(const ConnectInfo &c)
+{
+    return TopologyIndex::PlaceKey(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr());
+}
+
+QByteArray PortKey(const ConnectInfo &c)
+{
+    return TopologyIndex::PortKey(c.GetParentMacAddr(), c.GetPort());
+}
+
+// Parent and device, any port.
+QByteArray ParentDeviceKey(const ConnectInfo &c)
+{
+    return TopologyIndex::PlaceKey(c.GetParentMacAddr(), 0, c.GetMacAddr());
+}
+
+// The snapshot side of one pass, found by key instead of walked for every
+// live entry. Entries are taken in list order (the first match first) and
+// leave the list, in one sweep that keeps the order of the rest, when the
+// pass ends.
+class SnapTaker
+{
+public:
+    SnapTaker(QList<ConnectInfo> &snap, QByteArray (*key)(const ConnectInfo &)) : m_snap(snap), m_key(key)
+    {
+        m_taken.resize(snap.size());
+        m_positions.reserve(snap.size());
+        for (int i = 0; i < snap.size(); ++i)
+            m_positions[key(snap.at(i))].append(i);
+    }
+    ~SnapTaker()
+    {
+        QList<ConnectInfo> rest;
+        rest.reserve(m_snap.size());
+        for (int i = 0; i < m_snap.size(); ++i) {
+            if (!m_taken.at(i))
+                rest.append(m_snap.at(i));
+        }
+        m_snap = rest;
+    }
+    SnapTaker(const SnapTaker &) = delete;
+    SnapTaker &operator=(const SnapTaker &) = delete;
+
+    // Takes every entry with the key of `c` (all of them with `all`, else the
+    // first one); their positions, in list order.
+    QList<int> Take(const ConnectInfo &c, bool all)
+    {
+        QList<int> out;
+        auto it = m_positions.find(m_key(c));
+        if (it == m_positions.end())
+            return out;
+        QList<int> &positions = *it;
+        while (!positions.isEmpty() && (all || out.isEmpty())) {
+            const int i = positions.takeFirst();
+            m_taken[i] = true;
+            out.append(i);
+        }
+        return out;
+    }
+    const ConnectInfo &At(int i) const { return m_snap.at(i); }
+
+private:
+    QList<ConnectInfo> &m_snap;
+    QByteArray (*m_key)(const ConnectInfo &);
+    QHash<QByteArray, QList<int>> m_positions;
+    std::vector<bool> m_taken;
+};
+
 // The passes that take live entries one by one: `decide` returns the status
-// to give the entry and removes what it matched from the snapshot side, or
-// returns -1 to leave the entry for a later pass.
+// to give the entry and takes what it matched from the snapshot side, or
+// returns -1 to leave the entry for a later pass. The entries left stay in
+// order; they are gathered in one sweep, not erased one at a time.
 template <class Decide>
 void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pass, Decide decide)
 {
-    for (auto it = cnct.begin(); it != cnct.end();) {
-        const int status = decide(*it);
-        if (status < 0) {
-            ++it;
-            continue;
-        }
-        Append(matches, pass, *it, status);
-        it = cnct.erase(it);
+    QList<ConnectInfo> rest;
+    rest.reserve(cnct.size());
+    for (const ConnectInfo &c : qAsConst(cnct)) {
+        const int status = decide(c);
+        if (status < 0)
+            rest.append(c);
+        else
+            Append(matches, pass, c, status);
     }
+    cnct = rest;
 }
 
 CModelInfo *WindowModelInfo()
@@ -138,15 +216,25 @@ int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<Term
 int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                                   QList<CompareMatchInfo> &matches)
 {
-    // No pass decides these; they keep pass number 0.
-    for (const ConnectInfo &c : qAsConst(connects))
+    // No pass decides these; they keep pass number 0. The places already in
+    // `matches` (which may come in filled) are kept in a set, so that a
+    // terminal is not looked for in the whole list.
+    QSet<QByteArray> placed;
+    placed.reserve(matches.size() + connects.size());
+    for (const CompareMatchInfo &m : qAsConst(matches))
+        placed.insert(TopologyIndex::PlaceKey(m.GetParentMacAddr(), m.GetPort(), m.GetMacAddr()));
+    for (const ConnectInfo &c : qAsConst(connects)) {
         matches.append(CompareMatchInfo(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr(), COMPARE_OK));
+        placed.insert(PlaceKey(c));
+    }
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (t.GetRecognitionCnt() == 0)
             continue;
-        QList<CompareMatchInfo>::iterator it;
-        if (!SearchCompareMatchInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), &matches, &it))
-            matches.append(CompareMatchInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), COMPARE_OK));
+        const QByteArray key = TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr());
+        if (placed.contains(key))
+            continue;
+        placed.insert(key);
+        matches.append(CompareMatchInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), COMPARE_OK));
     }
     return 0;
 }
@@ -155,11 +243,14 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
                                                     QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
 {
     QList<ConnectInfo> cnct = connects;
+    QSet<QByteArray> connected;
+    connected.reserve(connects.size());
+    for (const ConnectInfo &c : qAsConst(connects))
+        connected.insert(PlaceKey(c));
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (t.GetRecognitionCnt() == 0)
             continue;
-        QList<ConnectInfo>::iterator it;
-        if (!SearchConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr(), &connects, &it))
+        if (!connected.contains(TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr())))
             cnct.append(ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()));
     }
     QList<ConnectInfo> &snap = snapshot;
@@ -212,46 +303,30 @@ int CNetworkManager::ComparePassWirelessAp(QList<ConnectInfo> &cnct, QList<Conne
 int CNetworkManager::ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                       QList<CompareMatchInfo> &matches)
 {
-    TakeLive(cnct, matches, 3, [&](const ConnectInfo &c) {
-        const int i = IndexOf(snap, [&](const ConnectInfo &s) { return s == c; });
-        if (i < 0)
-            return -1;
-        snap.removeAt(i);
-        return int(COMPARE_OK);
-    });
+    SnapTaker taker(snap, PlaceKey);
+    TakeLive(cnct, matches, 3,
+             [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_OK); });
     return 0;
 }
 
 int CNetworkManager::ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                             QList<CompareMatchInfo> &matches)
 {
-    TakeLive(cnct, matches, 4, [&](const ConnectInfo &c) {
-        const int i = IndexOf(snap, [&](const ConnectInfo &s) {
-            return s.GetParentMacAddr() == c.GetParentMacAddr() && s.GetMacAddr() == c.GetMacAddr();
-        });
-        if (i < 0)
-            return -1;
-        snap.removeAt(i);
-        return int(COMPARE_PORT_UNMATCH);
-    });
+    SnapTaker taker(snap, ParentDeviceKey);
+    TakeLive(cnct, matches, 4,
+             [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_PORT_UNMATCH); });
     return 0;
 }
 
 int CNetworkManager::ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                              QList<CompareMatchInfo> &matches)
 {
+    SnapTaker taker(snap, PortKey);
     TakeLive(cnct, matches, 5, [&](const ConnectInfo &c) {
-        bool found = false;
-        for (auto s = snap.begin(); s != snap.end();) {
-            if (s->GetParentMacAddr() == c.GetParentMacAddr() && s->GetPort() == c.GetPort()) {
-                Append(matches, 5, *s, COMPARE_MODEL_UNMATCH);
-                s = snap.erase(s);
-                found = true;
-            } else {
-                ++s;
-            }
-        }
-        return found ? int(COMPARE_UNKNOW) : -1;
+        const QList<int> taken = taker.Take(c, true);
+        for (int i : taken)
+            Append(matches, 5, taker.At(i), COMPARE_MODEL_UNMATCH);
+        return taken.isEmpty() ? -1 : int(COMPARE_UNKNOW);
     });
     return 0;
 }
@@ -259,22 +334,25 @@ int CNetworkManager::ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<Con
 int CNetworkManager::ComparePassUnknown(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                         QList<CompareMatchInfo> &matches)
 {
+    const QSet<QByteArray> expected = DeviceSet(snap);
     TakeLive(cnct, matches, 6,
-             [&](const ConnectInfo &c) { return HasDevice(snap, c.GetMacAddr()) ? -1 : int(COMPARE_UNKNOW); });
+             [&](const ConnectInfo &c) { return expected.contains(c.GetMacAddr()) ? -1 : int(COMPARE_UNKNOW); });
     return 0;
 }
 
 int CNetworkManager::ComparePassLack(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                      QList<CompareMatchInfo> &matches)
 {
-    for (auto s = snap.begin(); s != snap.end();) {
-        if (HasDevice(cnct, s->GetMacAddr())) {
-            ++s;
-            continue;
-        }
-        Append(matches, 7, *s, COMPARE_LACK);
-        s = snap.erase(s);
+    const QSet<QByteArray> live = DeviceSet(cnct);
+    QList<ConnectInfo> rest;
+    rest.reserve(snap.size());
+    for (const ConnectInfo &s : qAsConst(snap)) {
+        if (live.contains(s.GetMacAddr()))
+            rest.append(s);
+        else
+            Append(matches, 7, s, COMPARE_LACK);
     }
+    snap = rest;
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "MacAddress.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 
 #include <mutex>
 
@@ -34,26 +36,59 @@ CSnapshot *WindowSnapshot()
     return window ? window->GetSnapshot() : nullptr;
 }
 
-// The same difference: code, switch, device, port and the snapshot's place.
-bool SameDifference(const NetworkCautionInfo &c, int code, const QByteArray &parentMac, const QByteArray &mac,
-                    const QList<int> &ports, const MacPortInfo &pair)
+void AppendMac(QByteArray &key, const QByteArray &mac)
 {
-    return c.GetKind() == code && c.GetMacAddr() == parentMac && c.GetSubMacAddr() == mac
-           && c.GetPortList() == ports && c.GetMacPortInfo().GetMacAddr() == pair.GetMacAddr()
-           && c.GetMacPortInfo().GetPort() == pair.GetPort();
+    key.append(char(mac.size() & 0xff));
+    key.append(mac);
 }
 
-bool HasDifference(const QList<NetworkCautionInfo> &list, int code, const QByteArray &parentMac,
-                   const QByteArray &mac, const QList<int> &ports, const MacPortInfo &pair)
+void AppendInt(QByteArray &key, int value)
 {
-    for (const NetworkCautionInfo &c : list) {
-        if (SameDifference(c, code, parentMac, mac, ports, pair))
-            return true;
-    }
-    return false;
+    key.append(reinterpret_cast<const char *>(&value), int(sizeof value));
+}
+
+// What makes two differences the same: code, switch, device, port list and
+// the snapshot's place.
+QByteArray DifferenceKey(int code, const QByteArray &parentMac, const QByteArray &mac, const QList<int> &ports,
+                         const MacPortInfo &pair)
+{
+    QByteArray key;
+    AppendInt(key, code);
+    AppendMac(key, parentMac);
+    AppendMac(key, mac);
+    AppendInt(key, ports.size());
+    for (int port : ports)
+        AppendInt(key, port);
+    AppendMac(key, pair.GetMacAddr());
+    AppendInt(key, pair.GetPort());
+    return key;
+}
+
+QByteArray DifferenceKey(const NetworkCautionInfo &c)
+{
+    return DifferenceKey(c.GetKind(), c.GetMacAddr(), c.GetSubMacAddr(), c.GetPortList(), c.GetMacPortInfo());
+}
+
+QByteArray PairKey(const QByteArray &a, const QByteArray &b)
+{
+    QByteArray key;
+    AppendMac(key, a);
+    AppendMac(key, b);
+    return key;
 }
 
 } // namespace
+
+struct CNetworkManager::CompareDifferences
+{
+    QSet<QByteArray> previous;
+    // Keys of the comparison cautions in the caution list, counted.
+    QHash<QByteArray, int> listed;
+    // The snapshot's first place of each (switch, device).
+    QHash<QByteArray, MacPortInfo> snapPlaces;
+    // The first new-device entry of each (switch, device).
+    QHash<QByteArray, const CompareMatchInfo *> newDevices;
+};
 
 int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
 {
@@ -62,30 +97,51 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
     const QByteArray pcMac = GetNetworkIFMacAddress();
     CSnapshot *snapshot = WindowSnapshot();
 
+    CompareDifferences known;
+    known.previous.reserve(removed.size());
+    for (const NetworkCautionInfo &c : qAsConst(removed))
+        known.previous.insert(DifferenceKey(c));
+    for (const CompareMatchInfo &m : qAsConst(list)) {
+        const QByteArray key = PairKey(m.GetParentMacAddr(), m.GetMacAddr());
+        if (m.GetStatus() == COMPARE_UNKNOW && !known.newDevices.contains(key))
+            known.newDevices.insert(key, &m);
+    }
+    // What GetConnectPortInSnapshot gives for a moved device, read once.
+    if (snapshot) {
+        const QList<ConnectInfo> snapList = snapshot->GetSnapConnectInfoList();
+        for (int i = snapList.size() - 1; i >= 0; --i) {
+            const ConnectInfo &c = snapList.at(i);
+            known.snapPlaces.insert(PairKey(c.GetParentMacAddr(), c.GetMacAddr()),
+                                    MacPortInfo(c.GetMacAddr(), c.GetPort()));
+        }
+    }
+
     std::lock_guard<COrderedMutex> cautionLock(m_cautionMutex);
     std::lock_guard<COrderedMutex> eventLock(m_eventMutex);
+    for (const NetworkCautionInfo &c : qAsConst(m_cautionList)) {
+        if (IsCompareCautionCode(c.GetKind()))
+            ++known.listed[DifferenceKey(c)];
+    }
     for (const CompareMatchInfo &e : qAsConst(list)) {
         // The PC is the root of the tree, never a difference.
         if (e.GetMacAddr() == pcMac)
             continue;
         switch (e.GetStatus()) {
         case COMPARE_PORT_UNMATCH: {
-            QByteArray pairMac;
-            int pairPort = 0;
-            if (snapshot)
-                snapshot->GetConnectPortInSnapshot(list, e.GetParentMacAddr(), e.GetMacAddr(), pairMac, pairPort);
-            mask |= RegistCompareMismatch(e, kEventSnapPortUnmatch, MacPortInfo(pairMac, pairPort), removed);
+            const MacPortInfo pair = known.snapPlaces.value(PairKey(e.GetParentMacAddr(), e.GetMacAddr()),
+                                                            MacPortInfo(QByteArray(), 0));
+            mask |= RegistCompareMismatch(e, kEventSnapPortUnmatch, pair, known);
             break;
         }
         case COMPARE_MODEL_UNMATCH:
             mask |= RegistCompareMismatch(e, kEventSnapModelUnmatch, MacPortInfo(e.GetMacAddr(), e.GetPort()),
-                                          removed);
+                                          known);
             break;
         case COMPARE_LACK:
-            mask |= RegistCompareMismatch(e, kEventSnapLack, MacPortInfo(e.GetMacAddr(), e.GetPort()), removed);
+            mask |= RegistCompareMismatch(e, kEventSnapLack, MacPortInfo(e.GetMacAddr(), e.GetPort()), known);
             break;
         case COMPARE_UNKNOW:
-            mask |= RegistCompareNewDevice(e, list, removed);
+            mask |= RegistCompareNewDevice(e, known);
             break;
         default:
             break;
@@ -94,19 +150,17 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
 
     // A switch whose comparison cautions all stayed away this time matches
     // the snapshot again.
-    QList<QByteArray> done;
+    QSet<QByteArray> differing;
+    for (const NetworkCautionInfo &c : qAsConst(m_cautionList)) {
+        if (IsCompareCautionCode(c.GetKind()))
+            differing.insert(c.GetMacAddr());
+    }
+    QSet<QByteArray> done;
     for (const NetworkCautionInfo &d : qAsConst(removed)) {
         if (done.contains(d.GetMacAddr()))
             continue;
-        done.append(d.GetMacAddr());
-        bool stillDiffers = false;
-        for (const NetworkCautionInfo &c : qAsConst(m_cautionList)) {
-            if (IsCompareCautionCode(c.GetKind()) && c.GetMacAddr() == d.GetMacAddr()) {
-                stillDiffers = true;
-                break;
-            }
-        }
-        if (stillDiffers)
+        done.insert(d.GetMacAddr());
+        if (differing.contains(d.GetMacAddr()))
             continue;
         const QList<int> ports = d.GetPortList();
         AddNetworkEventInfoList(m_eventList,
@@ -119,7 +173,7 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
 }
 
 int CNetworkManager::RegistCompareMismatch(const CompareMatchInfo &entry, int code, const MacPortInfo &pair,
-                                           const QList<NetworkCautionInfo> &previous)
+                                           CompareDifferences &known)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QList<int> ports{entry.GetPort()};
@@ -127,30 +181,32 @@ int CNetworkManager::RegistCompareMismatch(const CompareMatchInfo &entry, int co
     // what happened: a difference that was already there (or is listed twice
     // in one result) gets no further entry, else an unchanged difference
     // would push the real history out of the capped list within minutes.
-    const bool known = HasDifference(previous, code, entry.GetParentMacAddr(), entry.GetMacAddr(), ports, pair)
-                       || HasDifference(m_cautionList, code, entry.GetParentMacAddr(), entry.GetMacAddr(), ports, pair);
+    const QByteArray key = DifferenceKey(code, entry.GetParentMacAddr(), entry.GetMacAddr(), ports, pair);
+    const bool seen = known.previous.contains(key) || known.listed.contains(key);
+    // The capped append drops the oldest entries; their keys go with them.
+    for (int i = 0; i <= m_cautionList.size() - kMaxNotifyEntries && i < m_cautionList.size(); ++i) {
+        const NetworkCautionInfo &dropped = m_cautionList.at(i);
+        if (!IsCompareCautionCode(dropped.GetKind()))
+            continue;
+        auto it = known.listed.find(DifferenceKey(dropped));
+        if (it != known.listed.end() && --*it <= 0)
+            known.listed.erase(it);
+    }
     AddNetworkCautionInfoList(m_cautionList, NetworkCautionInfo(now, code, entry.GetParentMacAddr(),
                                                                 entry.GetMacAddr(), ports, pair, true, QList<int>(), 0));
-    if (known)
+    ++known.listed[key];
+    if (seen)
         return kNotifyCautionList;
     AddNetworkEventInfoList(m_eventList, NetworkEventInfo(now, code, entry.GetParentMacAddr(), entry.GetMacAddr(),
                                                           ports, pair, 0, QString()));
     return kNotifyCautionList | kNotifyEventList;
 }
 
-int CNetworkManager::RegistCompareNewDevice(const CompareMatchInfo &entry, const QList<CompareMatchInfo> &list,
-                                            const QList<NetworkCautionInfo> &previous)
+int CNetworkManager::RegistCompareNewDevice(const CompareMatchInfo &entry, CompareDifferences &known)
 {
     // Two new switches that see each other both come out as new; only one of
     // them is reported.
-    const CompareMatchInfo *mirror = nullptr;
-    for (const CompareMatchInfo &m : list) {
-        if (m.GetStatus() == COMPARE_UNKNOW && m.GetMacAddr() == entry.GetParentMacAddr()
-            && m.GetParentMacAddr() == entry.GetMacAddr()) {
-            mirror = &m;
-            break;
-        }
-    }
+    const CompareMatchInfo *mirror = known.newDevices.value(PairKey(entry.GetMacAddr(), entry.GetParentMacAddr()));
     bool regist = true;
     if (mirror) {
         CSnapshot *snapshot = WindowSnapshot();
@@ -165,5 +221,5 @@ int CNetworkManager::RegistCompareNewDevice(const CompareMatchInfo &entry, const
     }
     if (!regist)
         return 0;
-    return RegistCompareMismatch(entry, kEventSnapUnknown, MacPortInfo(entry.GetMacAddr(), entry.GetPort()), previous);
+    return RegistCompareMismatch(entry, kEventSnapUnknown, MacPortInfo(entry.GetMacAddr(), entry.GetPort()), known);
 }

@@ -13,6 +13,8 @@
 #include "IMainWindow.h"
 #include "MacAddress.h"
 
+#include <QSet>
+
 #include <mutex>
 
 namespace {
@@ -256,17 +258,27 @@ int CNetworkManager::UpdatePortEventInfo(QList<ConnectInfo> connects, QList<Term
 {
     Lock lock(m_cautionMutex);
     int mask = 0;
+    // The occupied ports, gathered once at the first port caution: this runs
+    // after every search reply, and most of the time no such caution exists.
+    QSet<QByteArray> occupied;
+    bool gathered = false;
     for (auto c = m_cautionList.begin(); c != m_cautionList.end();) {
         if (!IsPortCautionCode(c->GetKind())) {
             ++c;
             continue;
         }
+        if (!gathered) {
+            occupied.reserve(connects.size() + terms.size());
+            for (const ConnectInfo &ci : qAsConst(connects))
+                occupied.insert(TopologyIndex::PortKey(ci.GetParentMacAddr(), ci.GetPort()));
+            for (const TermConnectInfo &ti : qAsConst(terms))
+                occupied.insert(TopologyIndex::PortKey(ti.GetParentMacAddr(), ti.GetPort()));
+            gathered = true;
+        }
         const QByteArray parent = c->GetMacAddr();
         QList<int> ports = c->GetPortList();
         for (auto p = ports.begin(); p != ports.end();) {
-            QList<ConnectInfo>::iterator ci;
-            QList<TermConnectInfo>::iterator ti;
-            if (SearchConnectInfo(parent, *p, &connects, &ci) || SearchTermConnectInfo(parent, *p, &terms, &ti)) {
+            if (occupied.contains(TopologyIndex::PortKey(parent, *p))) {
                 ++p;
             } else {
                 p = ports.erase(p);

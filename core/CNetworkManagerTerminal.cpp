@@ -116,11 +116,8 @@ int CNetworkManager::TerminalModelType(const QByteArray &mac)
 int CNetworkManager::NotifyTermConnectInfoForceUpdateRequest(const QByteArray &mac)
 {
     Lock lock(m_termThreadMutex);
-    QList<CNetmngWorkerThread *>::iterator it;
-    if (SearchTermConnectUpdateThread(mac, &m_termThreadList, &it)) {
-        if (auto *thread = dynamic_cast<CTermConnectUpdateThread *>(*it))
-            thread->UpdateRequest();
-    }
+    if (auto *thread = dynamic_cast<CTermConnectUpdateThread *>(FindTermThread(mac)))
+        thread->UpdateRequest();
     return 0;
 }
 
@@ -294,6 +291,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             if (it->GetParentMacAddr() == mac) {
                 old.append(*it);
                 it = m_termList.erase(it);
+                m_topology.InvalidateTerms();
             } else {
                 ++it;
             }
@@ -314,8 +312,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         }
 
         for (const TermConnectInfo &n : qAsConst(table)) {
-            QList<ConnectInfo>::iterator link;
-            if (SearchConnectInfo(n.GetParentMacAddr(), n.GetPort(), &m_connectList, &link))
+            if (MemberIndex(&m_connectList, nullptr)->HasConnect(n.GetParentMacAddr(), n.GetPort()))
                 continue;
             const QString parentText = MacBytesToText(n.GetParentMacAddr());
             const QString macText = MacBytesToText(n.GetMacAddr());
@@ -339,11 +336,13 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                             {CompareMatchInfo(o->GetParentMacAddr(), o->GetPort(), o->GetMacAddr(), 0)});
                 }
                 m_termList.append(*o);
+                m_topology.TermAdded(*o);
                 old.erase(o);
             } else {
                 TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
                            qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 0);
                 m_termList.append(TermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), 0));
+                m_topology.TermAdded(m_termList.last());
             }
         }
 

@@ -19,15 +19,8 @@ int CNetworkMonitorThread::UpdateRequest()
 {
     m_restart = true;
     if (!isRunning())
-        start(QThread::InheritPriority);
+        Start();
     return 0;
-}
-
-void CNetworkMonitorThread::SleepUnlessStopped(int ms)
-{
-    constexpr int kSliceMs = 20;
-    for (int slept = 0; slept < ms && !m_stop; slept += kSliceMs)
-        msleep(static_cast<unsigned long>(qMin(kSliceMs, ms - slept)));
 }
 
 void CNetworkMonitorThread::run()

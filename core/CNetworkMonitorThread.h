@@ -28,6 +28,4 @@ protected:
     void run() override;
 
 private:
-    // Sleeps up to `ms`, waking early for a stop request.
-    void SleepUnlessStopped(int ms);
 };

@@ -265,11 +265,10 @@ void CSnapshot::SaveSnapshotFileCommentSection(QTextStream &out)
     out << kCommentHeader << '\n';
     {
         std::lock_guard<std::mutex> lock(m_commentMutex);
-        std::stable_sort(m_commentList.begin(), m_commentList.end(),
-                         [](const ModelCommentInfo &a, const ModelCommentInfo &b) {
-                             return MacLess(a.GetMacAddr(), b.GetMacAddr());
-                         });
-        for (const ModelCommentInfo &c : qAsConst(m_commentList))
+        m_commentList.StableSort([](const ModelCommentInfo &a, const ModelCommentInfo &b) {
+            return MacLess(a.GetMacAddr(), b.GetMacAddr());
+        });
+        for (const ModelCommentInfo &c : m_commentList)
             WriteLine(out, MacBytesToHex(c.GetMacAddr()), QuoteField(c.GetComment()));
     }
     out << '\n';
@@ -591,6 +590,15 @@ int CSnapshot::RegistReadResultEvent(int result)
 bool CSnapshot::SearchModelCommentInfo(const QByteArray &mac, const QList<ModelCommentInfo> &list, int &pos)
 {
     return FindFirst(list, pos, [&](const ModelCommentInfo &c) { return c.GetMacAddr() == mac; });
+}
+
+bool CSnapshot::SearchModelCommentInfo(const QByteArray &mac, const CommentList &list, int &pos)
+{
+    const int i = list.IndexOf(mac);
+    if (i < 0)
+        return false;
+    pos = i;
+    return true;
 }
 
 bool CSnapshot::SearchSnapConnectInfo(const QByteArray &parentMac, const QByteArray &mac,

@@ -2,6 +2,7 @@
 
 #include "CompareMatchInfo.h"
 #include "ConnectInfo.h"
+#include "MacIndexedList.h"
 #include "ModelCommentInfo.h"
 #include "ModelDataInfo.h"
 
@@ -117,6 +118,9 @@ public:
     static bool CheckVersionLine(const QString &line);
 
     static bool SearchModelCommentInfo(const QByteArray &mac, const QList<ModelCommentInfo> &list, int &pos);
+    using CommentList = MacIndexedList<ModelCommentInfo, &ModelCommentInfo::GetMacAddr>;
+    // The same first match, through the list's hash.
+    static bool SearchModelCommentInfo(const QByteArray &mac, const CommentList &list, int &pos);
     static bool SearchSnapConnectInfo(const QByteArray &parentMac, const QByteArray &mac,
                                       const QList<ConnectInfo> &list, int &pos);
     static bool SearchSnapConnectInfoByParent(const QByteArray &parentMac, const QList<ConnectInfo> &list, int &pos);
@@ -146,7 +150,7 @@ private:
     int ModelType(const QByteArray &mac) const;
 
     QList<ConnectInfo> m_snapConnectList;
-    QList<ModelCommentInfo> m_commentList;
+    CommentList m_commentList;
     Services m_services;
     std::mutex m_connectMutex;
     std::mutex m_commentMutex;

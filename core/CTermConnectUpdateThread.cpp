@@ -17,8 +17,10 @@ CTermConnectUpdateThread::~CTermConnectUpdateThread()
 
 int CTermConnectUpdateThread::UpdateRequest()
 {
-    if (isRunning())
+    if (isRunning()) {
         m_restart = true;
+        Wake();
+    }
     return 0;
 }
 
@@ -48,7 +50,9 @@ void CTermConnectUpdateThread::run()
                 m_manager->UpdateTermConnectInfo(m_stop, m_restart, m_mac);
             timer.restart();
         }
-        msleep(kPollMs);
+        // Until the period is over, a restart or a stop: no short tick.
+        if (!m_restart)
+            WaitForWork(int(qMax<qint64>(0, kPeriodMs - timer.elapsed())));
     }
     std::lock_guard<std::mutex> lock(m_endMutex);
     ClearStopFlag();

@@ -15,7 +15,6 @@ class CTermConnectUpdateThread : public CNetmngWorkerThread
 {
 public:
     static constexpr int kPeriodMs = 3000;
-    static constexpr int kPollMs = 10;
 
     CTermConnectUpdateThread(CNetworkManager *manager, NetworkSearchReply reply);
     ~CTermConnectUpdateThread() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QString>
 
 // Every diagnostic line starts with "Class::Method:L<line>:" and goes to the
@@ -8,8 +9,12 @@
 // texts ("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)") stay greppable.
 QString DebugPrefix(const char *prettyFunction, int line);
 
+// Nothing is formatted while the debug output is filtered away: the lines sit
+// on the request path and under the topology locks.
 #define TESS_DEBUG(...) \
-    (qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__) << QString::asprintf(__VA_ARGS__))
+    (!QLoggingCategory::defaultCategory()->isDebugEnabled() \
+         ? void() \
+         : void(qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__) << QString::asprintf(__VA_ARGS__)))
 
 // For lines built with QString::arg or streamed values.
 #define TESS_DEBUG_STREAM() (qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__))

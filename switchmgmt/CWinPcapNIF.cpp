@@ -20,6 +20,11 @@
 namespace {
 
 constexpr int kReadTimeoutMs = 50;
+// How long the receive thread waits in poll() with nothing to read. Every
+// frame makes the capture readable and everyone who needs the thread (a
+// capture reopen or close, a stop) writes the wake-up descriptor, so this is
+// only a backstop: an idle monitor must not wake twenty times a second.
+constexpr int kIdlePollMs = 1000;
 constexpr int kHeaderLength = 14;
 // Only the header and 1600 payload bytes are ever read. On Linux the kernel
 // ring gives every frame a slot of the snapshot length, so 65536 would leave
@@ -272,7 +277,7 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
     std::unique_lock<std::mutex> lock(m_captureMutex);
     if (!m_capture) {
         lock.unlock();
-        WaitForWake(kReadTimeoutMs);
+        WaitForWake(kIdlePollMs);
         return false;
     }
     struct pcap_pkthdr *header = nullptr;
@@ -280,7 +285,7 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
     int got = pcap_next_ex(m_capture, &header, &data);
     if (got == 0) {
         pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, kReadTimeoutMs) > 0) {
+        if (poll(fds, 2, kIdlePollMs) > 0) {
             if (fds[1].revents & POLLIN) {
                 uint64_t count;
                 ssize_t n = read(m_wakeFd, &count, sizeof count);
@@ -301,7 +306,7 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
         if (!m_captureFailed.exchange(true))
             TESS_DEBUG("[ERR] capture read failed: %s", pcap_geterr(m_capture));
         lock.unlock();
-        WaitForWake(kReadTimeoutMs);
+        WaitForWake(kIdlePollMs);
     }
     return false;
 }

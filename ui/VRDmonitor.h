@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CModelInfo.h"
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
 #include "NetworkIFInfo.h"
@@ -287,7 +288,19 @@ private:
     QList<CompareMatchInfo> TreeConnectInfo(const QByteArray &mac);
     QIcon TreeModelIcon(const QByteArray &mac);
     QString ModelIconPath(const QByteArray &mac);
+    static QString IconPathOfModelNo(int modelNo);
+    // Display name and label snapshot flag, from the build's one look at the
+    // store (CModelInfo::GetTreeFacts).
+    QString TreeDispName(const QByteArray &mac);
+    bool TreeSnapshotEnabled(const QByteArray &mac);
+    // The one item builder of the top node and the children: text, MAC and
+    // re-select check; the icon of the marks of the device's own children;
+    // the count and the placing.
+    QTreeWidgetItem *NewTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, const QByteArray &restoreMac);
+    void SetTreeItemChildrenIcon(QTreeWidgetItem *item, const QByteArray &mac);
+    void PlaceTreeItem(QTreeWidgetItem *item, const QByteArray &mac, bool counted);
     bool m_treeBuilding = false;
+    QHash<QByteArray, CModelInfo::TreeFacts> m_treeFacts;
     QHash<QByteArray, int> m_treeKinds;
     QHash<QByteArray, QList<CompareMatchInfo>> m_treeChildren;   // the build's list, by parent
     QHash<QByteArray, QList<CompareMatchInfo>> m_treeConnects;   // the manager's entries, by parent

@@ -73,6 +73,12 @@ QString VRDmonitor::DefaultModelIconPath()
 
 QString VRDmonitor::ModelIconPath(const QByteArray &mac)
 {
+    CModelInfo *modelInfo = GetModelInfo();
+    return IconPathOfModelNo(modelInfo ? int(modelInfo->GetModelNo(mac)) : 0);
+}
+
+QString VRDmonitor::IconPathOfModelNo(int no)
+{
     static const char *const kIcons[] = {
         nullptr,                       // 0: the default icon beside the program
         "icon_vrd1-8_65x32.png",       "icon_vrd1-8MMF_65x32.png", "icon_vrd1-16MMF_65x32.png",
@@ -81,8 +87,6 @@ QString VRDmonitor::ModelIconPath(const QByteArray &mac)
         "kmt430_16g.png",              "kmt430_24g.png",           "icon_htq50.png",
         "icon_Dante.png",              "icon_unknowndevice.png",
     };
-    CModelInfo *modelInfo = GetModelInfo();
-    const int no = modelInfo ? int(modelInfo->GetModelNo(mac)) : 0;
     if (no == 0)
         return DefaultModelIconPath();
     if (no < 0 || no >= int(std::size(kIcons)))
@@ -161,6 +165,7 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
             w->m_treeIcons.clear();
             w->m_treeIconPaths.clear();
             w->m_treePlaced.clear();
+            w->m_treeFacts.clear();
         }
     } scope{this};
     for (const CompareMatchInfo &entry : qAsConst(list))
@@ -171,6 +176,22 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
     std::stable_sort(all.begin(), all.end(), TreeOrder);
     for (const CompareMatchInfo &entry : qAsConst(all))
         m_treeConnects[entry.GetParentMacAddr()].append(entry);
+    // Everything the build asks of the store about its devices, in one pass
+    // under the store's locks instead of a few look-ups for every entry.
+    if (CModelInfo *modelInfo = GetModelInfo()) {
+        QList<QByteArray> macs;
+        macs.reserve(2 * (list.size() + all.size()));
+        for (const QList<CompareMatchInfo> *entries : {&list, &all}) {
+            for (const CompareMatchInfo &entry : *entries)
+                macs << entry.GetParentMacAddr() << entry.GetMacAddr();
+        }
+        macs << referenceMac;
+        m_treeFacts = modelInfo->GetTreeFacts(macs);
+        for (auto it = m_treeFacts.cbegin(); it != m_treeFacts.cend(); ++it) {
+            m_treeKinds.insert(it.key(), int(it->type));
+            m_treeIconPaths.insert(it.key(), IconPathOfModelNo(int(it->modelNo)));
+        }
+    }
     m_treeBuilding = true;
 
     bool found = false;
@@ -243,41 +264,18 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItemTop(QTreeWidgetItem *parent, const QB
 {
     if (!IsKalvexModel(mac))
         return nullptr;
-    const QList<CompareMatchInfo> entries = TreeConnectInfo(mac);
     TESS_DEBUG("%sのトップツリーアイテム作成", qPrintable(MacText(mac)));
-    auto *item = new QTreeWidgetItem(parent, 0);
-    item->setText(0, GetModelInfo()->GetTreeDispName(mac));
-    item->setData(0, Qt::UserRole, mac);
-    if (mac == restoreMac) {
-        TESS_DEBUG("元選択状態");
-        m_restoreTreeItem = item;
-    }
-    const int mark = GetAbnormalIconTypeIsAbnormalChildren(mac);
-    if (mark != 0) {
-        TESS_DEBUG("作成するツリーアイテムの子が異常状態");
-        item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
-    } else {
-        item->setIcon(0, TreeModelIcon(mac));
-    }
-    SetTreeItemConnectCount(item, entries);
-    m_treeMacAddressList.append(mac);
-    m_treePlaced.insert(mac);
+    QTreeWidgetItem *item = NewTreeItem(parent, mac, restoreMac);
+    SetTreeItemChildrenIcon(item, mac);
+    PlaceTreeItem(item, mac, true);
     return item;
 }
 
 QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, int status,
                                             const QByteArray &restoreMac)
 {
-    const QList<CompareMatchInfo> entries = TreeConnectInfo(mac);
     TESS_DEBUG("%sのツリーアイテム作成 flag=0x%X", qPrintable(MacText(mac)), unsigned(status));
-    auto *item = new QTreeWidgetItem(parent, 0);
-    item->setText(0, GetModelInfo()->GetTreeDispName(mac));
-    item->setData(0, Qt::UserRole, mac);
-    if (mac == restoreMac) {
-        TESS_DEBUG("元選択状態");
-        m_restoreTreeItem = item;
-    }
-
+    QTreeWidgetItem *item = NewTreeItem(parent, mac, restoreMac);
     const bool dante = IsDanteDevice(mac);
     bool byChildren = true;
     if (status == COMPARE_LACK) {
@@ -292,32 +290,74 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByte
         if (!dante) {
             TESS_DEBUG("異常アイコン2");
             item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
-        } else {
-            ModelLabelInfo label;
-            GetModelInfo()->GetModelLabelInfo(mac, label);
-            if (GetCompTargetDevice() && label.GetSnapshotEnabled())
-                item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
-            else
-                item->setIcon(0, TreeModelIcon(mac));
-        }
-    }
-    if (byChildren) {
-        const int mark = GetAbnormalIconTypeIsAbnormalChildren(mac);
-        if (mark != 0) {
-            TESS_DEBUG("作成するツリーアイテムの子が異常状態");
-            item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
+        } else if (GetCompTargetDevice() && TreeSnapshotEnabled(mac)) {
+            item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
         } else {
             item->setIcon(0, TreeModelIcon(mac));
         }
     }
-    if (IsKalvexModel(mac)) {
-        SetTreeItemConnectCount(item, entries);
-        if (status == COMPARE_LACK)
-            item->setForeground(1, QBrush(Qt::gray));
+    if (byChildren)
+        SetTreeItemChildrenIcon(item, mac);
+    const bool counted = IsKalvexModel(mac);
+    PlaceTreeItem(item, mac, counted);
+    if (counted && status == COMPARE_LACK)
+        item->setForeground(1, QBrush(Qt::gray));
+    return item;
+}
+
+QTreeWidgetItem *VRDmonitor::NewTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, const QByteArray &restoreMac)
+{
+    auto *item = new QTreeWidgetItem(parent, 0);
+    item->setText(0, TreeDispName(mac));
+    item->setData(0, Qt::UserRole, mac);
+    if (mac == restoreMac) {
+        TESS_DEBUG("元選択状態");
+        m_restoreTreeItem = item;
     }
+    return item;
+}
+
+void VRDmonitor::SetTreeItemChildrenIcon(QTreeWidgetItem *item, const QByteArray &mac)
+{
+    const int mark = GetAbnormalIconTypeIsAbnormalChildren(mac);
+    if (mark != 0) {
+        TESS_DEBUG("作成するツリーアイテムの子が異常状態");
+        item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
+    } else {
+        item->setIcon(0, TreeModelIcon(mac));
+    }
+}
+
+void VRDmonitor::PlaceTreeItem(QTreeWidgetItem *item, const QByteArray &mac, bool counted)
+{
+    if (counted)
+        SetTreeItemConnectCount(item, TreeConnectInfo(mac));
     m_treeMacAddressList.append(mac);
     m_treePlaced.insert(mac);
-    return item;
+}
+
+QString VRDmonitor::TreeDispName(const QByteArray &mac)
+{
+    if (m_treeBuilding) {
+        const auto it = m_treeFacts.constFind(mac);
+        if (it != m_treeFacts.constEnd())
+            return it->treeName;
+    }
+    CModelInfo *modelInfo = GetModelInfo();
+    return modelInfo ? modelInfo->GetTreeDispName(mac) : QString();
+}
+
+bool VRDmonitor::TreeSnapshotEnabled(const QByteArray &mac)
+{
+    if (m_treeBuilding) {
+        const auto it = m_treeFacts.constFind(mac);
+        if (it != m_treeFacts.constEnd())
+            return it->snapshotEnabled;
+    }
+    ModelLabelInfo label;   // no record: the record's default, flag set
+    if (CModelInfo *modelInfo = GetModelInfo())
+        modelInfo->GetModelLabelInfo(mac, label);
+    return label.GetSnapshotEnabled();
 }
 
 int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
@@ -332,11 +372,8 @@ int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
         if (!IsDispConnectDevice(child, status))
             continue;
         bool counts = IsKalvexModel(child);
-        if (!counts && GetCompTargetDevice() && modelInfo) {
-            ModelLabelInfo label;
-            modelInfo->GetModelLabelInfo(child, label);
-            counts = label.GetSnapshotEnabled();
-        }
+        if (!counts && GetCompTargetDevice() && modelInfo)
+            counts = TreeSnapshotEnabled(child);
         if (!counts)
             continue;
         if (status == COMPARE_PORT_UNMATCH || status == COMPARE_MODEL_UNMATCH || status == COMPARE_LACK)

@@ -47,6 +47,9 @@ static Figures Measure(int switches)
     for (const auto &r : replies)   // the first answers
         manager.UpdateNetworkInfo(&r);
     manager.DeleteConnectInfoListLostCntOver();
+    // The first answers start a port job for every connection; the passes are
+    // measured once those have run, as in a network that has settled.
+    QThread::msleep(300);
 
     Figures best{1e300, 0};
     for (int round = 0; round < 7; ++round) {

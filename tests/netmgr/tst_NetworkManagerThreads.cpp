@@ -190,6 +190,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((f.manager->StartPortInfoUpdateThread(Mac(1), 3), f.jobs.Count("port") >= 3), 2000);
     }
 
+    void stopOnTheWayOutDoesNotEndTheRestartedTerminalThread()
+    {
+        // A terminal thread that stopped and lingers past its last look at
+        // the flags, as one does between ClearStopFlag and its end.
+        class LingeringJob : public CNetmngWorkerThread
+        {
+        public:
+            explicit LingeringJob(const QByteArray &mac) : CNetmngWorkerThread(mac) {}
+            std::atomic<int> runs{0};
+            std::atomic<bool> leaving{false};
+            std::atomic<bool> linger{true};
+            std::atomic<bool> stopAtSecondStart{false};
+
+        protected:
+            void run() override
+            {
+                if (++runs == 2)
+                    stopAtSecondStart = m_stop.load();
+                while (!m_stop)
+                    msleep(1);
+                ClearStopFlag();
+                leaving = true;
+                while (linger)
+                    msleep(1);
+            }
+        };
+        Fixture f(this);
+        LingeringJob *job = nullptr;
+        CNetworkManager::JobFactories factories = f.jobs.Factories();
+        factories.termConnect = [&job](CNetworkManager *, const NetworkSearchReply &r) {
+            job = new LingeringJob(QByteArray(reinterpret_cast<const char *>(r.mac), 6));
+            return job;
+        };
+        f.manager->SetJobFactories(factories);
+        const auto reply = MakeReply(Mac(1), "KMT420-8G", {});
+        f.manager->UpdateNetworkInfo(&reply);
+        QVERIFY(job);
+        job->StopRequest();                  // the loss check's stop
+        QTRY_VERIFY(job->leaving.load());
+        job->StopRequest();                  // a second one, while it is on its way out
+        job->linger = false;
+        QVERIFY(job->wait(5000));
+        job->linger = true;
+        f.manager->UpdateNetworkInfo(&reply);   // the switch answers again
+        QTRY_COMPARE(job->runs.load(), 2);
+        QVERIFY(!job->stopAtSecondStart.load());
+        job->StopRequest();
+        job->linger = false;
+    }
+
     void stopRequestToAnIdleThreadSetsNothing()
     {
         TestJob job(Mac(1), 0, false);

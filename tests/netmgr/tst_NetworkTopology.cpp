@@ -76,6 +76,24 @@ private slots:
         QVERIFY(f.store.Calls().contains("delport 001122000001 5"));
     }
 
+    void vlanJobStartsWithTheTopologyMutexesReleased()
+    {
+        Fixture f;
+        // The VLAN job's start asks the facade about the model: no topology
+        // mutex (ranks 0 to 3) may be held then.
+        std::atomic<uint32_t> heldAtStart{0xFFFFFFFFu};
+        CNetworkManager::JobFactories factories = f.jobs.Factories();
+        const auto recordVlan = factories.vlanInfo;
+        factories.vlanInfo = [&heldAtStart, recordVlan](CNetworkManager *m, const QByteArray &mac, int n) {
+            heldAtStart = COrderedMutex::HeldByThisThread();
+            return recordVlan(m, mac, n);
+        };
+        f.manager.SetJobFactories(factories);
+        QCOMPARE(f.Apply(MakeReply(Mac(1), "KMT420-8G", {{2, Mac(2)}})), 1);
+        QCOMPARE(f.jobs.Count("vlan"), 1);
+        QCOMPARE(heldAtStart.load() & 0xFu, 0u);
+    }
+
     void anotherDeviceOnAPortStaysUntilEmptyReports()
     {
         Fixture f;
