@@ -71,9 +71,9 @@ typedef struct aud_interface_spec
     uint32_t index;
 } aud_interface_spec;
 
-/* For each specification: by index (flag bit 1) the name is filled from the
+/* For each requested interface: by index (flag bit 1) the name is filled from the
  * interface with that index; by name (bit 0) the index from the interface
- * whose friendly name equals it. A resolved specification gets flags 3, an
+ * whose friendly name equals it. A resolved entry gets flags 3, an
  * unresolved one 0. 3 for a NULL array or count 0; 11 when the PC has no
  * interfaces. */
 aud_error aud_interface_resolve(aud_interface_spec *specs, unsigned count);
