@@ -270,11 +270,15 @@ int CWinPcapController::GetNetworkSearchReply(ManagementMessage &message)
 // The name is read under the link lock: a change of adapter sets the
 // window's name first and then opens the capture under this lock, so a
 // reopen either comes before it or sees the new name, never reopens the old.
-void CWinPcapController::ReopenCapture()
+// `keepIfOpenOnChosen` leaves a capture already open on the chosen adapter
+// alone: closing it would drop the replies of a search sent just then.
+void CWinPcapController::ReopenCapture(bool keepIfOpenOnChosen)
 {
     std::lock_guard<std::mutex> lock(m_linkMutex);
     IMainWindow *window = IMainWindow::GetMainWindow();
     const QByteArray deviceName = window ? window->GetNetworkIFDeviceName() : QByteArray();
+    if (keepIfOpenOnChosen && !deviceName.isEmpty() && m_nif.CaptureDevice() == deviceName)
+        return;
     m_nif.CloseCapture();
     if (!deviceName.isEmpty())
         m_nif.OpenCapture(deviceName.constData());
@@ -287,17 +291,21 @@ void CWinPcapController::GetAdaptersAddresses()
 {
     m_watchRunning = true;
     QByteArray last;
+    bool firstPass = true;
     while (!m_stop.load()) {
         const QByteArray print = NetworkInterfaceFingerprint();
         const bool captureFailed = m_nif.TakeCaptureFailed();
         if (!print.isEmpty() && print != last) {
+            // The first pass has nothing to compare with: it only makes sure
+            // the capture is open on the chosen adapter.
             TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() Change @@@@@");
-            ReopenCapture();
+            ReopenCapture(firstPass && !captureFailed);
             last = print;
         } else if (captureFailed) {
             TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() capture failed, reopening @@@@@");
-            ReopenCapture();
+            ReopenCapture(false);
         }
+        firstPass = false;
         ++m_watchPasses;
         std::unique_lock<std::mutex> lock(m_watchSleepMutex);
         m_watchSleep.wait_for(lock, std::chrono::milliseconds(AdapterWatchPeriodMs), [this] { return m_stop.load(); });

@@ -123,7 +123,7 @@ private:
 
 private:
     void GetAdaptersAddresses();
-    void ReopenCapture();
+    void ReopenCapture(bool keepIfOpenOnChosen);
     bool Interrupted() const { return m_stop.load() || m_cancel.load(); }
 
     std::atomic<bool> m_stop{false};

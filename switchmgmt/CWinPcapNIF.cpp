@@ -157,6 +157,7 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
         if (pcap_t *handle = OpenLive(deviceName, false)) {
             m_capture = handle;
             m_captureFd = pcap_get_selectable_fd(handle);
+            m_captureDevice = QByteArray(deviceName);
             result = 0;
         }
     }
@@ -173,6 +174,7 @@ int CWinPcapNIF::CloseCapture()
             m_capture = nullptr;
             m_captureFd = -1;
         }
+        m_captureDevice.clear();
     }
     // The next send opens its handle anew, on whatever adapter is chosen then.
     std::lock_guard<std::mutex> lock(m_sendMutex);
@@ -184,6 +186,12 @@ bool CWinPcapNIF::IsCaptureOpen()
 {
     CaptureAccess access(*this);
     return m_capture != nullptr;
+}
+
+QByteArray CWinPcapNIF::CaptureDevice()
+{
+    CaptureAccess access(*this);
+    return m_captureDevice;
 }
 
 void CWinPcapNIF::CloseSendHandle()

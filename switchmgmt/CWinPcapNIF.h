@@ -37,6 +37,8 @@ public:
     int OpenCapture(const char *deviceName);
     int CloseCapture();
     bool IsCaptureOpen();
+    // The adapter the capture is open on; empty when it is closed.
+    QByteArray CaptureDevice();
     int SendFrame(const unsigned char *payload, int length);
 
     int StartReceiveThread();
@@ -78,6 +80,7 @@ private:
     std::atomic<bool> m_running{false};
     pcap_t *m_capture = nullptr;
     int m_captureFd = -1;
+    QByteArray m_captureDevice;            // under m_captureMutex
     std::deque<ManagementMessage> m_searchReplies;
     std::vector<PendingRequest> m_pending;
     std::mutex m_searchMutex;
