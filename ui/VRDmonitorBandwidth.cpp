@@ -7,6 +7,7 @@
 
 #include "CModelInfo.h"
 #include "EModelNo.h"
+#include "PanelPixmapCache.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -26,8 +27,6 @@ int LevelNumber(int level)
         return 0;
     return level == 0 ? 5 : 10 * level;
 }
-
-QPixmap LoadPixmap(const QString &path) { return path.isEmpty() ? QPixmap() : QPixmap(path); }
 
 } // namespace
 
@@ -74,11 +73,11 @@ QPixmap VRDmonitor::GetBandwidthPortPixmap(int port, int speed, bool loop, int s
                                            int model)
 {
     if (loop || sfpRecv == 1 || sfpRecv == 2 || sfpSend == 2)
-        return LoadPixmap(GetAbnormalImagePath(model, port));
+        return PanelPixmap(GetAbnormalImagePath(model, port));
     if (sfpSend == 1)
-        return LoadPixmap(GetWarningImagePath(model, port));
+        return PanelPixmap(GetWarningImagePath(model, port));
     // The bars come in both facings; nothing is turned here.
-    return LoadPixmap(GetBandwidthImagePath(level, speed, model, port));
+    return PanelPixmap(GetBandwidthImagePath(level, speed, model, port));
 }
 
 int VRDmonitor::SetBandwidthUsageImage(const QList<ModelPortInfo> &ports, int model)

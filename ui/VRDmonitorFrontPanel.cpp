@@ -12,6 +12,7 @@
 #include "EModelNo.h"
 #include "EModelType.h"
 #include "MacAddress.h"
+#include "PanelPixmapCache.h"
 
 #include <QLabel>
 #include <QTransform>
@@ -22,8 +23,6 @@ constexpr int kNotFound = 0x10000001;
 const QString kResources = QStringLiteral(":/VRDmonitor/Resources/");
 
 QString Res(const char *name) { return kResources + QLatin1String(name); }
-
-QPixmap LoadPixmap(const QString &path) { return path.isEmpty() ? QPixmap() : QPixmap(path); }
 
 bool IsSwitchModel(int model) { return model >= ModelNoVRD1_8 && model <= ModelNoKMT430_24G; }
 
@@ -132,11 +131,11 @@ QPixmap VRDmonitor::RotatePortPixmap(const QPixmap &pixmap, int model, int port)
 QPixmap VRDmonitor::GetPortStatePixmap(int port, int speed, bool loop, int sfpRecv, int sfpSend, int model)
 {
     if (loop || sfpRecv == 1 || sfpRecv == 2 || sfpSend == 2)
-        return LoadPixmap(GetAbnormalImagePath(model, port));
+        return PanelPixmap(GetAbnormalImagePath(model, port));
     if (sfpSend == 1)
-        return LoadPixmap(GetWarningImagePath(model, port));
+        return PanelPixmap(GetWarningImagePath(model, port));
     // Only the link image is turned: the warnings have their own facing.
-    return RotatePortPixmap(LoadPixmap(GetLinkSpeedImagePath(speed, model, port)), model, port);
+    return RotatePortPixmap(PanelPixmap(GetLinkSpeedImagePath(speed, model, port)), model, port);
 }
 
 QLabel *VRDmonitor::PortStateLabel(int port)
@@ -225,9 +224,9 @@ int VRDmonitor::DispDevicePanelImage(const QByteArray &mac, int tab)
     ui.widgetDANTEImage->hide();
     ui.tabWidgetSlaveImage->show();
     if (tab == 0)
-        ui.labelPortState->setPixmap(LoadPixmap(GetPanelImagePath(mac)));
+        ui.labelPortState->setPixmap(PanelPixmap(GetPanelImagePath(mac)));
     else if (tab == 1 && m_bandwidthPanelLabel)
-        m_bandwidthPanelLabel->setPixmap(LoadPixmap(GetPanelImagePath(mac)));
+        m_bandwidthPanelLabel->setPixmap(PanelPixmap(GetPanelImagePath(mac)));
     return 0;
 }
 
