@@ -304,7 +304,9 @@ private slots:
                              if (p.GetTxLevel() > 0)
                                  return true;
                          }
-                         return i == kAccessPoint && !Shown("labelPort").isEmpty();
+                         // The access point: its port and both radios.
+                         return i == kAccessPoint && !Shown("labelPort").isEmpty()
+                             && !W<QLabel>("labelPort24GHz")->isHidden() && !W<QLabel>("labelPort5GHz")->isHidden();
                      }, 4000 * kSlack),
                      qPrintable(what));
             // The traps reach the store through the search worker.
@@ -328,8 +330,8 @@ private slots:
             }
             ClickTab(1);
             QVERIFY2(WaitFor([&] {
-                         return !Shown("labelUsagePort").filter(QRegularExpression("bandwidth_(up|down)_[1-9]")).isEmpty()
-                             || !Shown("labelUsagePort").filter(QRegularExpression("sfp_bandwidth.*_[1-9]")).isEmpty();
+                         return !Shown("labelUsagePort").filter(QRegularExpression("bandwidth_(up|down)_[1-9]0")).isEmpty()
+                             || !Shown("labelUsagePort").filter(QRegularExpression("sfp_bandwidth.*_[1-9]0")).isEmpty();
                      }, 3000 * kSlack),
                      qPrintable(what + " " + Shown("labelUsagePort").join(' ')));
             CheckInsidePanel("labelBandwidthUsage", Names("labelUsagePort"), what + " bandwidth");
