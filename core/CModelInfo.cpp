@@ -226,6 +226,15 @@ int CModelInfo::GetModelPortInfo(const QByteArray &mac, QList<ModelPortInfo> &li
     return 0;
 }
 
+int CModelInfo::GetWlessApInfo(const QByteArray &mac, WlessApInfo &info)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos))
+        info = m_deviceList.at(pos).GetWlessApInfo();
+    return 0;
+}
+
 int CModelInfo::GetModelVlanInfo(const QByteArray &mac, int portNo, ModelVlanInfo &info)
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);

@@ -98,6 +98,8 @@ public:
     int GetModelDataInfoPortCnt(const QByteArray &mac);
     int GetModelDetailInfo(const QByteArray &mac, ModelDetailInfo &info);
     int GetModelPortInfo(const QByteArray &mac, QList<ModelPortInfo> &list);
+    // The access point's radio flags; left untouched without a record.
+    int GetWlessApInfo(const QByteArray &mac, WlessApInfo &info);
     int GetModelVlanInfo(const QByteArray &mac, int portNo, ModelVlanInfo &info);
     int GetDanteInfo(QByteArray mac, DanteInfo &info);
     bool GetModelFwUpdateExec(const unsigned char *mac);

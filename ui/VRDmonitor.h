@@ -4,6 +4,7 @@
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
 #include "NetworkIFInfo.h"
+#include "PortPositionTable.h"
 #include "ReferenceNodeInfo.h"
 #include "ui_VRDmonitor.h"
 
@@ -17,6 +18,8 @@
 #include <QMainWindow>
 #include <QNetworkConfigurationManager>
 #include <QNetworkInterface>
+#include <QPixmap>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -404,4 +407,46 @@ public:
     bool HoldRefreshWhileEditing(int refresh);
 private:
     // ---- end selection ----
+
+    // ---- front panel (VRDmonitorFrontPanel.cpp, VRDmonitorBandwidth.cpp) ----
+    // The selected switch or access point as its front panel, with an image
+    // over every port: link state on tab 0, traffic level on tab 1. Image
+    // paths are full resource paths; an empty path means no image.
+public:
+    QString GetPanelImagePath(const QByteArray &mac);
+    static QString GetPanelImagePathOfModel(int model);
+    static PortPointRows GetPortPositionTable(int model);
+    // A null rectangle for a model outside 1 to 12, a port outside 1 to 28
+    // or a port beyond the model's rows.
+    static QRect GetPortImageRect(int model, int port);
+    static bool IsFullSizePortImage(int model);
+    static bool IsPortFacingDown(int model, int port);
+    static bool IsPortFacingUp(int model, int port);
+    static bool IsPortImageVisible(int speed, bool loop);
+    static QString GetAbnormalImagePath(int model, int port);
+    static QString GetWarningImagePath(int model, int port);
+    static QString GetLinkSpeedImagePath(int speed, int model, int port);
+    static QPixmap RotatePortPixmap(const QPixmap &pixmap, int model, int port);
+    static QPixmap GetPortStatePixmap(int port, int speed, bool loop, int sfpRecv, int sfpSend, int model);
+    int SetPortStateImageSwitch(const QList<ModelPortInfo> &ports, int model);
+    int SetPortStateImageWlap(const QList<ModelPortInfo> &ports, const WlessApInfo &radios);
+    int DispPortState(const QByteArray &mac);
+    int DispDevicePanel(const QByteArray &mac);
+    // The bandwidth tab.
+    int DispBandwidthUsage(const QByteArray &mac);
+    int SetBandwidthUsageImage(const QList<ModelPortInfo> &ports, int model);
+    static QPixmap GetBandwidthPortPixmap(int port, int speed, bool loop, int sfpRecv, int sfpSend, int level,
+                                          int model);
+    static QString GetBandwidthImagePath(int level, int speed, int model, int port);
+    static QString GetSfpBandwidthMiniImagePath(int level);
+    static QString GetSfpBandwidthImagePath(int level);
+    int GetCurrentPanelTab() const { return m_currentPanelTab; }
+
+public slots:
+    void on_tabWidgetSlaveImage_currentChanged(int index);
+
+private:
+    QLabel *PortStateLabel(int port);
+    std::array<QLabel *, kPanelPorts> m_portStateLabels{};
+    // ---- end front panel ----
 };

@@ -93,7 +93,7 @@ int VRDmonitor::AddTabBandwidthUsage()
 void VRDmonitor::HidePortStateLabels()
 {
     for (int n = 1; n <= kPanelPorts; ++n) {
-        if (auto *label = ui.widgetPortState->findChild<QLabel *>(QStringLiteral("labelPort%1").arg(n)))
+        if (QLabel *label = PortStateLabel(n))
             label->hide();
     }
     ui.labelPort24GHz->hide();

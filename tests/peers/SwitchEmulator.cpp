@@ -237,8 +237,14 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         } else {
             next = 5;
         }
-        if (next + 1 < w.size() && w[next] == "status")
-            v.status = std::atoi(w[next + 1].c_str());
+        // Options after the value: status <s>, and persecond <n> for a
+        // counter that grows by n every second from now on.
+        for (; next + 1 < w.size(); next += 2) {
+            if (w[next] == "status")
+                v.status = std::atoi(w[next + 1].c_str());
+            else if (w[next] == "persecond" && v.kind == 0 && ParseInt(w[next + 1], v.perSecond))
+                v.since = Clock::now();
+        }
         for (Switch *sw : targets)
             sw->params[key] = v;
         return "ok";
@@ -688,12 +694,16 @@ void SwitchEmulator::HandleParamRequest(Switch &sw, int index, const Bytes &pcMa
         } else if (Value *v = lookup(sw.params)) {
             body.Integer(v->status);
             body.Integer(0);
-            if (v->kind == 0)
+            if (v->kind == 0 && v->perSecond != 0) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - v->since);
+                body.Integer(v->integer + v->perSecond * int64_t(ms.count()) / 1000);
+            } else if (v->kind == 0) {
                 body.Integer(v->integer);
-            else if (v->kind == 1)
+            } else if (v->kind == 1) {
                 body.Octets(v->octets.data(), v->octets.size());
-            else
+            } else {
                 body.Null();
+            }
         } else {
             body.Integer(6);   // not supported
             body.Integer(0);

@@ -40,6 +40,9 @@ private:
         int64_t integer = 0;
         Bytes octets;
         int status = 0;
+        // A counter that grows by this much per second from `since` on.
+        int64_t perSecond = 0;
+        Clock::time_point since;
     };
     using Key = std::tuple<int, int64_t, int64_t>;   // parameter id, index 1, index 2
 
