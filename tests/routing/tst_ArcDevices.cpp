@@ -375,11 +375,13 @@ private slots:
         wrongLength[3] = 12;
         std::vector<uint8_t> longer = noCaps(seq);
         longer.resize(14); // length field still 10
+        std::vector<uint8_t> shorter = noCaps(seq);
+        shorter.resize(6);
         std::vector<uint8_t> oversized(1500, 0);
         oversized[2] = 1500 >> 8, oversized[3] = 1500 & 0xFF, oversized[4] = uint8_t(seq >> 8),
         oversized[5] = uint8_t(seq), oversized[6] = 0x10, oversized[9] = 1;
         const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
-            {"shorter than the header", std::vector<uint8_t>(noCaps(seq).begin(), noCaps(seq).begin() + 6)},
+            {"shorter than the header", shorter},
             {"empty", {}},
             {"length field too long", wrongLength},
             {"trailing bytes", longer},
