@@ -32,10 +32,11 @@ bool ParseFault(const std::string &text, uint16_t *opcode, DanteDeviceModel::Fau
     const size_t eq = text.find('=');
     if (eq == std::string::npos)
         return false;
+    const std::string number = text.substr(0, eq);
     char *end = nullptr;
-    const unsigned long op = std::strtoul(text.substr(0, eq).c_str(), &end, 16);
+    const unsigned long op = std::strtoul(number.c_str(), &end, 16);
     auto kind = kinds.find(text.substr(eq + 1));
-    if (!end || *end || op > 0xFFFF || kind == kinds.end())
+    if (number.empty() || *end || op > 0xFFFF || kind == kinds.end())
         return false;
     *opcode = uint16_t(op);
     *fault = kind->second;
