@@ -356,7 +356,7 @@ aud_error dr_device_addresses_process_sockets(dr_device *device, aud_socket_set 
     device->collected = 0;
     for (unsigned i = 0; i < device->addresses.num_slots; i++)
     {
-        dr_address_slot *slot = &device->addresses.slots[i];
+        dr_address_slot *slot = &device->addresses.entries[i];
         const aud_socket sock = slot->sock;
         if (sock == AUD_SOCKET_INVALID || !aud_socket_set_contains(set, sock))
             continue;
@@ -372,7 +372,7 @@ aud_error dr_device_addresses_process_sockets(dr_device *device, aud_socket_set 
         dr_device_report(device, DR_DEVICE_CHANGE_ADDRESSES);
         if (device->state == DR_DEVICE_STATE_RESOLVING)
             for (unsigned i = 0; i < device->addresses.num_slots; i++)
-                if (device->addresses.slots[i].flags & DR_SLOT_KNOWN)
+                if (device->addresses.entries[i].flags & DR_SLOT_KNOWN)
                 {
                     dr_device_set_state(device, DR_DEVICE_STATE_RESOLVED, AUD_SUCCESS, NULL);
                     break;
@@ -388,7 +388,7 @@ aud_bool dr_device_address_is_known(const dr_device *device, const aud_socket_ad
         return false;
     for (unsigned i = 0; i < device->addresses.num_slots; i++)
     {
-        const dr_address_slot *slot = &device->addresses.slots[i];
+        const dr_address_slot *slot = &device->addresses.entries[i];
         if ((slot->flags & DR_SLOT_KNOWN) && slot->address.inet.addr == from->inet.addr &&
             slot->address.inet.port == from->inet.port)
             return true;

@@ -129,7 +129,15 @@ void dr_device_capabilities_step(dr_device *device, dr_request *request, const d
         device->caps = caps;
         device->have_capabilities = true;
         device->capabilities = word;
-        dr_device_mark_all_stale(device);
+        const char *message = NULL;
+        const aud_error made = dr_device_tables_create(device, &message);
+        if (made != AUD_SUCCESS)
+        {
+            dr_device_tables_free(device);
+            dr_device_fail(device, request, made, message);
+            return;
+        }
+        dr_device_mark_all_stale(device, false);
         run_followups(device, request);
         return;
     }
@@ -142,7 +150,7 @@ void dr_device_capabilities_step(dr_device *device, dr_request *request, const d
         }
         /* The names step, which follows, decides the friendly-name bit. */
         word |= device->capabilities & DR_DEVICE_CAP_FRIENDLY_NAME;
-        dr_device_mark_all_stale(device);
+        dr_device_mark_all_stale(device, false);
         if (device->capabilities != word)
         {
             device->capabilities = word;

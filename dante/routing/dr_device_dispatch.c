@@ -87,8 +87,15 @@ static void full_dispatch(dr_device *device, dr_request *request, const dr_messa
         set_capability_bit(device, request, DR_DEVICE_CAP_BIT2, (header->result & 0xFFFu) == DR_RESULT_SUCCESS);
         return;
     case DR_OP_CAPABILITY_CLEAR: set_capability_bit(device, request, DR_DEVICE_CAP_BIT2, false); return;
+    case DR_OP_TXCHANNELS: dr_device_txchannels_step(device, request, msg, header); return;
+    case DR_OP_TXCHANNEL_VALUES:
+    case DR_OP_TXCHANNEL_VALUES2: dr_device_txchannel_values_step(device, request, msg); return;
+    case DR_OP_TXLABELS: dr_device_txlabels_step(device, request, msg, header); return;
+    case DR_OP_TXFLOWS: dr_device_txflows_step(device, request, msg, header); return;
+    case DR_OP_RXCHANNELS: dr_device_rxchannels_step(device, request, msg, header); return;
+    case DR_OP_RXFLOWS: dr_device_rxflows_step(device, request, msg, header); return;
     case DR_OP_ALL_STALE:
-        dr_device_mark_all_stale(device);
+        dr_device_mark_all_stale(device, true);
         dr_devices_complete_request(device->engine, request, AUD_SUCCESS);
         return;
     default: dr_devices_complete_request(device->engine, request, AUD_SUCCESS); return;

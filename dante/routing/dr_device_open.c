@@ -17,7 +17,8 @@ dr_device_config *dr_device_config_new(const char *name)
 static void free_device(dr_device *device)
 {
     for (unsigned i = 0; i < device->addresses.num_slots; i++)
-        dr_address_slot_cancel(&device->addresses.slots[i]);
+        dr_address_slot_cancel(&device->addresses.entries[i]);
+    dr_device_tables_free(device);
     aud_list_remove(&device->link);
     free(device);
 }
@@ -30,7 +31,7 @@ static aud_error set_up_fixed(dr_device *device, const dr_device_config *config)
         const dr_device_interface_config *iface = &config->interfaces[i];
         if (!iface->ipv4)
             continue;
-        dr_address_slot *slot = &device->addresses.slots[i];
+        dr_address_slot *slot = &device->addresses.entries[i];
         aud_socket_address_init(&slot->address, iface->ipv4, iface->port ? iface->port : DR_DEFAULT_PORT);
         slot->flags |= DR_SLOT_KNOWN;
         known++;
@@ -52,7 +53,7 @@ static aud_error set_up_named(dr_device *device, const dr_device_config *config)
             continue;
         aud_error result = aud_interface_get_by_index(NULL, iface->index);
         if (result == AUD_SUCCESS)
-            result = dr_address_slot_resolve(&device->addresses.slots[i], iface->index);
+            result = dr_address_slot_resolve(&device->addresses.entries[i], iface->index);
         if (result == AUD_SUCCESS)
             started++;
         else
@@ -100,8 +101,8 @@ aud_error dr_device_open_with_config(dr_devices *engine, const dr_device_config 
     device->addresses.num_slots = num_interfaces;
     for (unsigned i = 0; i < DR_DEVICE_MAX_INTERFACES; i++)
     {
-        device->addresses.slots[i].table = &device->addresses;
-        device->addresses.slots[i].sock = AUD_SOCKET_INVALID;
+        device->addresses.entries[i].table = &device->addresses;
+        device->addresses.entries[i].sock = AUD_SOCKET_INVALID;
     }
     device->arcp_version = DR_DEFAULT_VERSION;
     if (config->name)
@@ -115,7 +116,7 @@ aud_error dr_device_open_with_config(dr_devices *engine, const dr_device_config 
         result = set_up_named(device, config);
     else
     {
-        result = dr_address_slot_resolve(&device->addresses.slots[0], 0);
+        result = dr_address_slot_resolve(&device->addresses.entries[0], 0);
         if (result == AUD_SUCCESS)
             device->state = DR_DEVICE_STATE_RESOLVING;
     }
@@ -181,7 +182,7 @@ aud_error dr_device_get_addresses(const dr_device *device, unsigned *count, dr_d
         return AUD_SUCCESS;
     for (unsigned i = 0; i < device->addresses.num_slots && i < room; i++)
     {
-        const dr_address_slot *slot = &device->addresses.slots[i];
+        const dr_address_slot *slot = &device->addresses.entries[i];
         addresses[i].ipv4 = (slot->flags & DR_SLOT_KNOWN) ? slot->address.inet.addr : 0;
         addresses[i].port = (slot->flags & DR_SLOT_KNOWN) ? aud_socket_address_get_port(&slot->address) : 0;
     }

@@ -20,18 +20,32 @@ static aud_bool component_exists(const dr_device *device, dr_device_component co
     }
 }
 
-void dr_device_mark_stale(dr_device *device, dr_device_component component)
+void dr_device_mark_stale(dr_device *device, dr_device_component component, aud_bool deep)
 {
-    if (!component_exists(device, component) || device->stale[component])
+    if (!device || !component_exists(device, component))
         return;
-    device->stale[component] = 1;
-    dr_device_report(device, DR_DEVICE_CHANGE_STALE);
+    if (!device->stale[component])
+    {
+        device->stale[component] = 1;
+        dr_device_report(device, DR_DEVICE_CHANGE_STALE);
+    }
+    if (!deep || device->state != DR_DEVICE_STATE_ACTIVE)
+        return;
+    if (component == DR_DEVICE_COMPONENT_TXCHANNELS)
+        for (size_t i = 0; device->txchannels && i < device->caps.limits.num_txchannels; i++)
+            device->txchannels[i].stale = 1;
+    if (component == DR_DEVICE_COMPONENT_RXCHANNELS)
+        for (size_t i = 0; device->rxchannels && i < device->caps.limits.num_rxchannels; i++)
+            device->rxchannels[i].stale = 1;
+    if (component == DR_DEVICE_COMPONENT_TXLABELS)
+        for (size_t i = 0; device->txlabels && i < device->caps.limits.num_txlabels; i++)
+            device->txlabels[i].stale = 1;
 }
 
-void dr_device_mark_all_stale(dr_device *device)
+void dr_device_mark_all_stale(dr_device *device, aud_bool deep)
 {
     for (int c = 0; c < DR_DEVICE_NUM_COMPONENTS; c++)
-        dr_device_mark_stale(device, (dr_device_component)c);
+        dr_device_mark_stale(device, (dr_device_component)c, deep);
 }
 
 void dr_device_clear_stale(dr_device *device, dr_device_component component)
@@ -61,6 +75,54 @@ static aud_error send_properties(dr_device *device, dr_request *request)
     return result == AUD_SUCCESS ? dr_devices_send(device->engine, request, packet, device) : result;
 }
 
+/* What a component's refresh sends first, on a new request: 0 and no
+ * request when nothing is due. */
+static aud_error start_component(dr_device *device, dr_request *r, dr_device_component component)
+{
+    switch (component)
+    {
+    case DR_DEVICE_COMPONENT_TXCHANNELS:
+        return dr_device_send_range(device, r, DR_OP_TXCHANNELS, dr_device_first_stale_txchannel(device));
+    case DR_DEVICE_COMPONENT_RXCHANNELS:
+        return dr_device_send_range(device, r, DR_OP_RXCHANNELS, dr_device_first_stale_rxchannel(device));
+    case DR_DEVICE_COMPONENT_TXLABELS: return dr_device_send_labels(device, r);
+    case DR_DEVICE_COMPONENT_TXFLOWS: return dr_device_send_range(device, r, DR_OP_TXFLOWS, 1);
+    case DR_DEVICE_COMPONENT_RXFLOWS: return dr_device_send_range(device, r, DR_OP_RXFLOWS, 1);
+    case DR_DEVICE_COMPONENT_PROPERTIES: return send_properties(device, r);
+    default: return AUD_ERR_INVALIDPARAMETER;
+    }
+}
+
+/* Whether the component has anything to ask; a list with nothing stale
+ * is fresh from now on. */
+static aud_bool component_due(dr_device *device, dr_device_component component)
+{
+    switch (component)
+    {
+    case DR_DEVICE_COMPONENT_TXCHANNELS:
+        if (dr_device_first_stale_txchannel(device))
+            return true;
+        break;
+    case DR_DEVICE_COMPONENT_RXCHANNELS:
+        if (dr_device_first_stale_rxchannel(device))
+            return true;
+        break;
+    case DR_DEVICE_COMPONENT_TXLABELS:
+        if (!device->stale[component])
+            return false;
+        if (device->txchannels && dr_device_first_stale_label(device))
+            return true;
+        break;
+    case DR_DEVICE_COMPONENT_TXFLOWS:
+    case DR_DEVICE_COMPONENT_RXFLOWS:
+        return device->have_flow_tables && device->stale[component];
+    case DR_DEVICE_COMPONENT_PROPERTIES: return device->stale[component] != 0;
+    default: return false;
+    }
+    dr_device_clear_stale(device, component);
+    return false;
+}
+
 aud_error dr_device_update_component(dr_device *device, dr_request_callback callback, dr_request **request,
                                      dr_device_component component)
 {
@@ -72,20 +134,23 @@ aud_error dr_device_update_component(dr_device *device, dr_request_callback call
         return AUD_ERR_INVALIDSTATE;
     if ((unsigned)component >= DR_DEVICE_NUM_COMPONENTS)
         return AUD_ERR_INVALIDPARAMETER;
-    if (component != DR_DEVICE_COMPONENT_PROPERTIES)
-        return AUD_ERR_NOTSUPPORTED;
-    if (!device->stale[component])
+    if (!component_due(device, component))
         return AUD_SUCCESS;
     dr_request *r = NULL;
     aud_error result = dr_request_table_alloc(&device->engine->requests, device, callback, &r);
     if (result != AUD_SUCCESS)
         return result;
-    result = send_properties(device, r);
+    result = start_component(device, r, component);
     if (result != AUD_SUCCESS)
     {
         dr_devices_cancel_request(device->engine, r);
         return result;
     }
+    /* The answers fill the flow tables afresh. */
+    if (component == DR_DEVICE_COMPONENT_TXFLOWS)
+        dr_device_flows_clear(device, DR_FLOW_KIND_TX);
+    else if (component == DR_DEVICE_COMPONENT_RXFLOWS)
+        dr_device_rxflows_reset(device);
     if (request)
         *request = r;
     return AUD_SUCCESS;

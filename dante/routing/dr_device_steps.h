@@ -25,10 +25,30 @@ void dr_device_properties_step(dr_device *device, dr_request *request, const dr_
 void dr_device_second_properties_step(dr_device *device, dr_request *request, const dr_message *msg,
                                       const dr_header *header);
 
-/* Sets a component's stale flag (reporting DR_DEVICE_CHANGE_STALE when it
- * was clear); components without the channels they list are left alone. */
-void dr_device_mark_stale(dr_device *device, dr_device_component component);
-void dr_device_mark_all_stale(dr_device *device);
+void dr_device_txchannels_step(dr_device *device, dr_request *request, const dr_message *msg,
+                               const dr_header *header);
+void dr_device_txchannel_values_step(dr_device *device, dr_request *request, const dr_message *msg);
+void dr_device_rxchannels_step(dr_device *device, dr_request *request, const dr_message *msg,
+                               const dr_header *header);
+void dr_device_txlabels_step(dr_device *device, dr_request *request, const dr_message *msg,
+                             const dr_header *header);
+void dr_device_txflows_step(dr_device *device, dr_request *request, const dr_message *msg, const dr_header *header);
+void dr_device_rxflows_step(dr_device *device, dr_request *request, const dr_message *msg, const dr_header *header);
+
+/* The list queries: one range {first, 0} (channels, flows), or the stale
+ * label slots from the first one. */
+aud_error dr_device_send_range(dr_device *device, dr_request *request, uint16_t opcode, uint16_t first);
+aud_error dr_device_send_labels(dr_device *device, dr_request *request);
+/* The first stale channel's id, 0 when none is stale. */
+uint16_t dr_device_first_stale_txchannel(const dr_device *device);
+uint16_t dr_device_first_stale_rxchannel(const dr_device *device);
+uint16_t dr_device_first_stale_label(const dr_device *device);
+/* Empties the receive flow table for a new query: the channels its slots
+ * carried are marked pending. */
+void dr_device_rxflows_reset(dr_device *device);
+
+/* All six components (dr_device_mark_stale). */
+void dr_device_mark_all_stale(dr_device *device, aud_bool deep);
 void dr_device_clear_stale(dr_device *device, dr_device_component component);
 
 AUD_END_DECLS

@@ -108,8 +108,8 @@ aud_error dr_devices_get_sockets(dr_devices *engine, aud_socket_set *set)
     {
         const dr_device *device = n->context;
         for (unsigned i = 0; i < device->addresses.num_slots; i++)
-            if (device->addresses.slots[i].sock != AUD_SOCKET_INVALID)
-                aud_socket_set_add(set, device->addresses.slots[i].sock);
+            if (device->addresses.entries[i].sock != AUD_SOCKET_INVALID)
+                aud_socket_set_add(set, device->addresses.entries[i].sock);
     }
     return AUD_SUCCESS;
 }
@@ -194,7 +194,7 @@ aud_error dr_devices_send(dr_devices *engine, dr_request *request, dr_packet *pa
     aud_bool sent = false, tried = false;
     for (unsigned i = 0; i < device->addresses.num_slots; i++)
     {
-        const dr_address_slot *slot = &device->addresses.slots[i];
+        const dr_address_slot *slot = &device->addresses.entries[i];
         if (!(slot->flags & DR_SLOT_KNOWN))
             continue;
         tried = true;

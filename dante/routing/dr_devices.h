@@ -19,6 +19,7 @@
 #include "aud_socket_set.h"
 #include "dr_error.h"
 #include "dr_request_table.h"
+#include "dr_tables.h"
 
 AUD_BEGIN_DECLS
 
@@ -164,10 +165,14 @@ aud_error dr_device_get_addresses(const dr_device *device, unsigned *count, dr_d
 aud_error dr_device_query_capabilities(dr_device *device, dr_request_callback callback, dr_request **request);
 
 /* Refreshes one stale component. *request is NULL when nothing needed
- * asking. 5 unless ACTIVE, 3 for an unknown component, 9 for a list
- * component, whose merging this engine does not carry. */
+ * asking. 5 unless ACTIVE, 3 for an unknown component. A flow query empties
+ * that flow table first: handles on its flows become invalid (256). */
 aud_error dr_device_update_component(dr_device *device, dr_request_callback callback, dr_request **request,
                                      dr_device_component component);
+/* Sets a component's stale flag (reporting DR_DEVICE_CHANGE_STALE when it
+ * was clear); deep, in ACTIVE, also every channel or label slot it lists.
+ * Components without the channels they list are left alone. */
+void dr_device_mark_stale(dr_device *device, dr_device_component component, aud_bool deep);
 aud_bool dr_device_component_is_stale(const dr_device *device, dr_device_component component);
 
 dr_device_state dr_device_get_state(const dr_device *device);
@@ -203,10 +208,32 @@ uint32_t dr_device_get_rx_latency2_us(const dr_device *device);
 aud_error dr_device_get_max_txflows(const dr_device *device, uint16_t *count);
 aud_error dr_device_get_max_rxflows(const dr_device *device, uint16_t *count);
 
-/* ---- flow handles ---- */
+/* The channel and label tables; 5 before ACTIVE. */
+aud_error dr_device_get_txchannels(const dr_device *device, uint16_t *count, const dr_txchannel **channels);
+aud_error dr_device_get_rxchannels(const dr_device *device, uint16_t *count, const dr_rxchannel **channels);
+aud_error dr_device_get_txlabels(const dr_device *device, uint16_t *count, const dr_txlabel **labels);
 
+/* ---- flows ---- */
+
+uint16_t dr_device_get_num_txflows(const dr_device *device);
+uint16_t dr_device_get_num_rxflows(const dr_device *device);
+/* A handle on the flow at index: 3 without a table or for an index beyond
+ * it, 257 when no handle is free. */
+aud_error dr_device_get_txflow_at_index(dr_device *device, uint16_t index, dr_flow *flow);
+aud_error dr_device_get_rxflow_at_index(dr_device *device, uint16_t index, dr_flow *flow);
 /* 256 for a handle holding nothing. */
 aud_error dr_flow_release(dr_flow flow);
+/* 256 unless a transmit-flow handle; 1 when multicast (flags bit 0 clear). */
+aud_error dr_flow_is_multicast(dr_flow flow, uint32_t *multicast);
+/* 256 unless a receive-flow handle. */
+aud_error dr_flow_get_num_addresses(dr_flow flow, uint16_t *count);
+/* 256 unless a receive-flow handle, 3 for an index beyond the addresses. */
+aud_error dr_flow_get_address(dr_flow flow, uint16_t index, dr_device_address *address);
+/* The flow's id, either kind. */
+aud_error dr_flow_get_id(dr_flow flow, uint16_t *id);
+/* The record behind a handle of that kind, NULL otherwise. */
+const dr_txflow *dr_flow_get_txflow(dr_flow flow);
+const dr_rxflow *dr_flow_get_rxflow(dr_flow flow);
 
 AUD_END_DECLS
 

@@ -35,7 +35,7 @@ typedef struct dr_flow_handles
     unsigned num_in_use;
     unsigned num_slots;
     unsigned last;
-    struct dr_flow_slot slots[DR_FLOW_HANDLE_SLOTS];
+    struct dr_flow_slot entries[DR_FLOW_HANDLE_SLOTS];
 } dr_flow_handles;
 
 void dr_flow_handles_init(dr_flow_handles *handles);
@@ -68,7 +68,7 @@ typedef struct dr_address_table
 {
     dr_device *device;
     unsigned num_slots;
-    dr_address_slot slots[DR_DEVICE_MAX_INTERFACES];
+    dr_address_slot entries[DR_DEVICE_MAX_INTERFACES];
     aud_error error; /* set by the DNS-SD callbacks of a slot */
 } dr_address_table;
 
@@ -86,6 +86,22 @@ aud_bool dr_device_address_is_known(const dr_device *device, const aud_socket_ad
 uint16_t dr_arcp_version_from_txt(unsigned a, unsigned b, unsigned c);
 
 /* ---- device ---- */
+
+/* A flow table: records allocated one by one, so that growing the array of
+ * pointers never moves a record a handle points at. */
+typedef struct dr_flow_list
+{
+    size_t count;
+    size_t capacity;
+    void **records;
+} dr_flow_list;
+
+/* Allocates the channel, label and flow tables for the capabilities stored
+ * in the device; 6 when out of memory (with the message to report). */
+aud_error dr_device_tables_create(dr_device *device, const char **message);
+void dr_device_tables_free(dr_device *device);
+/* Frees a flow table's records, first invalidating handles on them. */
+void dr_device_flows_clear(dr_device *device, uint16_t kind);
 
 #define DR_DEVICE_MESSAGE_SIZE 128u
 
@@ -145,6 +161,13 @@ struct dr_device
     uint32_t followups;
     uint32_t stale[DR_DEVICE_NUM_COMPONENTS];
     dr_device_properties properties;
+
+    dr_txchannel *txchannels; /* caps.limits.num_txchannels */
+    dr_rxchannel *rxchannels; /* caps.limits.num_rxchannels */
+    dr_txlabel *txlabels;     /* caps.limits.num_txlabels */
+    aud_bool have_flow_tables;
+    dr_flow_list txflows;     /* of dr_txflow */
+    dr_flow_list rxflows;     /* of dr_rxflow */
 };
 
 /* Reports changes: collected while a response or the address processing is

@@ -7,7 +7,7 @@ void dr_flow_handles_init(dr_flow_handles *handles)
     memset(handles, 0, sizeof *handles);
     handles->num_slots = DR_FLOW_HANDLE_SLOTS;
     for (unsigned i = 0; i < DR_FLOW_HANDLE_SLOTS; i++)
-        handles->slots[i].table = handles;
+        handles->entries[i].table = handles;
 }
 
 aud_error dr_flow_handles_take(dr_flow_handles *handles, uint16_t kind, void *flow, dr_flow *out)
@@ -16,7 +16,7 @@ aud_error dr_flow_handles_take(dr_flow_handles *handles, uint16_t kind, void *fl
         return AUD_ERR_INVALIDPARAMETER;
     for (unsigned i = 0; i < handles->num_slots; i++)
     {
-        struct dr_flow_slot *slot = &handles->slots[i];
+        struct dr_flow_slot *slot = &handles->entries[i];
         if (slot->kind == kind && slot->flow == flow)
         {
             slot->refcount++;
@@ -27,7 +27,7 @@ aud_error dr_flow_handles_take(dr_flow_handles *handles, uint16_t kind, void *fl
     for (unsigned n = 0; n < handles->num_slots; n++)
     {
         const unsigned i = (handles->last + n) % handles->num_slots;
-        struct dr_flow_slot *slot = &handles->slots[i];
+        struct dr_flow_slot *slot = &handles->entries[i];
         if (slot->kind != DR_FLOW_KIND_FREE)
             continue;
         slot->kind = kind;
