@@ -128,7 +128,7 @@ typedef struct dr_txflow_body
     uint16_t num_addresses;
     dr_flow_address addresses[DR_MAX_INTERFACES];
     uint16_t num_slots;
-    const uint8_t *slots; /* num_slots big-endian channel ids */
+    const uint8_t *slot_ids; /* num_slots big-endian channel ids */
     char name[DR_NAME_SIZE];
     uint16_t ext_value;
     uint32_t ext_value2;

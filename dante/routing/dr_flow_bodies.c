@@ -57,14 +57,14 @@ aud_error dr_txflow_body_decode(const dr_message *msg, uint16_t index, uint16_t 
         return AUD_ERR_INVALIDDATA;
     for (uint16_t i = 0; i < out->num_addresses; i++)
         read_address(msg, dr_get_u16(rec + 16 + 2 * i), heap_lower, &out->addresses[i]);
-    out->slots = rec + 16 + 2 * out->num_addresses;
+    out->slot_ids = rec + 16 + 2 * out->num_addresses;
 
     const uint8_t *ext = NULL;
     uint16_t ext_count = 0;
     if (has_ext)
     {
         uint16_t ext_room = 0;
-        ext = dgcp_offset_resolve_sized(msg, dr_get_u16(out->slots + 2 * out->num_slots), heap_lower, 0, 1, 2, &ext_room);
+        ext = dgcp_offset_resolve_sized(msg, dr_get_u16(out->slot_ids + 2 * out->num_slots), heap_lower, 0, 1, 2, &ext_room);
         if (ext)
         {
             ext_count = dr_get_u16(ext);
@@ -87,7 +87,7 @@ uint16_t dr_txflow_body_slot(const dr_txflow_body *flow, uint16_t slot, const dr
 {
     if (slot >= flow->num_slots)
         return 0;
-    uint16_t id = dr_get_u16(flow->slots + 2 * slot);
+    uint16_t id = dr_get_u16(flow->slot_ids + 2 * slot);
     return (id >= 1 && id <= limits->num_txchannels) ? id : 0;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Runs the Dante device peer program (tess_dante_device), inside a network
+// namespace when one is named (ip netns exec), and asks it what it received.
+class DanteDeviceProcess
+{
+public:
+    struct Request {
+        quint16 version = 0;
+        quint16 length = 0;
+        quint16 sequence = 0;
+        quint16 opcode = 0;
+    };
+
+    DanteDeviceProcess() = default;
+    ~DanteDeviceProcess();
+    DanteDeviceProcess(const DanteDeviceProcess &) = delete;
+    DanteDeviceProcess &operator=(const DanteDeviceProcess &) = delete;
+
+    // faults: "OPCODE=KIND" entries as the program takes them.
+    bool Start(const QString &address, QString *error, const QString &netns = QString(),
+               const QStringList &faults = QStringList());
+    void Stop();
+    quint16 Port() const { return m_port; }
+    // Every request so far, in order; false when the program does not answer.
+    bool Requests(QVector<Request> *requests);
+
+private:
+    bool ReadLine(QByteArray *line, int timeoutMs);
+
+    QProcess m_process;
+    QByteArray m_pending;
+    quint16 m_port = 0;
+};
