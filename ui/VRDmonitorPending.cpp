@@ -22,10 +22,6 @@ void VRDmonitor::updateConnectPortInfo() {}
 void VRDmonitor::updateDANTEInfo() {}
 // filled by the front panel code
 void VRDmonitor::updateWirelessAPInfo() {}
-// filled by the notification code
-void VRDmonitor::requestNotifyMessageDisp() {}
-// filled by the notification code
-void VRDmonitor::requestHistoryMessageDisp() {}
 
 // ---- What the selection asks of the panels and the message views ----
 
@@ -51,12 +47,6 @@ int VRDmonitor::DispDeviceDANTEPanel()
 }
 // filled by the Dante panel code
 int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &) { return 0; }
-// filled by the notification code
-int VRDmonitor::DispNotifyMessage() { return 0; }
-// filled by the notification code
-int VRDmonitor::UpdateHistoryMessage() { return 0; }
-// filled by the notification code
-int VRDmonitor::ControlShowMessageArea(bool, bool) { return 0; }
 
 // ---- Snapshot file ----
 
