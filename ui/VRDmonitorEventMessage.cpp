@@ -53,10 +53,14 @@ bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &
 
     CModelInfo *info = GetModelInfo();
     const QString firstPort = ports.isEmpty() ? QString() : QString::number(ports.first());
-    const char *message = (row->clearedText && ports.isEmpty()) ? row->clearedText : row->text;
+    // The text that says a condition has cleared has no placeholder.
+    const bool cleared = row->clearedText && ports.isEmpty();
+    const char *message = cleared ? row->clearedText : row->text;
 
     QStringList values;
     for (EventMessageArg arg : row->args) {
+        if (cleared)
+            break;
         switch (arg) {
         case EventMessageArg::None:
             break;
