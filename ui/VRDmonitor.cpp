@@ -69,12 +69,14 @@ void VRDmonitor::Construct()
     // doing nothing.
     connect(ui.actionExit, &QAction::triggered, this, &QWidget::close);
     for (QAction *pending : {ui.actionNew, ui.actionOpen, ui.actionSaveAs, ui.actionSetIPAddress, ui.actionImport,
-                             ui.actionExport, ui.actionBasicSetting, ui.actionAbout, ui.actionLegal})
+                             ui.actionExport, ui.actionAbout, ui.actionLegal})
         pending->setEnabled(false);
+    connect(ui.actionBasicSetting, &QAction::triggered, this, &VRDmonitor::basicSettingClicked);
     m_processNetworkSetting = new QProcess(this);
     m_processDANTE = new QProcess();
 
     ui.frameMessage->hide();
+    InitMessageTable();
     ui.frameDeviceDetail->setStyleSheet(
         QStringLiteral(".QFrame{background-color:rgb(40, 40, 40); border-radius:4px; color:white;}"));
     ui.pushButtonBaseSetting->hide();

@@ -3,6 +3,7 @@
 #include "CModelInfo.h"
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
+#include "MacPortInfo.h"
 #include "NetworkIFInfo.h"
 #include "PortPositionTable.h"
 #include "ReferenceNodeInfo.h"
@@ -143,6 +144,28 @@ signals:
     void NotifyHistoryMessageDispRequest() override;
     void NotifyListUpdateRequest() override;
     void NotifyIpAddrTebleUpdate() override;
+
+    // ---- messages ----
+    // The message area (VRDmonitorNotifications.cpp), the event texts
+    // (VRDmonitorEventMessage.cpp) and the basic settings command
+    // (VRDmonitorBasicSetting.cpp).
+public:
+    int InitMessageTable();
+    int ClearMessageTable();
+    int DispHisotryMessage();
+    bool IsCautionColor(int code, QColor &colour);
+    // The row text of an entry in `text` (left alone for a code without
+    // one); returns whether a notification row is shown for it.
+    bool ConvertEventMessage(QString &text, int code, const QByteArray &mac, const QList<int> &ports,
+                             const MacPortInfo &macPort, int queue, const QString &entryText);
+    bool IsDispMessageTarget(const QByteArray &mac);
+
+public slots:
+    void on_pushButtonNotify_clicked(bool on);
+    void on_pushButtonHistory_clicked(bool on);
+    void on_pushButtonAllDeleteHistory_clicked();
+    void basicSettingClicked();
+    // ---- end messages ----
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -18,10 +18,6 @@ constexpr int kNotFound = 0x10000001;
 
 // filled by the Dante panel code
 void VRDmonitor::updateDANTEInfo() {}
-// filled by the notification code
-void VRDmonitor::requestNotifyMessageDisp() {}
-// filled by the notification code
-void VRDmonitor::requestHistoryMessageDisp() {}
 
 // ---- What the selection asks of the panels and the message views ----
 
@@ -35,12 +31,6 @@ int VRDmonitor::DispDeviceDANTEPanel()
 }
 // filled by the Dante panel code
 int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &) { return 0; }
-// filled by the notification code
-int VRDmonitor::DispNotifyMessage() { return 0; }
-// filled by the notification code
-int VRDmonitor::UpdateHistoryMessage() { return 0; }
-// filled by the notification code
-int VRDmonitor::ControlShowMessageArea(bool, bool) { return 0; }
 
 // ---- Snapshot file ----
 

@@ -99,8 +99,9 @@ void tst_StartLook::menuCommands_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("exit") << "actionExit" << true;
+    QTest::newRow("actionBasicSetting") << "actionBasicSetting" << true;
     for (const char *pending : {"actionNew", "actionOpen", "actionSaveAs", "actionSetIPAddress", "actionImport",
-                                "actionExport", "actionBasicSetting", "actionAbout", "actionLegal"})
+                                "actionExport", "actionAbout", "actionLegal"})
         QTest::newRow(pending) << pending << false;
 }
 

@@ -149,7 +149,310 @@
     </message>
 </context>
 <context>
+    <name>BaseSettingDialog</name>
+    <message>
+        <source>基本設定</source>
+        <translation>Basic settings</translation>
+    </message>
+    <message>
+        <source>スレーブの監視時間間隔</source>
+        <translation>Slave monitoring interval</translation>
+    </message>
+    <message>
+        <source>秒 (2 - 10)</source>
+        <translation>sec (2 - 10)</translation>
+    </message>
+    <message>
+        <source>スレーブの消失検出までの監視回数</source>
+        <translation>Monitoring cycles until a slave counts as lost</translation>
+    </message>
+    <message>
+        <source>回 (2 - 10)</source>
+        <translation>times (2 - 10)</translation>
+    </message>
+    <message>
+        <source>端末情報の監視時間間隔</source>
+        <translation>Terminal information monitoring interval</translation>
+    </message>
+    <message>
+        <source>秒 (1800 - 86400)</source>
+        <translation>sec (1800 - 86400)</translation>
+    </message>
+    <message>
+        <source>スナップショット機能</source>
+        <translation>Snapshot function</translation>
+    </message>
+    <message>
+        <source>端末も比較対象に含める</source>
+        <translation>Include end devices in the comparison</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>VRDmonitor</name>
+    <message>
+        <source>カルベクススイッチのファンが停止しています。</source>
+        <translation>The fan of the Kalvex switch has stopped.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのファン停止が解消されました。</source>
+        <translation>The fan stop of the Kalvex switch has been resolved.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)でループが発生しています。</source>
+        <translation>A loop has occurred on port(%1) of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのループが解消されました。</source>
+        <translation>The loop on the Kalvex switch has been resolved.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の給電が停止しました。</source>
+        <translation>Power supply on port(%1) of the Kalvex switch has stopped.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)でClass0の機器に給電を開始しました。</source>
+        <translation>Power supply to a Class0 device has started on port(%1) of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)でClass1の機器に給電を開始しました。</source>
+        <translation>Power supply to a Class1 device has started on port(%1) of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)でClass2の機器に給電を開始しました。</source>
+        <translation>Power supply to a Class2 device has started on port(%1) of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)でClass3の機器に給電を開始しました。</source>
+        <translation>Power supply to a Class3 device has started on port(%1) of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)でClass4の機器に給電を開始しました。</source>
+        <translation>Power supply to a Class4 device has started on port(%1) of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)で給電クラス設定より大きなクラスを認識したため、給電が停止しています。</source>
+        <translation>Power supply on port(%1) of the Kalvex switch is stopped because a class above the supply class setting was detected.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポートでClass4(30W)給電を開始したため、対になっているポート(%1)からのClass3(15.4W)給電を停止しています。</source>
+        <translation>Class3 (15.4W) supply from the paired port(%1) is stopped because Class4 (30W) supply has started on a port of the Kalvex switch.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)で過電流が生じたため、給電が停止しました。</source>
+        <translation>Power supply on port(%1) of the Kalvex switch has stopped because of an overcurrent.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの供給電力が最大給電能力を超えたため、ポート(%1)の給電が停止しました。</source>
+        <translation>Power supply on port(%1) has stopped because the supplied power of the Kalvex switch exceeded its maximum supply capacity.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの内部温度が60℃以上になったため、ポート(%1)の給電が停止しました。</source>
+        <translation>Power supply on port(%1) has stopped because the internal temperature of the Kalvex switch reached 60°C or more.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのファンが停止したため、ポート(%1)の給電が停止しました。</source>
+        <translation>Power supply on port(%1) has stopped because the fan of the Kalvex switch stopped.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの電源が故障したため、ポート(%1)の給電が停止しました。</source>
+        <translation>Power supply on port(%1) has stopped because the power unit of the Kalvex switch failed.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの給電が停止しています。</source>
+        <translation>Power supply of the Kalvex switch is stopped.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの給電停止が解消されました。</source>
+        <translation>The power supply stop of the Kalvex switch has been resolved.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの電源に異常が発生しています。</source>
+        <translation>The power unit of the Kalvex switch is abnormal.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの電源異常が解消されました。</source>
+        <translation>The power unit abnormality of the Kalvex switch has been resolved.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの供給電力が最大給電能力を超えています。</source>
+        <translation>The supplied power of the Kalvex switch exceeds its maximum supply capacity.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチの供給電力の最大給電能力超過が解消されました。</source>
+        <translation>The supplied power of the Kalvex switch is back within its maximum supply capacity.</translation>
+    </message>
+    <message>
+        <source>バックアップ経路で接続されています。(マスター経路:ポート(%1))</source>
+        <translation>Connected over the backup route. (Master route: port(%1))</translation>
+    </message>
+    <message>
+        <source>マスター経路で接続されました。</source>
+        <translation>Connected over the master route.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)がリンクアップした, 通信速度は(%2)</source>
+        <translation>Port(%1) of the Kalvex switch linked up, speed (%2)</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)がリンクダウンした</source>
+        <translation>Port(%1) of the Kalvex switch linked down</translation>
+    </message>
+    <message>
+        <source>機器の状態がスナップショットと一致しました。</source>
+        <translation>The devices match the snapshot.</translation>
+    </message>
+    <message>
+        <source>接続ポートの異なる機器があります。[%1] %2 をポート%3に接続してください。</source>
+        <translation>A device is connected to a different port. Connect [%1] %2 to port %3.</translation>
+    </message>
+    <message>
+        <source>接続機器の異なるポートがあります。ポート%1に [%2] %3を接続してください。</source>
+        <translation>A port has a different device connected. Connect [%2] %3 to port %1.</translation>
+    </message>
+    <message>
+        <source>登録されていない機器 [%1] %2 が接続されています。</source>
+        <translation>An unregistered device [%1] %2 is connected.</translation>
+    </message>
+    <message>
+        <source>ポート%1に [%2] %3 が接続されていません。</source>
+        <translation>[%2] %3 is not connected to port %1.</translation>
+    </message>
+    <message>
+        <source>スナップショットを作成してください。</source>
+        <translation>Please create a snapshot.</translation>
+    </message>
+    <message>
+        <source>スナップショットの作成を開始しました。</source>
+        <translation>Snapshot creation has started.</translation>
+    </message>
+    <message>
+        <source>スナップショットの作成が完了しました。</source>
+        <translation>Snapshot creation has completed.</translation>
+    </message>
+    <message>
+        <source>スナップショットの作成中です。</source>
+        <translation>A snapshot is being created.</translation>
+    </message>
+    <message>
+        <source>スナップショットの作成を中断しました。</source>
+        <translation>Snapshot creation was aborted.</translation>
+    </message>
+    <message>
+        <source>スナップショットの作成に失敗しました。</source>
+        <translation>Snapshot creation failed.</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルが不正です。スナップショットファイルの読み込みを中止しました。</source>
+        <translation>The snapshot file is invalid. Reading the snapshot file was stopped.</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルの情報に不正値が含まれていました。正常な情報のみ反映しました。</source>
+        <translation>The snapshot file contained invalid values. Only the valid information was applied.</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルに重複したMACアドレスがありました。先に記述されているMACアドレスの情報を反映しました。</source>
+        <translation>The snapshot file contained a duplicate MAC address. The information of the MAC address written first was applied.</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルが不正です。ラベル設定ファイルの読み込みを中止しました。</source>
+        <translation>The label setting file is invalid. Reading the label setting file was stopped.</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルの情報に不正値が含まれていました。正常な情報のみ反映しました。</source>
+        <translation>The label setting file contained invalid values. Only the valid information was applied.</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルに重複したMACアドレスがありました。先に記述されているMACアドレスの情報を反映しました。</source>
+        <translation>The label setting file contained a duplicate MAC address. The information of the MAC address written first was applied.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のワードクロックがUnlockになりました。</source>
+        <translation>The word clock of &lt;%1&gt; is unlocked.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のワードクロックがLockしました。</source>
+        <translation>The word clock of &lt;%1&gt; is locked.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のPrimaryポートがリンクダウンしました。DanteはSecondaryポートのみで動作中です。</source>
+        <translation>The primary port of &lt;%1&gt; linked down. Dante is running on the secondary port only.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のSecondaryポートがリンクダウンしました。DanteはPrimaryポートのみで動作中です。</source>
+        <translation>The secondary port of &lt;%1&gt; linked down. Dante is running on the primary port only.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のPrimaryポートがリンクアップしました。</source>
+        <translation>The primary port of &lt;%1&gt; linked up.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のSecondaryポートがリンクアップしました。</source>
+        <translation>The secondary port of &lt;%1&gt; linked up.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; のDanteモジュールがSafeモードで起動しています。</source>
+        <translation>The Dante module of &lt;%1&gt; has started in safe mode.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の受光レベルが弱すぎます。</source>
+        <translation>The optical receive level on port(%1) of the Kalvex switch is too weak.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の受光レベルが強すぎます。</source>
+        <translation>The optical receive level on port(%1) of the Kalvex switch is too strong.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の受光レベルが正常に戻りました。</source>
+        <translation>The optical receive level on port(%1) of the Kalvex switch is back to normal.</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の送信負荷が高くなっています。(QoS送信キュー:%2)</source>
+        <translation>The send load on port(%1) of the Kalvex switch is high. (QoS send queue:%2)</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の送信負荷が上限に達しました。(QoS送信キュー:%2)</source>
+        <translation>The send load on port(%1) of the Kalvex switch has reached its limit. (QoS send queue:%2)</translation>
+    </message>
+    <message>
+        <source>カルベクススイッチのポート(%1)の送信負荷が正常に戻りました。(QoS送信キュー:%2)</source>
+        <translation>The send load on port(%1) of the Kalvex switch is back to normal. (QoS send queue:%2)</translation>
+    </message>
+    <message>
+        <source>10Mbps</source>
+        <translation>10Mbps</translation>
+    </message>
+    <message>
+        <source>100Mbps</source>
+        <translation>100Mbps</translation>
+    </message>
+    <message>
+        <source>1000Mbps</source>
+        <translation>1000Mbps</translation>
+    </message>
+    <message>
+        <source>日時</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>通知内容</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>履歴</source>
+        <translation>History</translation>
+    </message>
     <message>
         <source>帯域使用量</source>
         <translation>Bandwidth usage</translation>

@@ -1,0 +1,180 @@
+// The message area: the notification view (the conditions present now) and
+// the history view (what happened), newest entry in the first row.
+
+#include "VRDmonitor.h"
+
+#include "CNetworkManager.h"
+#include "NetworkCautionInfo.h"
+#include "NetworkEventInfo.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableWidgetItem>
+
+namespace {
+
+const QColor kCautionColor(244, 20, 0);
+const QColor kUnregisteredColor(0, 126, 230);
+
+QString TimeText(const QDateTime &time)
+{
+    return QLocale::system().toString(time, QLocale::LongFormat);
+}
+
+} // namespace
+
+int VRDmonitor::InitMessageTable()
+{
+    ui.tableWidgetMessage->clear();
+    ui.tableWidgetMessage->setColumnCount(2);
+    ui.tableWidgetMessage->setColumnWidth(1, 900);
+    ui.tableWidgetMessage->setHorizontalHeaderLabels({tr("日時"), tr("内容")});
+    return 0;
+}
+
+int VRDmonitor::ClearMessageTable()
+{
+    QTableWidget *table = ui.tableWidgetMessage;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column)
+            delete table->takeItem(row, column);
+    }
+    table->clearContents();
+    return 0;
+}
+
+bool VRDmonitor::IsCautionColor(int code, QColor &colour)
+{
+    if (code == 26)
+        colour = kUnregisteredColor;
+    else if (code >= 1 && code <= 52)
+        colour = kCautionColor;
+    return true;
+}
+
+int VRDmonitor::ControlShowMessageArea(bool area, bool show)
+{
+    ui.frameMessage->setVisible(show);
+    if (area) {
+        if (show) {
+            ui.pushButtonNotify->setChecked(true);
+            ui.pushButtonHistory->setChecked(false);
+            ui.pushButtonAllDeleteHistory->hide();
+            ui.labelNotifyHistory->setText(tr("通知内容"));
+        } else {
+            ui.pushButtonNotify->setChecked(false);
+        }
+    } else if (show) {
+        ui.pushButtonNotify->setChecked(false);
+        ui.pushButtonHistory->setChecked(true);
+        ui.pushButtonAllDeleteHistory->show();
+        ui.labelNotifyHistory->setText(tr("履歴"));
+    }
+    return 0;
+}
+
+int VRDmonitor::DispNotifyMessage()
+{
+    ClearMessageTable();
+    QList<NetworkCautionInfo> list;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetNetowrkCautionInfo(list);
+    QTableWidget *table = ui.tableWidgetMessage;
+    table->setRowCount(list.size());
+    int row = 0;
+    for (int i = list.size() - 1; i >= 0; --i) {
+        const NetworkCautionInfo &entry = list.at(i);
+        QColor colour;
+        const bool coloured = IsCautionColor(entry.GetKind(), colour) && colour.isValid();
+        QString text;
+        if (!ConvertEventMessage(text, entry.GetKind(), entry.GetMacAddr(), entry.GetPortList(),
+                                 entry.GetMacPortInfo(), entry.GetQueueNo(), QString()))
+            continue;
+        auto *time = new QTableWidgetItem(TimeText(entry.GetDateTime()));
+        auto *message = new QTableWidgetItem(text);
+        if (coloured) {
+            time->setForeground(colour);
+            message->setForeground(colour);
+        }
+        table->setItem(row, 0, time);
+        table->setItem(row, 1, message);
+        ++row;
+    }
+    table->resizeColumnToContents(0);
+    table->setRowCount(row);
+    return 0;
+}
+
+int VRDmonitor::DispHisotryMessage()
+{
+    ClearMessageTable();
+    QList<NetworkEventInfo> list;
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->GetNetworkEventInfo(list);
+    QTableWidget *table = ui.tableWidgetMessage;
+    table->setRowCount(list.size());
+    int row = 0;
+    for (int i = list.size() - 1; i >= 0; --i) {
+        const NetworkEventInfo &entry = list.at(i);
+        QString text;
+        // The history lists what happened to every device, shown or not.
+        ConvertEventMessage(text, entry.GetKind(), entry.GetMacAddr(), entry.GetPortList(), entry.GetMacPortInfo(),
+                            entry.GetQueueNo(), entry.GetMessage());
+        table->setItem(row, 0, new QTableWidgetItem(TimeText(entry.GetDateTime())));
+        table->setItem(row, 1, new QTableWidgetItem(text));
+        ++row;
+    }
+    table->resizeColumnToContents(0);
+    table->setRowCount(row);
+    return 0;
+}
+
+int VRDmonitor::UpdateHistoryMessage()
+{
+    if (ui.pushButtonHistory->isChecked())
+        DispHisotryMessage();
+    return 0;
+}
+
+void VRDmonitor::on_pushButtonNotify_clicked(bool on)
+{
+    ControlShowMessageArea(true, on);
+    if (on)
+        DispNotifyMessage();
+}
+
+void VRDmonitor::on_pushButtonHistory_clicked(bool on)
+{
+    ControlShowMessageArea(false, on);
+    if (on)
+        DispHisotryMessage();
+}
+
+void VRDmonitor::on_pushButtonAllDeleteHistory_clicked()
+{
+    if (CNetworkManager *manager = GetNetworkManager())
+        manager->DeleteAllNetworkEventInfo();
+    if (ui.pushButtonHistory->isChecked())
+        DispHisotryMessage();
+}
+
+void VRDmonitor::requestNotifyMessageDisp()
+{
+    const bool historyOpen = ui.pushButtonHistory->isChecked();
+    ControlShowMessageArea(true, true);
+    DispNotifyMessage();
+    if (ui.pushButtonNotify->isChecked() && ui.tableWidgetMessage->rowCount() == 0) {
+        if (historyOpen) {
+            ControlShowMessageArea(false, true);
+            DispHisotryMessage();
+        } else {
+            ControlShowMessageArea(true, false);
+        }
+    }
+}
+
+void VRDmonitor::requestHistoryMessageDisp()
+{
+    if (ui.pushButtonHistory->isChecked())
+        DispHisotryMessage();
+}
