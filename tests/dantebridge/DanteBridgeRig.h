@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QtTest>
+#include <QtGlobal>
 
 #include <cstring>
 #include <functional>
