@@ -13,6 +13,7 @@ using namespace bridge;
 namespace {
 
 constexpr int32_t kSampleRateEvent = 0x10000003;
+constexpr int32_t kEncodingEvent = 0x10000004;
 constexpr int32_t kInterfaceEvent = 0x10000006;
 constexpr int32_t kSafeModeEvent = 0x10000009;
 
@@ -205,11 +206,20 @@ void tst_DanteBridge::queryFailures()
         const char *fault;
         int minMs, maxMs;
     } cases[] = {{"fault no-ack", 2800, 4500}, {"fault ack-only", 2800, 4500}};
+    m_rig->DrainEvents();
     for (const Case &k : cases) {
         QCOMPARE(peer.Command(k.fault), std::string("ok"));
+        // A status of another kind from the queried device while the query
+        // waits is an unsolicited change, and does not end the wait.
+        std::thread other([&] {
+            QThread::msleep(500);
+            peer.Command("notify dev1 0x82");
+        });
         QElapsedTimer t;
         t.start();
         QCOMPARE(c.Query(CDanteController::KindSampleRate, "dev1"), int(VRD_ERR_DANTE_TIMEOUT));
+        other.join();
+        QCOMPARE(int(OfCode(m_rig->DrainEvents(), kEncodingEvent).size()), 2);
         QVERIFY2(t.elapsed() >= k.minMs && t.elapsed() <= k.maxMs, qPrintable(QString::number(t.elapsed())));
         // The abandoned request gave its slot back.
         QCOMPARE(c.RequestsInUse(), 0u);
@@ -323,6 +333,15 @@ void tst_DanteBridge::refusedConnectIsRetried()
 // getter fails at once.
 void tst_DanteBridge::stopEndsAQueryInFlight()
 {
+    // The facade counts the name client's thread too: with the browse and
+    // the listener ended it is not stopped yet.
+    CDanteManager &dante = m_rig->Dante();
+    dante.GetDanteBrowse()->Stop();
+    dante.GetDanteListener()->Stop();
+    QVERIFY(Eventually([&] { return !dante.AreThreadsRunning(); }, 2000));
+    QVERIFY(dante.GetDanteClient()->IsThreadRunning());
+    QVERIFY(!m_rig->facade->AreThreadsStopped());
+
     QCOMPARE(m_rig->peer.Command("fault no-ack"), std::string("ok"));
     CDanteController &c = *m_rig->Dante().GetDanteController();
     int result = 0;
