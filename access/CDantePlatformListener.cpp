@@ -131,16 +131,17 @@ void CDantePlatformListener::Thread()
                 context.reconnectFailed = true;
             continue;
         }
-        aud_socket_set set;
-        aud_socket_set_clear(&set);
-        aud_socket_set_add(&set, conmon_client_get_socket(context.client));
-        const aud_timeval timeout = {0, SelectTimeoutUs};
-        uint32_t ready = 0;
-        if (conmon_client_get_socket(context.client) == AUD_SOCKET_INVALID) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
+        const aud_socket sock = conmon_client_get_socket(context.client);
+        if (sock == AUD_SOCKET_INVALID) {
+            // Closed without a reconnect (a stop came inside the handler).
             context.reconnectFailed = true;
             continue;
         }
+        aud_socket_set set;
+        aud_socket_set_clear(&set);
+        aud_socket_set_add(&set, sock);
+        const aud_timeval timeout = {0, SelectTimeoutUs};
+        uint32_t ready = 0;
         aud_socket_set_wait(&set, &timeout, &ready);
         if (ready == 0)
             continue;
