@@ -1,5 +1,6 @@
 #include "CNetworkController.h"
 
+#include "CDanteManager.h"
 #include "CWinPcapController.h"
 #include "DebugLog.h"
 #include "IMainWindow.h"
@@ -26,8 +27,11 @@ bool IsZeroMac(const unsigned char *mac)
 
 } // namespace
 
-CNetworkController::CNetworkController()
-    : m_link(std::make_unique<CWinPcapController>()), m_host(*this)
+CNetworkController::CNetworkController(uint16_t danteServicePort)
+    : m_link(std::make_unique<CWinPcapController>()),
+      m_dante(std::make_unique<CDanteManager>([this](const EventData &record) { AppendEvent(record); },
+                                              danteServicePort)),
+      m_host(*this)
 {
     ISwitchHost::Set(&m_host);
 }
@@ -37,8 +41,10 @@ CNetworkController::~CNetworkController()
     // Stop flags first, so that a firmware transfer or a request still waiting
     // for a reply ends at its next check instead of running out its time-out.
     m_link->Stop();
-    // The Dante bridge is stopped here once it exists.
+    m_dante->Stop();
     JoinFirmwareThread();
+    // Joins the Dante bridge's threads before the event queue goes.
+    m_dante.reset();
     // Joins the receive and adapter-watch threads; after this nothing pushes
     // into the event queue or asks the host any more.
     m_link.reset();
@@ -324,29 +330,45 @@ int CNetworkController::GetVlanId(const unsigned char *mac, int port, QList<Vlan
 }
 
 // ---- Dante getters ----
-// The Dante bridge (CDanteManager) is not built yet: every getter checks its
-// arguments and then fails with the general failure, as the bridge does while
-// its getters are suspended.
+// Each names the Dante device of the interface MAC through the browse list,
+// then forwards to the bridge.
+
+namespace {
+
+template <typename F>
+int WithDanteName(CDanteManager &dante, const unsigned char *mac, F forward)
+{
+    std::string name;
+    const int result = dante.GetDanteDeviceName(mac, &name);
+    return result == VRD_OK ? forward(name) : result;
+}
+
+} // namespace
 
 int CNetworkController::GetDanteDeviceName(const unsigned char *mac, QString *name)
 {
     if (!mac || !name)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    std::string text;
+    const int result = m_dante->GetDanteDeviceName(mac, &text);
+    if (result == VRD_OK)
+        *name = QString::fromUtf8(text.c_str());
+    return result;
 }
 
 int CNetworkController::GetDanteBitDepth(const unsigned char *mac, int32_t *encoding)
 {
     if (!mac || !encoding)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac, [&](const std::string &n) { return m_dante->GetDanteBitDepth(n, encoding); });
 }
 
 int CNetworkController::GetDanteMuteStatus(const unsigned char *mac, bool *mute, bool *locked)
 {
     if (!mac || !mute || !locked)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac,
+                         [&](const std::string &n) { return m_dante->GetDanteMuteStatus(n, mute, locked); });
 }
 
 int CNetworkController::GetDanteMode(const unsigned char *mac, int32_t *mode, int32_t *status0, int32_t *link0,
@@ -354,7 +376,9 @@ int CNetworkController::GetDanteMode(const unsigned char *mac, int32_t *mode, in
 {
     if (!mac || !mode || !status0 || !link0 || !status1 || !link1)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac, [&](const std::string &n) {
+        return m_dante->GetDanteMode(n, mode, status0, link0, status1, link1);
+    });
 }
 
 int CNetworkController::GetDanteInputFlow(const unsigned char *mac, int32_t *w0, int32_t *w1, int32_t *w2,
@@ -362,7 +386,8 @@ int CNetworkController::GetDanteInputFlow(const unsigned char *mac, int32_t *w0,
 {
     if (!mac || !w0 || !w1 || !w2 || !w3)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac,
+                         [&](const std::string &n) { return m_dante->GetDanteInputFlow(n, w0, w1, w2, w3); });
 }
 
 int CNetworkController::GetDanteOutputFlow(const unsigned char *mac, int32_t *w0, int32_t *w1, int32_t *w2,
@@ -370,54 +395,53 @@ int CNetworkController::GetDanteOutputFlow(const unsigned char *mac, int32_t *w0
 {
     if (!mac || !w0 || !w1 || !w2 || !w3)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac,
+                         [&](const std::string &n) { return m_dante->GetDanteOutputFlow(n, w0, w1, w2, w3); });
 }
 
 int CNetworkController::GetDanteLatency(const unsigned char *mac, int32_t *latency)
 {
     if (!mac || !latency)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac, [&](const std::string &n) { return m_dante->GetDanteLatency(n, latency); });
 }
 
 int CNetworkController::GetDanteManufacturerName(const unsigned char *mac, QString *maker, QString *product)
 {
     if (!mac || !maker || !product)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac,
+                         [&](const std::string &n) { return m_dante->GetDanteManufacturerName(n, maker, product); });
 }
 
 int CNetworkController::GetDantePortStatus(const unsigned char *mac, int32_t *txUtil, int32_t *txErrors,
-                                           int32_t *rxUtil, int32_t *rxErrors, int32_t)
+                                           int32_t *rxUtil, int32_t *rxErrors, int32_t option)
 {
     if (!mac || !txUtil || !txErrors || !rxUtil || !rxErrors)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac, [&](const std::string &n) {
+        return m_dante->GetDantePortStatus(n, txUtil, txErrors, rxUtil, rxErrors, option);
+    });
 }
 
 int CNetworkController::GetDantePullUpDown(const unsigned char *mac, int32_t *pullUp)
 {
     if (!mac || !pullUp)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac, [&](const std::string &n) { return m_dante->GetDantePullUpDown(n, pullUp); });
 }
 
 int CNetworkController::GetDanteSampleRate(const unsigned char *mac, int32_t *sampleRate)
 {
     if (!mac || !sampleRate)
         return VRD_ERR_INVALID_ARG;
-    return VRD_ERR_GENERAL;   // no Dante bridge yet
+    return WithDanteName(*m_dante, mac,
+                         [&](const std::string &n) { return m_dante->GetDanteSampleRate(n, sampleRate); });
 }
 
-uint8_t CNetworkController::GetDanteLinkState(const unsigned char *)
-{
-    return 0;   // no Dante bridge yet: no Dante interface is known
-}
+uint8_t CNetworkController::GetDanteLinkState(const unsigned char *mac) { return m_dante->GetDanteLinkState(mac); }
 
-CDanteManager *CNetworkController::GetDanteManager()
-{
-    return nullptr;   // no Dante bridge yet
-}
+CDanteManager *CNetworkController::GetDanteManager() { return m_dante.get(); }
 
 // ---- Search and events ----
 
@@ -508,20 +532,20 @@ int CNetworkController::SetCancel(bool cancel) { return m_link->SetCancel(cancel
 int CNetworkController::Start()
 {
     m_link->Start();
-    // The Dante bridge's threads are started here once it exists.
+    m_dante->Start();
     return VRD_OK;
 }
 
 int CNetworkController::Stop()
 {
     m_link->Stop();
-    // The Dante bridge's threads are asked to stop here once it exists.
+    m_dante->Stop();
     return VRD_OK;
 }
 
 bool CNetworkController::AreThreadsStopped()
 {
-    return !m_link->IsAnyThreadRunning() && !m_firmwareBusy.load();
+    return !m_link->IsAnyThreadRunning() && !m_firmwareBusy.load() && !m_dante->AreAllThreadsRunning();
 }
 
 int CNetworkController::ClearSwitchData() { return m_link->ClearSwitchData(); }

@@ -41,7 +41,9 @@ public:
     // goes, so a monitor thread that stops draining cannot eat the memory.
     static constexpr int MaxEventCount = 4096;
 
-    CNetworkController();
+    // danteServicePort: the ConMon service's port for the Dante bridge (0:
+    // its own, 8900; tests run a service peer elsewhere).
+    explicit CNetworkController(uint16_t danteServicePort = 0);
     virtual ~CNetworkController();
     CNetworkController(const CNetworkController &) = delete;
     CNetworkController &operator=(const CNetworkController &) = delete;
@@ -121,7 +123,7 @@ public:
     // Asks those threads to stop and returns at once.
     virtual int Stop();
     // True once the receive, adapter-watch, firmware and Dante bridge threads
-    // have all ended.
+    // (all of them, the name client's too) have ended.
     virtual bool AreThreadsStopped();
     // Empties the search-reply queue and the pending-request table.
     virtual int ClearSwitchData();
@@ -185,7 +187,9 @@ private:
     // The link controller is held by pointer so that the destructor can join
     // its threads before the event queue they write to goes away.
     std::unique_ptr<CWinPcapController> m_link;
-    // The Dante bridge (CDanteManager) slots in here.
+    // The Dante bridge. Held by pointer so that the destructor can join its
+    // threads while the event queue they push into still exists.
+    std::unique_ptr<CDanteManager> m_dante;
     std::atomic<bool> m_firmwareBusy{false};
     std::mutex m_firmwareMutex;   // guards m_firmwareThread (start, cancel, join)
     std::thread m_firmwareThread;

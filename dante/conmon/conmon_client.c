@@ -88,6 +88,11 @@ aud_error conmon_client_new_config(aud_env *env, const conmon_client_config *con
         conmon_client_delete(c);
         return AUD_ERR_NOMEMORY;
     }
+    aud_error e = conmon_client_new_channels(c);
+    if (e != AUD_SUCCESS) {
+        conmon_client_delete(c);
+        return e;
+    }
     *out = c;
     return AUD_SUCCESS;
 }
@@ -99,6 +104,7 @@ aud_error conmon_client_delete(conmon_client *client)
     conmon_client_close(client, true);
     conmon_subscription_table_delete(client->remote_subscriptions);
     conmon_subscription_table_delete(client->local_subscriptions);
+    conmon_channel_set_delete(client->channels);
     free(client->slots);
     free(client);
     return AUD_SUCCESS;
@@ -196,6 +202,10 @@ void conmon_client_close(conmon_client *client, aud_bool send_disconnect)
     memset(client->dante_device_name, 0, sizeof client->dante_device_name);
     memset(&client->networks, 0, sizeof client->networks);
     memset(&client->local_identity, 0, sizeof client->local_identity);
+    memset(client->interfaces, 0, sizeof client->interfaces);
+    /* Without networks the channels hold no membership. */
+    if (client->channels)
+        (void)conmon_channel_set_update_networks(client->channels, &client->networks);
     if (client->remote_subscriptions)
         conmon_subscription_table_clear(client->remote_subscriptions);
     conmon_client_set_state(client, CONMON_CLIENT_NO_CONNECTION, "conmon_client_disconnect",

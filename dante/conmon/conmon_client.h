@@ -7,6 +7,7 @@
  * inside that call. A client is used by one thread at a time. */
 
 #include "aud_env.h"
+#include "aud_interface.h"
 #include "aud_socket_address.h"
 #include "aud_socket_set.h"
 #include "aud_time.h"
@@ -121,6 +122,11 @@ aud_socket conmon_client_get_socket(const conmon_client *client);
 const char *conmon_client_get_dante_device_name(const conmon_client *client);
 const char *conmon_client_get_dns_domain_name(const conmon_client *client);
 const conmon_networks *conmon_client_get_networks(const conmon_client *client);
+/* The interface record of network n (rebuilt after Connect and after every
+ * "Networks Changed"), NULL when the network has none. */
+const aud_interface *conmon_client_get_interface(const conmon_client *client, unsigned network);
+/* The bound port of a channel the client serves itself, 0 when none. */
+uint16_t conmon_client_get_channel_port(const conmon_client *client, conmon_channel_type type);
 const conmon_instance_id *conmon_client_get_local_identity(const conmon_client *client);
 /* The remote subscription of (type, device name), NULL when none. */
 const conmon_subscription *conmon_client_get_subscription(conmon_client *client, conmon_channel_type type,

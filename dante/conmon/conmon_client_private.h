@@ -3,7 +3,9 @@
 
 /* The client record, private to the conmon family. */
 
+#include "conmon_channel.h"
 #include "conmon_client.h"
+#include "conmon_message.h"
 
 AUD_BEGIN_DECLS
 
@@ -11,6 +13,9 @@ struct conmon_client
 {
     aud_env *env;
     conmon_client_config config;
+    /* The channel types the client serves itself (mask and 0xA2); empty
+     * with the default mask. */
+    conmon_channel_set *channels;
     aud_socket socket;
     conmon_client_state state;
     uint16_t next_seqnum;
@@ -20,6 +25,7 @@ struct conmon_client
     char dns_domain_name[CONMON_DOMAIN_SIZE];
     conmon_instance_id local_identity;
     conmon_networks networks;
+    aud_interface interfaces[CONMON_MAX_NETWORKS]; /* one per network; zero where none */
     aud_bool in_event;
     const conmon_channel_event *named_event;
     unsigned num_slots;
@@ -54,6 +60,14 @@ aud_error conmon_client_send_connect(conmon_client *client, conmon_client_respon
  * Disconnect first. No callback runs. */
 void conmon_client_close(conmon_client *client, aud_bool send_disconnect);
 uint16_t conmon_client_take_seqnum(conmon_client *client);
+/* Rebuilds the interface records from the networks block, then the
+ * channels' memberships and transmit sockets; logs and returns the first
+ * failure. */
+aud_error conmon_client_update_networks(conmon_client *client, const char *function);
+/* Creates the channel set of the client's configuration. */
+aud_error conmon_client_new_channels(conmon_client *client);
+void conmon_client_channel_message(void *context, conmon_channel_type type, uint16_t index, const uint8_t *message,
+                                   uint16_t message_size);
 /* Frees a slot, then runs its callback. */
 void conmon_client_complete(conmon_client *client, conmon_request_slot *slot, aud_error result);
 

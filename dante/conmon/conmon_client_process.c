@@ -57,6 +57,7 @@ static void handle_connect_response(conmon_client *client, conmon_request_slot *
             client->server_words[1] = r.words[1];
             client->local_identity = r.local_identity;
             client->networks = r.networks;
+            (void)conmon_client_update_networks(client, "process_message");
             conmon_client_set_state(client, CONMON_CLIENT_CONNECTED, "process_message", "manual connection completed");
         }
     }
@@ -135,6 +136,7 @@ static void handle_event(conmon_client *client, const uint8_t *msg, size_t size)
         conmon_networks n;
         if (conmon_control_parse_networks(msg, size, &n) == AUD_SUCCESS && !conmon_networks_equal(&n, &client->networks)) {
             client->networks = n;
+            (void)conmon_client_update_networks(client, "handle_event");
             if (client->networks_changed)
                 client->networks_changed(client);
         }
@@ -217,6 +219,14 @@ aud_error conmon_client_process_sockets(conmon_client *client, const aud_socket_
             return e;
         }
     }
+    if (client->channels) {
+        aud_error e = conmon_channel_set_process(client->channels, set);
+        if (e != AUD_SUCCESS) {
+            aud_errbuf eb;
+            AUD_ENV_LOG_ERROR(client->env, "%s: Error processing channels: %s\n", __func__, aud_error_message(e, eb));
+            return e;
+        }
+    }
     if (next_timeout)
         memset(next_timeout, 0, sizeof *next_timeout);
     return AUD_SUCCESS;
@@ -241,7 +251,10 @@ aud_error conmon_client_get_sockets(conmon_client *client, aud_socket_set *set)
         return AUD_ERR_INVALIDPARAMETER;
     if (client->socket == AUD_SOCKET_INVALID)
         return AUD_ERR_INVALIDSTATE;
-    if (!aud_socket_set_contains(set, client->socket))
-        return aud_socket_set_add(set, client->socket);
-    return AUD_SUCCESS;
+    if (!aud_socket_set_contains(set, client->socket)) {
+        aud_error e = aud_socket_set_add(set, client->socket);
+        if (e != AUD_SUCCESS)
+            return e;
+    }
+    return client->channels ? conmon_channel_set_get_sockets(client->channels, set) : AUD_SUCCESS;
 }

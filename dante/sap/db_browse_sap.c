@@ -1,4 +1,5 @@
 #include "db_browse_sap.h"
+#include "db_browse_sap_index.h"
 
 #include "aud_interface.h"
 #include "aud_os.h"
@@ -26,6 +27,7 @@ void db_browse_sap_delete(db_browse_sap *sap)
     if (!sap)
         return;
     db_browse_sap_clear(sap);
+    db_browse_sap_index_free(sap);
     aud_socket_close(&sap->socket);
     free(sap);
 }
@@ -139,18 +141,22 @@ aud_error db_browse_sap_close(db_browse_sap *sap)
     return aud_socket_close(&sap->socket);
 }
 
-static void session_free(db_browse_sap_session *s)
+/* Takes a session out of the list and the index; the caller frees it. */
+static void session_unlink(db_browse_sap *sap, db_browse_sap_session *s)
 {
+    db_browse_sap_index_remove(sap, s);
     aud_list_remove(&s->node);
-    free(s);
 }
 
 void db_browse_sap_clear(db_browse_sap *sap)
 {
     if (!sap)
         return;
-    while (sap->sessions.first)
-        session_free((db_browse_sap_session *)sap->sessions.first->context);
+    while (sap->sessions.first) {
+        db_browse_sap_session *s = sap->sessions.first->context;
+        session_unlink(sap, s);
+        free(s);
+    }
 }
 
 static void sap_event(db_browse_sap *sap, const db_sap_parsed *parsed, unsigned kind)
@@ -163,14 +169,7 @@ static void sap_event(db_browse_sap *sap, const db_sap_parsed *parsed, unsigned 
 
 const db_browse_sap_session *db_browse_sap_find(const db_browse_sap *sap, uint64_t session_id, uint32_t unicast_address)
 {
-    if (!sap)
-        return NULL;
-    for (aud_list_node *n = sap->sessions.first; n; n = n->next) {
-        const db_browse_sap_session *s = n->context;
-        if (s->parsed.sdp.origin.session_id == session_id && s->parsed.sdp.origin.unicast_address == unicast_address)
-            return s;
-    }
-    return NULL;
+    return sap ? db_browse_sap_index_find(sap, session_id, unicast_address) : NULL;
 }
 
 uint32_t db_browse_sap_session_count(const db_browse_sap *sap)
@@ -187,12 +186,11 @@ aud_error db_browse_sap_handle_packet(db_browse_sap *sap, const uint8_t *packet,
         AUD_ENV_LOG_ERROR(sap->env, "%s: failed to parse SAP + SDP packet\n", "db_browse_sap_process");
         return AUD_ERR_INVALIDDATA;
     }
-    db_browse_sap_session *s =
-        (db_browse_sap_session *)db_browse_sap_find(sap, p->sdp.origin.session_id, p->sdp.origin.unicast_address);
+    db_browse_sap_session *s = db_browse_sap_index_find(sap, p->sdp.origin.session_id, p->sdp.origin.unicast_address);
     if (p->deletion) {
         if (s) {
             /* The listener sees the record as it was announced, then it is gone. */
-            aud_list_remove(&s->node);
+            session_unlink(sap, s);
             sap_event(sap, &s->parsed, DB_BROWSE_SAP_REMOVED);
             free(s);
         }
@@ -206,6 +204,10 @@ aud_error db_browse_sap_handle_packet(db_browse_sap *sap, const uint8_t *packet,
         s->context = sap->browse;
         s->last_seen = now;
         s->parsed = *p;
+        if (db_browse_sap_index_insert(sap, s) != AUD_SUCCESS) {
+            free(s);
+            return AUD_ERR_NOMEMORY;
+        }
         aud_list_push_back(&sap->sessions, &s->node);
         sap_event(sap, &s->parsed, DB_BROWSE_SAP_ADDED);
         return AUD_SUCCESS;
@@ -250,7 +252,7 @@ void db_browse_sap_expire_at(db_browse_sap *sap, uint32_t now)
         aud_list_node *next = n->next;
         db_browse_sap_session *s = n->context;
         if (now >= s->last_seen && now - s->last_seen >= DB_BROWSE_SAP_EXPIRY_SECONDS) {
-            aud_list_remove(&s->node);
+            session_unlink(sap, s);
             sap_event(sap, &s->parsed, DB_BROWSE_SAP_REMOVED);
             free(s);
         }

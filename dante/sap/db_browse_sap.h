@@ -42,6 +42,7 @@ typedef void (*db_browse_sap_callback)(void *browse, const db_browse_sap_event *
 typedef struct db_browse_sap_session
 {
     aud_list_node node;
+    struct db_browse_sap_session *index_next; /* the index's chain */
     uint32_t last_seen; /* seconds since 1970 */
     void *context;      /* the browse's */
     db_sap_parsed parsed;
@@ -52,6 +53,9 @@ typedef struct db_browse_sap
     aud_env *env;
     void *browse;
     aud_list sessions;
+    db_browse_sap_session **index; /* by origin session id and address */
+    uint32_t index_size;           /* slots, a power of two (0 before the first session) */
+    uint32_t index_count;
     aud_socket socket;
     db_browse_sap_callback callback;
     uint32_t interface_index; /* 0: none configured */

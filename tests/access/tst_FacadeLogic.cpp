@@ -457,10 +457,10 @@ void tst_FacadeLogic::constructionStartsNoThread()
         CNetworkController facade;
         QCOMPARE(ThreadCount(), before);
         QVERIFY(facade.AreThreadsStopped());
-        QVERIFY(facade.GetDanteManager() == nullptr);
+        QVERIFY(facade.GetDanteManager() != nullptr);
         QCOMPARE(facade.GetDanteLinkState(Raw(kSwitch)), uint8_t(0));
         QString name;
-        QCOMPARE(facade.GetDanteDeviceName(Raw(kSwitch), &name), -1);   // no Dante bridge yet
+        QCOMPARE(facade.GetDanteDeviceName(Raw(kSwitch), &name), -1);   // no such Dante interface
         QCOMPARE(facade.GetDanteDeviceName(nullptr, &name), 2);
         // ChangeNetworkIF with no window or no adapter chosen leaves the capture closed.
         QCOMPARE(facade.ChangeNetworkIF(), 0);

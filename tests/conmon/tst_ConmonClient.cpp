@@ -1,4 +1,5 @@
 #include "ConmonServicePeer.h"
+#include "ConmonTestBytes.h"
 
 #include "aud_env.h"
 #include "aud_socket.h"
@@ -27,6 +28,7 @@ struct Results
     QVector<aud_error> results;
     QVector<QPair<uint16_t, uint16_t>> messages; // (channel type, index)
     int reconnects = 0;
+    int networksChanged = 0;
 };
 
 Results *ResultsOf(conmon_client *c) { return static_cast<Results *>(conmon_client_get_context(c)); }
@@ -48,6 +50,27 @@ void ReconnectOnce(conmon_client *c, conmon_request_id, aud_error e)
         conmon_client_disconnect(c);
         QCOMPARE(conmon_client_connect(c, &ReconnectOnce, nullptr), AUD_SUCCESS);
     }
+}
+
+void NetworksChanged(conmon_client *c) { ResultsOf(c)->networksChanged++; }
+
+// A conmon message from the device whose id ends in idLast.
+Bytes ConmonMessage(uint16_t seq, uint8_t idLast)
+{
+    Bytes b(32);
+    b.Be16(0, 0x0001).Be16(2, 32).Be16(4, seq).Be16(6, 1).U8(15, idLast).Text(16, "Platform");
+    return b;
+}
+
+void SendTo(const Bytes &b, uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(sendto(fd, b.Data(), size_t(b.Size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) == b.Size());
+    close(fd);
 }
 
 uint16_t FreeUdpPort()
@@ -249,6 +272,86 @@ private slots:
         QCOMPARE(m_peer.Count("rx Register seq=65535 "), 1);
         QCOMPARE(m_peer.Count("rx Register seq=1 "), 1);
         QCOMPARE(m_peer.Count("rx Register seq=0 "), 0);
+    }
+
+    // The interface records follow the networks block: built from the
+    // Connect response, rebuilt on every changed "Networks Changed", left
+    // alone (and no callback) when the block is the same.
+    void interfacesFollowTheNetworks()
+    {
+        NewClient("VRD_DanteListener", m_peer.Port());
+        conmon_client_set_networks_changed_callback(m_client, &NetworksChanged);
+        QVERIFY(conmon_client_get_interface(m_client, 0) == nullptr);
+        QVERIFY(ConnectAndWait());
+        const uint32_t lo = ConmonService::LoopbackIndex();
+        const aud_interface *iface = conmon_client_get_interface(m_client, 0);
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->index, lo);
+        QVERIFY(iface->loopback);
+        QVERIFY(conmon_client_get_interface(m_client, 1) == nullptr);
+
+        const std::string unknown = std::to_string(lo + 7777);
+        QCOMPARE(m_peer.Command("networks " + unknown + " 00:11:22:33:44:55 " + std::to_string(lo)
+                                + " 00:11:22:33:44:66"),
+                 std::string("ok"));
+        QVERIFY(Pump([&] { return m_results.networksChanged == 1; }));
+        QCOMPARE(conmon_client_get_networks(m_client)->count, uint16_t(2));
+        QVERIFY(conmon_client_get_interface(m_client, 0) == nullptr);   // no such interface here
+        QVERIFY(conmon_client_get_interface(m_client, 1) != nullptr);
+        QCOMPARE(conmon_client_get_interface(m_client, 1)->index, lo);
+
+        QCOMPARE(m_peer.Command("networks " + std::to_string(lo) + " 00:11:22:33:44:55"), std::string("ok"));
+        QVERIFY(Pump([&] { return m_results.networksChanged == 2; }));
+        QCOMPARE(conmon_client_get_interface(m_client, 0)->index, lo);
+        QVERIFY(conmon_client_get_interface(m_client, 1) == nullptr);
+
+        // The same block again changes nothing.
+        QCOMPARE(m_peer.Command("networks " + std::to_string(lo) + " 00:11:22:33:44:55"), std::string("ok"));
+        QVERIFY(!Pump([&] { return m_results.networksChanged == 3; }, nullptr, 300));
+
+        conmon_client_disconnect(m_client);
+        QVERIFY(conmon_client_get_interface(m_client, 0) == nullptr);
+    }
+
+    // A client configured for metering serves that channel itself: its
+    // socket joins the select set, and a message sent straight to it reaches
+    // the handler registered for (1, index), index 1 for another device's.
+    void ownMeteringChannel()
+    {
+        conmon_client_config *config = nullptr;
+        QCOMPARE(conmon_client_config_new("VRD_DanteListener", &config), AUD_SUCCESS);
+        conmon_client_config_set_server_port(config, m_peer.Port());
+        config->channel_mask |= 1u << CONMON_CHANNEL_TYPE_METERING;
+        QCOMPARE(conmon_client_new_config(m_env, config, &m_client), AUD_SUCCESS);
+        conmon_client_config_delete(config);
+        conmon_client_set_context(m_client, &m_results);
+        const uint16_t port = conmon_client_get_channel_port(m_client, CONMON_CHANNEL_TYPE_METERING);
+        QVERIFY(port != 0);
+        QCOMPARE(conmon_client_get_channel_port(m_client, CONMON_CHANNEL_TYPE_SERIAL), uint16_t(0));
+
+        aud_socket_set sockets = {};
+        QCOMPARE(conmon_client_get_sockets(m_client, &sockets), aud_error(AUD_ERR_INVALIDSTATE));
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(conmon_client_get_sockets(m_client, &sockets), AUD_SUCCESS);
+        QCOMPARE(sockets.num_added, 2u);
+        QCOMPARE(conmon_client_register_monitoring_messages(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_METERING,
+                                                            1, &Handler),
+                 AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == 2; }));
+
+        SendTo(ConmonMessage(5, 0x42), port);
+        SendTo(ConmonMessage(5, 0x42), port);   // a duplicate
+        SendTo(ConmonMessage(6, 0x42), port);
+        QVERIFY(Pump([&] { return m_results.messages.size() == 2; }, nullptr, 2000));
+        QVERIFY(!Pump([&] { return m_results.messages.size() > 2; }, nullptr, 200));
+        QCOMPARE(m_results.messages.first(), qMakePair(uint16_t(CONMON_CHANNEL_TYPE_METERING), uint16_t(1)));
+
+        // A client with the default mask has no channel.
+        conmon_client *plain = nullptr;
+        Results plainResults;
+        QVERIFY(MakeClient("DanteClient", m_peer.Port(), &plainResults, &plain));
+        QCOMPARE(conmon_client_get_channel_port(plain, CONMON_CHANNEL_TYPE_METERING), uint16_t(0));
+        conmon_client_delete(plain);
     }
 
     void notConnected()

@@ -271,6 +271,49 @@ private slots:
         db_browse_sap_delete(sap);
     }
 
+    // Many senders: the look-up finds every session as the list grows past
+    // several index sizes, and loses each one that a deletion or the expiry
+    // took out. Two sessions may share a session id on two hosts.
+    void manySessions()
+    {
+        db_browse_sap *sap = nullptr;
+        Recorder rec;
+        QCOMPARE(db_browse_sap_new(m_env, &rec, &sap), AUD_SUCCESS);
+        db_browse_sap_set_callback(sap, &Recorder::Callback);
+        const int n = 300;
+        auto origin = [](int i) { return 0x0A000001u + uint32_t(i % 150); };
+        auto packet = [&](int i, uint8_t flags) {
+            const QByteArray o = QString("o=- %1 1 IN IP4 10.0.0.%2").arg(i / 150).arg(1 + i % 150).toLatin1();
+            return SapPacket(Aes67Sdp("", o), uint16_t(i + 1), origin(i), flags);
+        };
+        for (int i = 0; i < n; ++i) {
+            const QByteArray p = packet(i, 0x20);
+            QCOMPARE(db_browse_sap_handle_packet(sap, reinterpret_cast<const uint8_t *>(p.constData()),
+                                                 size_t(p.size()), i < n / 2 ? 100 : 200),
+                     AUD_SUCCESS);
+        }
+        QCOMPARE(db_browse_sap_session_count(sap), uint32_t(n));
+        for (int i = 0; i < n; ++i) {
+            const db_browse_sap_session *s = db_browse_sap_find(sap, uint64_t(i / 150), htonl(origin(i)));
+            QVERIFY2(s && s->parsed.msg_id_hash == i + 1, qPrintable(QString::number(i)));
+        }
+        QVERIFY(!db_browse_sap_find(sap, 2, htonl(origin(0))));
+
+        for (int i = 0; i < n; i += 3) {
+            const QByteArray p = packet(i, 0x24);
+            QCOMPARE(db_browse_sap_handle_packet(sap, reinterpret_cast<const uint8_t *>(p.constData()),
+                                                 size_t(p.size()), 300),
+                     AUD_SUCCESS);
+        }
+        db_browse_sap_expire_at(sap, 100 + 3600);   // the first half, announced at 100
+        for (int i = 0; i < n; ++i) {
+            const bool kept = i % 3 != 0 && i >= n / 2;
+            QCOMPARE(db_browse_sap_find(sap, uint64_t(i / 150), htonl(origin(i))) != nullptr, kept);
+        }
+        QCOMPARE(db_browse_sap_session_count(sap), uint32_t(100));
+        db_browse_sap_delete(sap);
+    }
+
     void openNeedsAnInterface()
     {
         db_browse_sap *sap = nullptr;

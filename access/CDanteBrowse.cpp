@@ -1,0 +1,416 @@
+#include "CDanteBrowse.h"
+
+#include "CDanteClient.h"
+#include "CDanteController.h"
+#include "CDanteManager.h"
+#include "CDantePlatformListener.h"
+#include "DanteLibraryLock.h"
+#include "EVrdRet.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t SafeModeEventCode = 0x10000009;
+const uint8_t kZero[8] = {};
+
+bool IsZero(const uint8_t *bytes, size_t n) { return std::memcmp(bytes, kZero, n) == 0; }
+
+uint64_t Key(const uint8_t *bytes, size_t n)
+{
+    uint64_t k = 0;
+    for (size_t i = 0; i < n; ++i)
+        k = (k << 8) | bytes[i];
+    return k;
+}
+
+} // namespace
+
+// What the browse thread hands the library as the browse's context word.
+struct CDanteBrowse::Context
+{
+    aud_env *env = nullptr;
+    db_browse *browse = nullptr;
+    aud_socket_set sockets;
+    CDanteBrowse *self = nullptr;
+};
+
+CDanteBrowse::CDanteBrowse(CDanteManager &manager) : m_manager(manager) {}
+
+CDanteBrowse::~CDanteBrowse()
+{
+    m_stop = true;
+    Join();
+}
+
+int CDanteBrowse::Start()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_running)
+        return VRD_OK;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_stop = false;
+    // Set here so that a second Start right after this one launches nothing.
+    m_running = true;
+    m_thread = std::thread([this] { BrowseThread(); });
+    return VRD_OK;
+}
+
+int CDanteBrowse::Stop()
+{
+    m_stop = true;
+    return VRD_OK;
+}
+
+void CDanteBrowse::Join()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int CDanteBrowse::BrowseThread()
+{
+    Context context;
+    context.self = this;
+    aud_socket_set_clear(&context.sockets);
+    db_browse_config config;
+    db_browse_config_init(&config);
+    int result = VRD_ERR_GENERAL;
+    bool envSetUp = false;
+    {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        envSetUp = aud_env_setup(&context.env) == AUD_SUCCESS;
+    }
+    if (envSetUp) {
+        aud_error e;
+        {
+            std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+            e = db_browse_new(context.env, DB_BROWSE_TYPES_DANTE_BROWSER, &context.browse);
+        }
+        if (e == AUD_SUCCESS)
+            e = db_browse_set_max_sockets(context.browse, MaxSockets);
+        if (e == AUD_SUCCESS) {
+            db_browse_set_node_changed_callback(context.browse, &CDanteBrowse::OnNodeChanged);
+            db_browse_set_network_changed_callback(context.browse, &CDanteBrowse::OnNetworkChanged);
+            db_browse_set_sockets_changed_callback(context.browse, &CDanteBrowse::OnSocketsChanged);
+            db_browse_set_context(context.browse, &context);
+            e = db_browse_start_config(context.browse, &config);
+        }
+        if (e == AUD_SUCCESS)
+            e = db_browse_get_sockets(context.browse, &context.sockets);
+        result = e == AUD_SUCCESS ? VRD_OK : VRD_ERR_GENERAL;
+    }
+    while (result == VRD_OK && !m_stop) {
+        aud_socket_set ready = context.sockets;
+        const aud_timeval timeout = {0, SelectTimeoutUs};
+        uint32_t count = 0;
+        aud_socket_set_wait(&ready, &timeout, &count);
+        if (count > 0) {
+            if (db_browse_process(context.browse, &ready, nullptr) != AUD_SUCCESS) {
+                result = VRD_ERR_GENERAL;
+                break;
+            }
+            if (m_eventsPending) {
+                m_eventsPending = false;
+                ApplyEvents();
+            }
+            m_networkChanged = false;
+            if (m_socketsChanged) {
+                m_socketsChanged = false;
+                aud_socket_set_clear(&context.sockets);
+                if (db_browse_get_sockets(context.browse, &context.sockets) != AUD_SUCCESS) {
+                    result = VRD_ERR_GENERAL;
+                    break;
+                }
+            }
+        }
+        ResolveNextDevice();
+    }
+    db_browse_delete(context.browse);
+    if (envSetUp) {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        aud_env_release(context.env);
+    }
+    m_running = false;
+    return result;
+}
+
+void CDanteBrowse::OnNodeChanged(db_browse *browse, const db_browse_node_event *event, db_browse_change change)
+{
+    auto *context = static_cast<Context *>(db_browse_get_context(browse));
+    if (context && context->self && event)
+        context->self->NodeChanged(event, unsigned(change));
+}
+
+void CDanteBrowse::OnNetworkChanged(db_browse *browse)
+{
+    auto *context = static_cast<Context *>(db_browse_get_context(browse));
+    if (context && context->self)
+        context->self->m_networkChanged = true;
+}
+
+void CDanteBrowse::OnSocketsChanged(db_browse *browse)
+{
+    auto *context = static_cast<Context *>(db_browse_get_context(browse));
+    if (context && context->self)
+        context->self->m_socketsChanged = true;
+}
+
+void CDanteBrowse::NodeChanged(const db_browse_node_event *event, unsigned change)
+{
+    if (event->kind != DB_BROWSE_NODE_DEVICE || !event->node)
+        return;
+    const auto *node = static_cast<const db_browse_node *>(event->node);
+    const char *name = db_browse_node_get_name(node);
+    if (!name || !*name)
+        return;
+    const uint32_t flags = db_browse_node_get_flags(node);
+    if (flags & DB_BROWSE_TYPE_FLAG_SAFE_MODE_DEVICE) {
+        EventData record{};
+        record.code = SafeModeEventCode;
+        record.dante[0] = 1;
+        std::strncpy(record.name, name, sizeof record.name - 1);
+        m_manager.PushEvent(record);
+        return;
+    }
+    DanteBrowseEvent e;
+    e.name = name;
+    e.change = change <= DanteBrowseEvent::Removed ? change : uint32_t(DanteBrowseEvent::Other);
+    const uint8_t *id = db_browse_node_get_device_id(node);
+    if ((flags & DB_BROWSE_TYPE_FLAG_CONMON_DEVICE) && id)
+        std::memcpy(e.deviceId, id, sizeof e.deviceId);
+    if ((flags & DB_BROWSE_TYPE_FLAG_MEDIA_DEVICE) || change == DB_BROWSE_CHANGE_REMOVED) {
+        std::lock_guard<std::mutex> lock(m_eventMutex);
+        m_events.push_back(e);
+        m_eventsPending = true;
+    }
+}
+
+void CDanteBrowse::ApplyEvents()
+{
+    std::lock_guard<std::mutex> events(m_eventMutex);
+    for (const DanteBrowseEvent &e : m_events) {
+        DanteDeviceEntry prepared;
+        prepared.name = e.name;
+        std::memcpy(prepared.deviceId, e.deviceId, sizeof prepared.deviceId);
+        switch (e.change) {
+        case DanteBrowseEvent::Removed: {
+            std::lock_guard<std::mutex> lock(m_deviceMutex);
+            m_devices.remove_if([&](const DanteDeviceEntry &d) { return d.name == e.name; });
+            m_dirty = true;
+            break;
+        }
+        case DanteBrowseEvent::Changed: {
+            // One entry stands for the device again (its MACs are looked up
+            // anew), so a two-interface device does not pile up entries.
+            std::lock_guard<std::mutex> lock(m_deviceMutex);
+            auto first = m_devices.end();
+            for (auto it = m_devices.begin(); it != m_devices.end();) {
+                if (it->name != e.name) {
+                    ++it;
+                } else if (first == m_devices.end()) {
+                    first = it++;
+                } else {
+                    it = m_devices.erase(it);
+                }
+            }
+            if (first != m_devices.end())
+                *first = prepared;
+            else
+                m_devices.push_back(prepared);
+            m_dirty = true;
+            break;
+        }
+        case DanteBrowseEvent::Added:
+            ApplyAdded(prepared);
+            break;
+        default:
+            break;
+        }
+    }
+    m_events.clear();
+}
+
+// The entry goes in at once, without MACs, so that the status listener can
+// name the device when its answer to the MAC query arrives.
+void CDanteBrowse::ApplyAdded(const DanteDeviceEntry &prepared)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        if (EntriesNamed(prepared.name))
+            return;
+        m_devices.push_back(prepared);
+        m_dirty = true;
+    }
+    CDantePlatformListener *listener = m_manager.GetDanteListener();
+    if (!listener || !listener->IsThreadRunning() || IsZero(prepared.deviceId, 8))
+        return;
+    FillInterfaces(prepared);
+}
+
+void CDanteBrowse::ResolveNextDevice()
+{
+    DanteDeviceEntry chosen;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        if (m_devices.empty()) {
+            m_cursor = 0;
+            return;
+        }
+        if (m_cursor >= m_devices.size())
+            m_cursor = 0;
+        auto it = std::next(m_devices.begin(), m_cursor);
+        CDantePlatformListener *listener = m_manager.GetDanteListener();
+        if (IsZero(it->mac, 6) && !IsZero(it->deviceId, 8) && listener && listener->IsThreadRunning()) {
+            chosen = *it;
+            found = true;
+        }
+        m_cursor = m_cursor + 1 < m_devices.size() ? m_cursor + 1 : 0;
+    }
+    if (found)
+        FillInterfaces(chosen);
+}
+
+bool CDanteBrowse::FillInterfaces(const DanteDeviceEntry &chosen)
+{
+    CDanteController *controller = m_manager.GetDanteController();
+    if (!controller)
+        return false;
+    std::vector<CDanteController::Mac> macs;
+    if (controller->GetInterfaceMacs(chosen.name, &macs) != VRD_OK)
+        return false;
+    uint32_t bits = 0;
+    if (controller->GetCapabilities(chosen.name, &bits) != VRD_OK)
+        bits = 0;
+    CDanteClient *client = m_manager.GetDanteClient();
+    for (size_t i = 0; i < macs.size(); ++i) {
+        {
+            std::lock_guard<std::mutex> lock(m_deviceMutex);
+            DanteDeviceEntry *target = nullptr;
+            const std::vector<DanteDeviceEntry *> *named = EntriesNamed(chosen.name);
+            if (!named)
+                return true;   // removed meanwhile
+            if (i == 0) {
+                target = named->front();
+            } else {
+                DanteDeviceEntry copy = chosen;
+                copy.linkState = 1;
+                // After the device's last entry, so that its entries stay in
+                // interface order.
+                auto at = m_devices.end();
+                for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
+                    if (it->name == chosen.name)
+                        at = std::next(it);
+                }
+                target = &*m_devices.insert(at, copy);
+            }
+            std::memcpy(target->mac, macs[i].data(), 6);
+            target->capabilities = bits;
+            m_dirty = true;
+        }
+    }
+    // One subscription per device, whatever its number of interfaces.
+    if (client && !macs.empty())
+        client->AddDevice(chosen.name, 0);
+    return true;
+}
+
+// ---- Look-ups ----
+
+void CDanteBrowse::Reindex()
+{
+    if (!m_dirty)
+        return;
+    m_byMac.clear();
+    m_byId.clear();
+    m_byName.clear();
+    for (DanteDeviceEntry &d : m_devices) {
+        if (!IsZero(d.mac, 6))
+            m_byMac.emplace(Key(d.mac, 6), &d);   // keeps the first
+        if (!IsZero(d.deviceId, 8))
+            m_byId.emplace(Key(d.deviceId, 8), &d);
+        m_byName[d.name].push_back(&d);
+    }
+    m_dirty = false;
+}
+
+const std::vector<DanteDeviceEntry *> *CDanteBrowse::EntriesNamed(const std::string &name)
+{
+    Reindex();
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : &it->second;
+}
+
+int CDanteBrowse::GetDeviceNameByMac(const uint8_t *mac, std::string *name)
+{
+    if (!mac || !name)
+        return VRD_ERR_INVALID_ARG;
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    Reindex();
+    const auto it = m_byMac.find(Key(mac, 6));
+    if (it == m_byMac.end())
+        return VRD_ERR_GENERAL;
+    *name = it->second->name;
+    return VRD_OK;
+}
+
+int CDanteBrowse::GetDeviceNameById(const uint8_t *id, std::string *name)
+{
+    if (!id || !name)
+        return VRD_ERR_INVALID_ARG;
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    Reindex();
+    const auto it = m_byId.find(Key(id, 8));
+    if (it == m_byId.end())
+        return VRD_ERR_GENERAL;
+    *name = it->second->name;
+    return VRD_OK;
+}
+
+int CDanteBrowse::GetInterfaceMac(const std::string &name, EventData *event, uint32_t index)
+{
+    if (!event)
+        return VRD_ERR_INVALID_ARG;
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    const std::vector<DanteDeviceEntry *> *named = EntriesNamed(name);
+    if (!named || index >= named->size())
+        return VRD_ERR_GENERAL;
+    std::memcpy(event->mac, (*named)[index]->mac, 6);
+    return VRD_OK;
+}
+
+int CDanteBrowse::SetLinkState(const std::string &name, uint8_t link, uint32_t index)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    const std::vector<DanteDeviceEntry *> *named = EntriesNamed(name);
+    if (!named || index >= named->size())
+        return VRD_ERR_GENERAL;
+    (*named)[index]->linkState = link;
+    return VRD_OK;
+}
+
+uint8_t CDanteBrowse::GetLinkState(const uint8_t *mac)
+{
+    if (!mac)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    Reindex();
+    const auto it = m_byMac.find(Key(mac, 6));
+    return it == m_byMac.end() ? 0 : it->second->linkState;
+}
+
+uint8_t CDanteBrowse::Capability(const std::string &name, int bit)
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    const std::vector<DanteDeviceEntry *> *named = EntriesNamed(name);
+    return named ? uint8_t((named->front()->capabilities >> bit) & 1u) : 0;
+}
+
+std::vector<DanteDeviceEntry> CDanteBrowse::Devices()
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    return std::vector<DanteDeviceEntry>(m_devices.begin(), m_devices.end());
+}

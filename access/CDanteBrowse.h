@@ -1,0 +1,95 @@
+#pragma once
+
+#include "DanteBrowseEvent.h"
+#include "DanteDeviceEntry.h"
+#include "EventData.h"
+#include "db_browse.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class CDanteManager;
+
+// The application's list of Dante devices, one entry per network interface:
+// a thread drives a DNS-SD browse for media devices, media channels, conmon
+// devices and safe-mode devices, turns its node reports into entries, and
+// asks the query client for each new device's interface MACs and
+// capabilities. A device in safe mode is reported at once as event
+// 0x10000009. Every look-up holds the list's mutex while it walks the list.
+class CDanteBrowse
+{
+public:
+    static constexpr int SelectTimeoutUs = 100000;
+    static constexpr unsigned MaxSockets = 18;
+
+    explicit CDanteBrowse(CDanteManager &manager);
+    ~CDanteBrowse();
+    CDanteBrowse(const CDanteBrowse &) = delete;
+    CDanteBrowse &operator=(const CDanteBrowse &) = delete;
+
+    int Start();
+    int Stop();
+    bool IsThreadRunning() const { return m_running.load(); }
+    // Waits for the thread to end (after Stop).
+    void Join();
+
+    int GetDeviceNameByMac(const uint8_t *mac, std::string *name);
+    int GetDeviceNameById(const uint8_t *id, std::string *name);
+    int GetInterfaceMac(const std::string &name, EventData *event, uint32_t index);
+    int SetLinkState(const std::string &name, uint8_t link, uint32_t index);
+    uint8_t GetLinkState(const uint8_t *mac);
+    uint8_t CanQuerySampleRate(const std::string &name) { return Capability(name, 0); }
+    uint8_t CanQueryBitDepth(const std::string &name) { return Capability(name, 1); }
+    uint8_t CanQueryPullUp(const std::string &name) { return Capability(name, 2); }
+    uint8_t CanQueryInterfaceMode(const std::string &name) { return Capability(name, 3); }
+
+    // A copy of the list (tests and diagnostics).
+    std::vector<DanteDeviceEntry> Devices();
+
+private:
+    struct Context;
+
+    int BrowseThread();
+    static void OnNodeChanged(db_browse *browse, const db_browse_node_event *event, db_browse_change change);
+    static void OnNetworkChanged(db_browse *browse);
+    static void OnSocketsChanged(db_browse *browse);
+    void NodeChanged(const db_browse_node_event *event, unsigned change);
+    void ApplyEvents();
+    void ApplyAdded(const DanteDeviceEntry &prepared);
+    void ResolveNextDevice();
+    // Queries the MACs and capabilities of a device whose first entry is
+    // `chosen` and fills them in; false when the MAC query failed.
+    bool FillInterfaces(const DanteDeviceEntry &chosen);
+    uint8_t Capability(const std::string &name, int bit);
+    // The indexes follow the list: rebuilt at the first look-up after a
+    // change (under the list's mutex).
+    void Reindex();
+    const std::vector<DanteDeviceEntry *> *EntriesNamed(const std::string &name);
+
+    CDanteManager &m_manager;
+    std::thread m_thread;
+    std::mutex m_threadMutex;   // Start and Join
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    // Written by the browse callbacks and read by the browse thread only.
+    bool m_eventsPending = false;
+    bool m_networkChanged = false;
+    bool m_socketsChanged = false;
+    uint32_t m_cursor = 0;
+    std::list<DanteDeviceEntry> m_devices;
+    // Look-ups by MAC, device id and name, beside the list: thousands of
+    // devices are looked up by every facade getter and status message.
+    bool m_dirty = false;
+    std::unordered_map<uint64_t, DanteDeviceEntry *> m_byMac;   // the first entry of a MAC
+    std::unordered_map<uint64_t, DanteDeviceEntry *> m_byId;    // the first entry of a device id
+    std::unordered_map<std::string, std::vector<DanteDeviceEntry *>> m_byName;   // in list order
+    std::list<DanteBrowseEvent> m_events;
+    std::mutex m_deviceMutex;
+    std::mutex m_eventMutex;
+};

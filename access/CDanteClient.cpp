@@ -1,0 +1,169 @@
+#include "CDanteClient.h"
+
+#include "DanteLibraryLock.h"
+#include "EVrdRet.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+void IgnoreSubscriptions(conmon_client *, unsigned, conmon_subscription *const *) {}
+
+CDanteClient *Owner(conmon_client *client) { return static_cast<CDanteClient *>(conmon_client_get_context(client)); }
+
+// Waits up to timeoutMs for one of the set's sockets to be readable.
+bool WaitReadable(const aud_socket_set &set, int timeoutMs)
+{
+    aud_socket_set ready = set;
+    const aud_timeval timeout = {uint32_t(timeoutMs / 1000), uint32_t(timeoutMs % 1000) * 1000u};
+    uint32_t count = 0;
+    aud_socket_set_wait(&ready, &timeout, &count);
+    return count > 0;
+}
+
+} // namespace
+
+CDanteClient::CDanteClient(uint16_t servicePort) : m_servicePort(servicePort) {}
+
+CDanteClient::~CDanteClient()
+{
+    m_stop = true;
+    Join();
+}
+
+int CDanteClient::Start()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_running)
+        return VRD_OK;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_stop = false;
+    m_running = true;
+    m_thread = std::thread([this] { Thread(); });
+    return VRD_OK;
+}
+
+int CDanteClient::Stop()
+{
+    m_stop = true;
+    return VRD_OK;
+}
+
+void CDanteClient::Join()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CDanteClient::AddDevice(const std::string &name, uint32_t flag)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.push_back({name, flag});
+}
+
+size_t CDanteClient::QueueLength()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_queue.size();
+}
+
+void CDanteClient::OnComplete(conmon_client *client, conmon_request_id id, aud_error)
+{
+    CDanteClient *self = Owner(client);
+    if (self && id == self->m_pending)
+        self->m_pending = nullptr;
+}
+
+void CDanteClient::OnSocketsChanged(conmon_client *client)
+{
+    if (CDanteClient *self = Owner(client))
+        self->m_socketsChanged = true;
+}
+
+void CDanteClient::WaitForPending(conmon_client *client)
+{
+    while (m_pending && !m_stop) {
+        aud_socket_set set;
+        aud_socket_set_clear(&set);
+        if (conmon_client_get_sockets(client, &set) != AUD_SUCCESS)
+            return;
+        if (WaitReadable(set, WaitSliceMs))
+            conmon_client_process(client);
+    }
+}
+
+void CDanteClient::ServeQueue(conmon_client *client)
+{
+    Entry entry;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_queue.empty())
+            return;
+        entry = m_queue.front();
+        m_queue.pop_front();
+    }
+    if (entry.flag != 0 || !m_subscribed.insert(entry.name).second)
+        return;
+    if (conmon_client_subscribe(client, &CDanteClient::OnComplete, &m_pending, CONMON_CHANNEL_TYPE_KEEPALIVE,
+                                entry.name.c_str())
+        != AUD_SUCCESS) {
+        m_pending = nullptr;
+        return;
+    }
+    WaitForPending(client);
+}
+
+void CDanteClient::Thread()
+{
+    aud_env *env = nullptr;
+    conmon_client *client = nullptr;
+    bool envSetUp = false;
+    {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        envSetUp = aud_env_setup(&env) == AUD_SUCCESS;
+        conmon_client_config *config = nullptr;
+        if (envSetUp && conmon_client_config_new("DanteClient", &config) == AUD_SUCCESS) {
+            conmon_client_config_set_server_port(config, m_servicePort);
+            if (conmon_client_new_config(env, config, &client) != AUD_SUCCESS)
+                client = nullptr;
+            conmon_client_config_delete(config);
+        }
+    }
+    if (client) {
+        conmon_client_set_context(client, this);
+        conmon_client_set_sockets_changed_callback(client, &CDanteClient::OnSocketsChanged);
+        conmon_client_set_subscriptions_changed_callback(client, &IgnoreSubscriptions);
+        m_socketsChanged = true;
+        if (conmon_client_connect(client, &CDanteClient::OnComplete, &m_pending) == AUD_SUCCESS)
+            WaitForPending(client);
+        else
+            m_pending = nullptr;
+    }
+    aud_socket_set sockets;
+    aud_socket_set_clear(&sockets);
+    while (client && conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED && !m_stop) {
+        if (m_socketsChanged) {
+            aud_socket_set_clear(&sockets);
+            conmon_client_get_sockets(client, &sockets);
+            m_socketsChanged = false;
+        }
+        bool readable = false;
+        if (sockets.num_added > 0) {
+            readable = WaitReadable(sockets, SelectTimeoutMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SelectTimeoutMs));
+        }
+        if (readable && conmon_client_process_sockets(client, nullptr, nullptr) != AUD_SUCCESS)
+            break;
+        ServeQueue(client);
+    }
+    conmon_client_delete(client);
+    if (envSetUp) {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        aud_env_release(env);
+    }
+    m_running = false;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "conmon_client.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+// The name client: a thread with its own ConMon client ("DanteClient") that
+// subscribes every Dante device the browse finds on the keepalive channel
+// type, so that the ConMon service keeps those devices in view. The browse
+// hands it device names through a queue.
+class CDanteClient
+{
+public:
+    static constexpr int SelectTimeoutMs = 500;
+    // A subscription's acknowledgement is awaited blocked on the client's
+    // socket, in slices this long so that a stop is seen at once.
+    static constexpr int WaitSliceMs = 50;
+
+    // servicePort 0: the ConMon service's own port (8900).
+    explicit CDanteClient(uint16_t servicePort = 0);
+    ~CDanteClient();
+    CDanteClient(const CDanteClient &) = delete;
+    CDanteClient &operator=(const CDanteClient &) = delete;
+
+    int Start();
+    int Stop();
+    bool IsThreadRunning() const { return m_running.load(); }
+    void Join();
+
+    // Queues a device: flag 0 is subscribed (once per name), any other flag
+    // only taken off the queue.
+    void AddDevice(const std::string &name, uint32_t flag);
+    size_t QueueLength();
+
+private:
+    struct Entry
+    {
+        std::string name;
+        uint32_t flag;
+    };
+
+    void Thread();
+    static void OnComplete(conmon_client *client, conmon_request_id id, aud_error result);
+    static void OnSocketsChanged(conmon_client *client);
+    // Processes the client until the pending request has completed or a
+    // stop is asked.
+    void WaitForPending(conmon_client *client);
+    void ServeQueue(conmon_client *client);
+
+    uint16_t m_servicePort;
+    std::thread m_thread;
+    std::mutex m_threadMutex;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    std::mutex m_queueMutex;
+    std::deque<Entry> m_queue;
+    // Used by the thread alone (and its callbacks, which run on it).
+    conmon_request_id m_pending = nullptr;
+    bool m_socketsChanged = true;
+    // Devices subscribed already: the service keeps a subscription, so a
+    // device the browse reports again is not subscribed twice.
+    std::set<std::string> m_subscribed;
+};

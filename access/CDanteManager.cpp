@@ -1,0 +1,125 @@
+#include "CDanteManager.h"
+
+#include "EVrdRet.h"
+
+CDanteManager::CDanteManager(EventSink events, uint16_t servicePort)
+    : m_events(std::move(events)),
+      m_browse(*this),
+      m_listener(*this, servicePort),
+      m_controller(&m_browse, servicePort),
+      m_client(servicePort)
+{
+}
+
+CDanteManager::~CDanteManager()
+{
+    m_suspend = 0;
+    m_controller.Stop();
+    m_client.Stop();
+    m_browse.Stop();
+    m_listener.Stop();
+    // The name client, the listener and the browse join in their own
+    // destructors (members go in reverse order: name client, query client,
+    // listener, browse); the listener and the browse may still call the
+    // query client until they have joined, so they are joined first here.
+    m_client.Join();
+    m_listener.Join();
+    m_browse.Join();
+}
+
+int CDanteManager::Start()
+{
+    m_listener.Start();
+    m_browse.Start();
+    m_client.Start();
+    return VRD_OK;
+}
+
+int CDanteManager::Stop()
+{
+    m_suspend = 0;
+    m_controller.Stop();
+    m_client.Stop();
+    m_browse.Stop();
+    m_listener.Stop();
+    return VRD_OK;
+}
+
+bool CDanteManager::AreThreadsRunning() const
+{
+    return m_browse.IsThreadRunning() || m_listener.IsThreadRunning();
+}
+
+bool CDanteManager::AreAllThreadsRunning() const
+{
+    return AreThreadsRunning() || m_client.IsThreadRunning();
+}
+
+uint8_t CDanteManager::GetDanteLinkState(const unsigned char *mac) { return m_browse.GetLinkState(mac); }
+
+int CDanteManager::GetDanteDeviceName(const unsigned char *mac, std::string *name)
+{
+    if (!mac || !name)
+        return VRD_ERR_INVALID_ARG;
+    return m_browse.GetDeviceNameByMac(mac, name);
+}
+
+int CDanteManager::GetDanteBitDepth(const std::string &name, int32_t *encoding)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDanteBitDepth(name, encoding);
+}
+
+int CDanteManager::GetDanteMuteStatus(const std::string &name, bool *mute, bool *locked)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDanteMuteStatus(name, mute, locked);
+}
+
+int CDanteManager::GetDanteMode(const std::string &name, int32_t *mode, int32_t *status0, int32_t *link0,
+                                int32_t *status1, int32_t *link1)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDanteMode(name, mode, status0, link0, status1, link1);
+}
+
+int CDanteManager::GetDanteManufacturerName(const std::string &name, QString *maker, QString *product)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDanteManufacturerName(name, maker, product);
+}
+
+int CDanteManager::GetDantePortStatus(const std::string &name, int32_t *w0, int32_t *w1, int32_t *w2, int32_t *w3,
+                                      int32_t option)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDantePortStatus(name, w0, w1, w2, w3, option);
+}
+
+int CDanteManager::GetDantePullUpDown(const std::string &name, int32_t *pullUp)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDantePullUpDown(name, pullUp);
+}
+
+int CDanteManager::GetDanteSampleRate(const std::string &name, int32_t *rate)
+{
+    return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDanteSampleRate(name, rate);
+}
+
+int CDanteManager::GetDanteInputFlow(const std::string &, int32_t *, int32_t *, int32_t *, int32_t *)
+{
+    return VRD_ERR_GENERAL;
+}
+
+int CDanteManager::GetDanteOutputFlow(const std::string &, int32_t *, int32_t *, int32_t *, int32_t *)
+{
+    return VRD_ERR_GENERAL;
+}
+
+int CDanteManager::GetDanteLatency(const std::string &, int32_t *) { return VRD_ERR_GENERAL; }
+
+void CDanteManager::PushEvent(const EventData &record)
+{
+    if (m_events)
+        m_events(record);
+}
+
+void CDanteManager::RoutingChangeNoticed(const std::string &, int)
+{
+    // The routing monitor picks these up once it is part of the bridge.
+}
