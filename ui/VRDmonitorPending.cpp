@@ -57,34 +57,3 @@ int VRDmonitor::DispNotifyMessage() { return 0; }
 int VRDmonitor::UpdateHistoryMessage() { return 0; }
 // filled by the notification code
 int VRDmonitor::ControlShowMessageArea(bool, bool) { return 0; }
-
-// ---- Snapshot file ----
-
-// filled by the snapshot file commands code
-int VRDmonitor::RemoveSnapshotFile()
-{
-    const QString path = CSnapshot::GetSnapshotFilePath();
-    if (!QFile::exists(path))
-        return kNotFound;
-    if (!QFile::remove(path)) {
-        QMessageBox::warning(this, tr("警告"), tr("スナップショットファイルを削除できませんでした。"), QMessageBox::Ok);
-        return -1;
-    }
-    return 0;
-}
-
-// filled by the snapshot file commands code
-bool VRDmonitor::CopySnapshotFile(const QString &source, const QString &target)
-{
-    // The working file is replaced only by a complete copy.
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError || out.write(data) != data.size())
-        return false;
-    return out.commit();
-}
