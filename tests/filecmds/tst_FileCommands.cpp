@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -349,6 +350,54 @@ private slots:
         QVERIFY(Bytes(Working()).contains("NETWORK_SNAPSHOT"));
         QVERIFY(closer.boxTexts.isEmpty());
         QVERIFY(f.window->findChildren<SnapshotSaveDialog *>().isEmpty());
+    }
+
+    // ---- A running save ----
+
+    // New ends a running save and waits for it before it removes the file,
+    // so the save cannot write the file back afterwards; a save that does
+    // not end in time leaves New undone.
+    void runningSaveEndedBeforeNew_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("save ends within the bound") << 1000 << true;
+        QTest::newRow("save still running") << VRDmonitor::kSaveEndWaitMs + 3000 << false;
+    }
+    void runningSaveEndedBeforeNew()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(bool, removed);
+        NetworkSearchReply reply{};
+        std::memcpy(reply.mac, VRD.constData(), 6);
+        std::strcpy(reply.modelName, "VRD1-16");
+        std::memcpy(reply.portMac[1], K420.constData(), 6);
+        reply.portCount = 28;
+        f.manager->UpdateNetworkInfo(&reply);
+        FakeNetworkController facade;
+        facade.AddSwitch(VRD, "VRD1-16", "vrd");
+        facade.SetDelayMs(VRD, delayMs);
+        f.window->facade = &facade;
+
+        Write(Working(), kSnapshotA);
+        QCOMPARE(f.snapshot->NotifyNetworkSnapshotSave(true), 0);
+        QVERIFY(f.snapshot->GetSnapshotSaveThreadRunning());
+        ModalCloser closer(QMessageBox::Yes);
+        Action("actionNew")->trigger();
+        const QString guard = QStringLiteral("スナップショット機能が動作中です。中断して実行してもよろしいですか？");
+        if (removed) {
+            QCOMPARE(closer.boxTexts, QStringList({guard, QStringLiteral("現在のスナップショットを初期化しますか？")}));
+            QVERIFY(!f.snapshot->GetSnapshotSaveThreadRunning());
+            QVERIFY(!QFile::exists(Working()));
+        } else {
+            QCOMPARE(closer.boxTexts, QStringList({guard, QStringLiteral("スナップショットファイルを削除できませんでした。")}));
+            QCOMPARE(Bytes(Working()), kSnapshotA);
+            facade.SetCancel(true);
+            QTRY_VERIFY(!f.snapshot->GetSnapshotSaveThreadRunning());
+        }
+        QTest::qWait(100);
+        QCOMPARE(QFile::exists(Working()), !removed);
+        f.window->facade = nullptr;
     }
 
     // ---- Label-setting file ----
