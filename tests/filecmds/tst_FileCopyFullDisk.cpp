@@ -74,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FileCopyFullDisk)
+QTEST_GUILESS_MAIN(tst_FileCopyFullDisk)
 #include "tst_FileCopyFullDisk.moc"
