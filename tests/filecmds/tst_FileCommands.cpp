@@ -284,7 +284,8 @@ private slots:
         Write(source, kSnapshotA);
         QVERIFY(::chmod(QFile::encodeName(source).constData(), mode_t(mode)) == 0);
         Write(Working(), kSnapshotB);
-        QVERIFY(::chmod(QFile::encodeName(Working()).constData(), 0444) == 0);
+        // An old working file that everybody may write.
+        QVERIFY(::chmod(QFile::encodeName(Working()).constData(), 0666) == 0);
         m_answers << source;
         ModalCloser closer;
         Action("actionOpen")->trigger();
