@@ -25,6 +25,8 @@ public:
     void SetAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
 
     std::function<void(QDialog *)> onDialog;
+    // Sees each message box once before it is answered.
+    std::function<void(QWidget *)> whileOpen;
     QStringList boxTexts;
     QStringList boxTitles;
     QStringList dialogs;
@@ -36,6 +38,8 @@ private:
         if (!modal || !modal->isVisible())
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (whileOpen)
+                whileOpen(box);
             boxTexts << box->text();
             boxTitles << box->windowTitle();
             if (QAbstractButton *button = box->button(m_answer))

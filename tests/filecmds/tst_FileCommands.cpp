@@ -337,6 +337,9 @@ private slots:
         bool accept = false;
         closer.onDialog = [&](QDialog *dialog) {
             titles << dialog->windowTitle();
+            const QString binary = QString::fromLocal8Bit(qgetenv("TESS_BINARY_DIR"));
+            QDir().mkpath(binary + "/screenshots");
+            dialog->grab().save(binary + "/screenshots/snapshot-save-dialog.png");
             QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
             accept ? dialog->accept() : dialog->reject();
         };

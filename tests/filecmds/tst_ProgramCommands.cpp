@@ -39,6 +39,15 @@ void WriteFakeProgram(const QString &path, const QString &marker)
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
+// Pictures for people to look at, under build/screenshots.
+void SaveShot(QWidget *widget, const QString &name)
+{
+    const QString binary = QString::fromLocal8Bit(qgetenv("TESS_BINARY_DIR"));
+    const QString dir = (binary.isEmpty() ? QDir::currentPath() : binary) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    widget->grab().save(dir + QLatin1Char('/') + name);
+}
+
 QString ReadText(const QString &path)
 {
     QFile file(path);
@@ -233,6 +242,7 @@ private slots:
         QCOMPARE(info.fileVersion, QStringLiteral("1.1.0.0"));
         QCOMPARE(info.productName, QStringLiteral("Tessaline"));
         ModalCloser closer;
+        closer.whileOpen = [](QWidget *box) { SaveShot(box, QStringLiteral("about-box.png")); };
         Action("actionAbout")->trigger();
         QCOMPARE(closer.boxTexts.size(), 1);
         QVERIFY2(closer.boxTexts.first().startsWith(QStringLiteral("<h2>Tessaline V1.1.0</h2>")),
@@ -252,6 +262,7 @@ private slots:
             auto *edit = dialog->findChild<QPlainTextEdit *>("plainTextEdit");
             QVERIFY(edit && edit->isReadOnly());
             shown << edit->toPlainText();
+            SaveShot(dialog, QStringLiteral("legal-dialog.png"));
             dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
         };
         Action("actionLegal")->trigger();
