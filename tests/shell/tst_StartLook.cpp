@@ -99,8 +99,11 @@ void tst_StartLook::menuCommands_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("exit") << "actionExit" << true;
-    for (const char *pending : {"actionNew", "actionOpen", "actionSaveAs", "actionSetIPAddress", "actionImport",
-                                "actionExport", "actionBasicSetting", "actionAbout", "actionLegal"})
+    // New and Open follow the adapter list (tst_NetworkIFSelection).
+    for (const char *built : {"actionSaveAs", "actionSetIPAddress", "actionImport", "actionExport", "actionAbout",
+                              "actionLegal"})
+        QTest::newRow(built) << built << true;
+    for (const char *pending : {"actionBasicSetting"})
         QTest::newRow(pending) << pending << false;
 }
 
