@@ -103,14 +103,14 @@ void VRDmonitor::on_pushButtonWebSetting_clicked()
         modelInfo->GetModelDetailInfo(GetSelectMACAddress(), detail);
     // The address comes from the switch: only the four numbers are taken
     // over into the URL, so nothing else in the text can reach the browser.
-    const QString host = NormalizedIpv4Text(detail.GetIpAddress());
-    if (host.isEmpty()) {
+    std::string host;
+    if (!NormalizeIpv4Address(detail.GetIpAddress().toStdString(), &host)) {
         QMessageBox::warning(this, tr("警告"), tr("IPアドレスが不正なためWeb設定画面を開けません。"), QMessageBox::Ok);
         return;
     }
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(host);
+    url.setHost(QString::fromStdString(host));
     TESS_DEBUG("%s", qUtf8Printable(url.toString()));
     if (!QDesktopServices::openUrl(url))
         TESS_DEBUG("%s ブラウザの起動に失敗", qUtf8Printable(url.toString()));

@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("three numbers") << "192.168.0" << "";
         QTest::newRow("five numbers") << "1.2.3.4.5" << "";
         QTest::newRow("over 255") << "192.168.0.256" << "";
-        QTest::newRow("four digits") << "192.168.0.0010" << "";
+        QTest::newRow("more zeros") << "192.168.0.0010" << "http://192.168.0.10";
         QTest::newRow("sign") << "192.168.0.+1" << "";
         QTest::newRow("blank") << " 192.168.0.1" << "";
         QTest::newRow("empty number") << "192..0.1" << "";
