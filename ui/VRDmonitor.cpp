@@ -96,6 +96,9 @@ void VRDmonitor::Construct()
     InitConnectDeviceTable();
     ui.tableWidget->installEventFilter(this);
 
+    ConnectFileCommands();
+    ConnectProgramCommands();
+
     connect(this, &VRDmonitor::NotifyDetailDevInfoUpdate, this, &VRDmonitor::updateDetailDevInfo);
     connect(this, &VRDmonitor::NotifyNetworkStateUpdate, this, &VRDmonitor::updateNetworkState);
     connect(this, &VRDmonitor::NotifyConnectPortInfoUpdate, this, &VRDmonitor::updateConnectPortInfo);

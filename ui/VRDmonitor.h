@@ -21,6 +21,7 @@
 #include <QNetworkInterface>
 #include <QPixmap>
 #include <QRect>
+#include <QProcess>
 #include <QString>
 
 #include <array>
@@ -287,6 +288,45 @@ public:
     static QString DefaultModelIconPath();
 
     int RemoveSnapshotFile();
+
+    // ---- snapshot and label-file commands, outside programs ----
+    // The snapshot-save guard of the commands that must not run beside a
+    // save: 0 go on (no save runs, or the user let it be stopped), 1 the user
+    // declined, -1 the save did not end within kSaveEndWaitMs. With
+    // `waitForEnd` the stopped save is waited for and its completion run
+    // before this returns, so that nothing writes the snapshot file any more.
+    int ConfirmStopSnapshotSave(bool waitForEnd);
+    static constexpr int kSaveEndWaitMs = 3000;
+    // The switch-series check of Snap and Save As: false, after the message,
+    // while no switch of the VRD1 series has been seen.
+    bool CheckVrd1SeriesForSnapshot();
+    int startDANTEController();
+    static int GetVersionInfo(struct ModuleVersionInfo &info);
+
+public slots:
+    void on_pushButtonSnap_clicked();
+    void NewClicked();
+    void OpenClicked();
+    void SaveAsClicked();
+    void ImportClicked();
+    void ExportClicked();
+    void on_pushButtonDANTE_clicked();
+    void on_pushButtonDANTEController_clicked();
+    void on_pushButtonWebSetting_clicked();
+    void processErrorDANTE(QProcess::ProcessError error);
+    void setIPAddressMenuClicked();
+    void aboutMenuClicked();
+    void aboutLegalClicked();
+
+private:
+    void ConnectFileCommands();
+    void ConnectProgramCommands();
+    // The start folder of the file dialogs: the last file's folder, the
+    // documents folder at first.
+    QString LastFileFolder();
+    void WarnFileCommand(const QString &text);
+public:
+    // ---- end snapshot and label-file commands ----
 
 public slots:
     void configurationAdded(const QNetworkConfiguration &configuration);

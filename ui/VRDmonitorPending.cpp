@@ -4,16 +4,6 @@
 
 #include "VRDmonitor.h"
 
-#include "CSnapshot.h"
-
-#include <QFile>
-#include <QMessageBox>
-#include <QSaveFile>
-
-namespace {
-constexpr int kNotFound = 0x10000001;
-}
-
 // ---- Views ----
 
 // filled by the Dante panel code
@@ -31,34 +21,3 @@ int VRDmonitor::DispDeviceDANTEPanel()
 }
 // filled by the Dante panel code
 int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &) { return 0; }
-
-// ---- Snapshot file ----
-
-// filled by the snapshot file commands code
-int VRDmonitor::RemoveSnapshotFile()
-{
-    const QString path = CSnapshot::GetSnapshotFilePath();
-    if (!QFile::exists(path))
-        return kNotFound;
-    if (!QFile::remove(path)) {
-        QMessageBox::warning(this, tr("警告"), tr("スナップショットファイルを削除できませんでした。"), QMessageBox::Ok);
-        return -1;
-    }
-    return 0;
-}
-
-// filled by the snapshot file commands code
-bool VRDmonitor::CopySnapshotFile(const QString &source, const QString &target)
-{
-    // The working file is replaced only by a complete copy.
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError || out.write(data) != data.size())
-        return false;
-    return out.commit();
-}

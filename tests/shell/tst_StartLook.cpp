@@ -99,10 +99,10 @@ void tst_StartLook::menuCommands_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("exit") << "actionExit" << true;
-    QTest::newRow("actionBasicSetting") << "actionBasicSetting" << true;
-    for (const char *pending : {"actionNew", "actionOpen", "actionSaveAs", "actionSetIPAddress", "actionImport",
-                                "actionExport", "actionAbout", "actionLegal"})
-        QTest::newRow(pending) << pending << false;
+    // New and Open follow the adapter list (tst_NetworkIFSelection).
+    for (const char *built : {"actionBasicSetting", "actionSaveAs", "actionSetIPAddress", "actionImport", "actionExport",
+                              "actionAbout", "actionLegal"})
+        QTest::newRow(built) << built << true;
 }
 
 // A command whose work is not built is off rather than doing nothing.

@@ -196,6 +196,26 @@
     </message>
 </context>
 <context>
+    <name>SnapshotSaveDialog</name>
+    <message>
+        <source>スナップショット保存</source>
+        <translation>Save snapshot</translation>
+    </message>
+    <message>
+        <source>各機器の接続状態をスナップショットとして保存します。
+(スナップショット設定がONになっている機器のみが監視対象となります)</source>
+        <translation>Saves the connection state of each device as a snapshot.
+(Only devices whose snapshot setting is ON are monitored.)</translation>
+    </message>
+</context>
+<context>
+    <name>LegalDialog</name>
+    <message>
+        <source>Legal</source>
+        <translation>Legal</translation>
+    </message>
+</context>
+<context>
     <name>VRDmonitor</name>
     <message>
         <source>カルベクススイッチのファンが停止しています。</source>
@@ -492,6 +512,70 @@
     <message>
         <source>スナップショットファイルを削除できませんでした。</source>
         <translation>The snapshot file could not be deleted.</translation>
+    </message>
+    <message>
+        <source>スナップショット機能が動作中です。中断して実行してもよろしいですか？</source>
+        <translation>The snapshot function is running. Stop it and continue?</translation>
+    </message>
+    <message>
+        <source>VRD1シリーズがネットワーク上にないため、スナップショットを作成できません。</source>
+        <translation>No VRD1 series switch is on the network, so no snapshot can be created.</translation>
+    </message>
+    <message>
+        <source>現在のスナップショットを初期化しますか？</source>
+        <translation>Initialize the current snapshot?</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルが開けませんでした。</source>
+        <translation>The snapshot file could not be opened.</translation>
+    </message>
+    <message>
+        <source>スナップショットがありません。スナップショットボタンをクリックしてスナップショットを作成してください。</source>
+        <translation>There is no snapshot. Click the snapshot button to create one.</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルを保存できませんでした。</source>
+        <translation>The snapshot file could not be saved.</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルの保存に失敗しました。</source>
+        <translation>Saving the label setting file failed.</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルを開けませんでした。</source>
+        <translation>The label setting file could not be opened.</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>スナップショットファイル(*.tss)</source>
+        <translation>Snapshot file (*.tss)</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルのエクスポート</source>
+        <translation>Export the label setting file</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルのインポート</source>
+        <translation>Import a label setting file</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイル(*.tsl)</source>
+        <translation>Label setting file (*.tsl)</translation>
+    </message>
+    <message>
+        <source>Dante Controllerが見つかりません。Dante Controllerをインストールしてください。</source>
+        <translation>Dante Controller was not found. Please install Dante Controller.</translation>
+    </message>
+    <message>
+        <source>IPアドレスが不正なためWeb設定画面を開けません。</source>
+        <translation>The IP address is invalid, so the web settings page cannot be opened.</translation>
     </message>
     <message>
         <source>ネットワークインターフェースを変更すると、探索をやり直します。ネットワークインターフェースを変更してもよろしいですか？</source>

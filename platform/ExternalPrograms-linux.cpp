@@ -1,0 +1,32 @@
+#include "ExternalPrograms.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+ProgramCommand FindNetworkSettingsProgram()
+{
+    // NetworkManager's own editor first: it works under any desktop. Then
+    // the network pages of the GNOME and KDE settings.
+    const ProgramCommand candidates[] = {
+        {QStringLiteral("nm-connection-editor"), {}},
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("network")}},
+        {QStringLiteral("kcmshell5"), {QStringLiteral("kcm_networkmanagement")}},
+    };
+    for (const ProgramCommand &candidate : candidates) {
+        const QString path = QStandardPaths::findExecutable(candidate.program);
+        if (!path.isEmpty())
+            return {path, candidate.arguments};
+    }
+    return {};
+}
+
+bool StartDetachedProgram(const ProgramCommand &command)
+{
+    if (command.program.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}

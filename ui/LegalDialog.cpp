@@ -1,0 +1,55 @@
+#include "LegalDialog.h"
+
+#include "DebugLog.h"
+#include "LegalNoticeText.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kNotFound = 0x10000001;
+constexpr int kRuleWidth = 80;
+constexpr int kLineSearchLimit = 256;
+} // namespace
+
+LegalDialog::LegalDialog(QWidget *parent) : QDialog(parent)
+{
+    ui.setupUi(this);
+    for (const char *const *notice = LegalNoticeTexts(); *notice; ++notice)
+        setLegalText(*notice);
+    connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+}
+
+LegalDialog::~LegalDialog() = default;
+
+int LegalDialog::kvx_strnchr(const char *text, char c, int limit, const char **found)
+{
+    TESS_DEBUG("%s %d", "LegalDialog::kvx_strnchr", limit);
+    const char *position = text ? std::strchr(text, c) : nullptr;
+    *found = position;
+    return position ? 0 : kNotFound;
+}
+
+int LegalDialog::setLegalText(const char *text)
+{
+    const QString rule(kRuleWidth, QLatin1Char('-'));
+    QString result;
+    const char *current = text ? text : "";
+    for (;;) {
+        const char *lineFeed = nullptr;
+        const bool more = kvx_strnchr(current, '\n', kLineSearchLimit, &lineFeed) == 0;
+        const int length = more ? int(lineFeed - current) : int(std::strlen(current));
+        const QString line = QString::fromLatin1(current, length);
+        if (line.startsWith(QLatin1String("##--")))
+            result += rule;
+        else if (line.startsWith(QLatin1String("##* ")))
+            result += line.mid(4);
+        else
+            result += QLatin1String("   ") + line;
+        result += QLatin1Char('\n');
+        if (!more)
+            break;
+        current = lineFeed + 1;
+    }
+    ui.plainTextEdit->setPlainText(result);
+    return 0;
+}

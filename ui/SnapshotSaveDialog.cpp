@@ -1,0 +1,11 @@
+#include "SnapshotSaveDialog.h"
+
+SnapshotSaveDialog::SnapshotSaveDialog(QWidget *parent) : QDialog(parent)
+{
+    ui.setupUi(this);
+}
+
+void SnapshotSaveDialog::accept()
+{
+    QDialog::accept();
+}
