@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstring>
@@ -545,6 +546,28 @@ private slots:
         QVERIFY(!settings.GetFirmwareDialog());
         SendFromThread(settings, {-1, 512});
         QTest::qWait(20);
+    }
+
+    // An English system sees the dialogs in English.
+    void englishTexts()
+    {
+        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
+        if (binary.isEmpty())
+            QSKIP("TESS_BINARY_DIR is not set (run through CTest)");
+        QTranslator translator;
+        QVERIFY(translator.load(binary + "/bin/Tessaline_en"));
+        QCoreApplication::installTranslator(&translator);
+        const QByteArray mac = SwitchMac(9);
+        See(mac, "KMT420-8G");
+        SlaveSettingDialog settings(mac, 6, true, nullptr);
+        firmupdatedialog firmware(Raw(mac), nullptr);
+        ipaddrsetdialog ip(Raw(mac), false, "", "", nullptr);
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY2(settings.windowTitle().startsWith("Device settings-["), qPrintable(settings.windowTitle()));
+        QCOMPARE(W<QLabel>(&settings, "label")->text(), QString("Include in the snapshot"));
+        QVERIFY2(firmware.windowTitle().startsWith("Firmware update-["), qPrintable(firmware.windowTitle()));
+        QCOMPARE(W<QPushButton>(&firmware, "pushButtonUpdate")->text(), QString("Update"));
+        QCOMPARE(W<QRadioButton>(&ip, "radioButtonNoDHCP")->text(), QString("Use the following IP address"));
     }
 
 private:
