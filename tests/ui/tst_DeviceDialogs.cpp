@@ -518,6 +518,24 @@ private slots:
         QCOMPARE(dialog.GetImageSize(), 3000);
         QCOMPARE(dialog.GetState(), 1);
 
+        // A long path is elided in its middle; a wider dialog shows more.
+        const QString deep = m_files.filePath(QString(120, 'd'));
+        QVERIFY(QDir().mkpath(deep));
+        const QFileInfo longImage(deep + "/long.bin");
+        {
+            QFile f(longImage.filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("1234"), qint64(4));
+        }
+        dialog.resize(355, dialog.height());
+        ChooseFile(dialog, longImage.filePath());
+        QLineEdit *shown = W<QLineEdit>(&dialog, "lineEditFirmwarePath");
+        const QString narrow = shown->text();
+        QVERIFY2(narrow.contains(QChar(0x2026)) && narrow.endsWith("long.bin"), qPrintable(narrow));
+        dialog.resize(900, dialog.height());
+        QTest::qWait(20);
+        QVERIFY2(shown->text().size() > narrow.size(), qPrintable(shown->text()));
+
         // An empty file loads, but the update button then sends nothing.
         ChooseFile(dialog, WriteFile("empty.bin", QByteArray()));
         QCOMPARE(dialog.GetState(), 1);
