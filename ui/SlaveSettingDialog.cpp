@@ -105,7 +105,18 @@ SlaveSettingDialog::SlaveSettingDialog(const QByteArray &mac, int modelNo, bool 
     ui.lineEdit_ModelComment->installEventFilter(this);
 }
 
-SlaveSettingDialog::~SlaveSettingDialog() = default;
+SlaveSettingDialog::~SlaveSettingDialog()
+{
+    // The edit that still has the focus stores its text as it loses it, here
+    // while the dialog is whole; the base class's destructor would take the
+    // focus away only when this part is gone.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    ui.lineEdit_ModelLabel->disconnect(this);
+    ui.lineEdit_ModelComment->disconnect(this);
+    ui.lineEdit_ModelLabel->removeEventFilter(this);
+    ui.lineEdit_ModelComment->removeEventFilter(this);
+}
 
 const unsigned char *SlaveSettingDialog::RawMac() const
 {

@@ -298,6 +298,20 @@ private slots:
         close->setFocus();
         QTest::keyClick(close, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
+
+        // A dialog destroyed while an edit has the focus stores that edit's
+        // text on the way out, with the dialog still whole.
+        {
+            SlaveSettingDialog gone(mac, 6, true, nullptr);
+            gone.show();
+            QVERIFY(QTest::qWaitForWindowActive(&gone));
+            QLineEdit *edit = W<QLineEdit>(&gone, "lineEdit_ModelComment");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "on the way out");
+        }
+        m_snapshot->GetModelCommentInfo(mac, stored);
+        QCOMPARE(stored.GetComment(), QString("on the way out"));
     }
 
     // ---- IP address dialog ----
