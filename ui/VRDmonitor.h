@@ -446,6 +446,8 @@ public slots:
     void on_treeWidget_itemSelectionChanged();
     void on_treeWidget_currentItemChanged(QTreeWidgetItem *pNowItem, QTreeWidgetItem *pPreItem);
     void on_pushButtonRefresh_clicked();
+    // Opens the selected switch's settings dialog (VRDmonitorDeviceSettings.cpp).
+    void on_pushButtonBaseSetting_clicked();
     void on_tableWidget_itemChanged(QTableWidgetItem *item);
     void on_tableWidget_itemClicked(QTableWidgetItem *item);
     void on_tableWidget_currentCellChanged(int nowRow, int nowClm, int preRow, int preClm);

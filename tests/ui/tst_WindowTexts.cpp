@@ -1,5 +1,6 @@
-// Every text the window code passes through tr() has its English translation
-// in the translation file, so an English system never shows a Japanese box.
+// Every text the window and dialog code passes through tr() has its English
+// translation in the translation file, so an English system never shows a
+// Japanese box.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -31,10 +32,17 @@ void tst_WindowTexts::everyWindowTextTranslated()
         QFile file(it.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString code = QString::fromUtf8(file.readAll());
+        // tr() translates in the context of its class: a file that defines
+        // a dialog's constructor holds that dialog, the others the window.
+        QString context = QStringLiteral("VRDmonitor");
+        const auto constructor = QRegularExpression(QStringLiteral("^(\\w+)::\\1\\("),
+                                                    QRegularExpression::MultilineOption).match(code);
+        if (constructor.hasMatch())
+            context = constructor.captured(1);
         for (auto m = call.globalMatch(code); m.hasNext();) {
             const QString text = m.next().captured(1);
             ++texts;
-            const QString english = translator.translate("VRDmonitor", text.toUtf8().constData());
+            const QString english = translator.translate(context.toUtf8().constData(), text.toUtf8().constData());
             // A text with Japanese in it must come out without.
             const bool japanese = text.contains(QRegularExpression(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]")));
             if (english.isEmpty() || (japanese && english.contains(QRegularExpression(QStringLiteral("[\\x{3000}-\\x{9fff}]")))))

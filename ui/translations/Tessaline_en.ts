@@ -1,6 +1,135 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
+<!-- The device dialogs and the device-settings button. -->
+<context>
+    <name>SlaveSettingDialog</name>
+    <message>
+        <source>機器設定</source>
+        <translation>Device settings</translation>
+    </message>
+    <message>
+        <source>スナップショットに含める</source>
+        <translation>Include in the snapshot</translation>
+    </message>
+    <message>
+        <source>ラベル設定</source>
+        <translation>Label settings</translation>
+    </message>
+    <message>
+        <source>機器ラベル:</source>
+        <translation>Device label:</translation>
+    </message>
+    <message>
+        <source>コメント:</source>
+        <translation>Comment:</translation>
+    </message>
+    <message>
+        <source>PCからのファームウェア更新</source>
+        <translation>Firmware update from the PC</translation>
+    </message>
+    <message>
+        <source>IPアドレス設定</source>
+        <translation>IP address setting</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>firmupdatedialog</name>
+    <message>
+        <source>ファームウェア更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>PCからのファームウェア更新</source>
+        <translation>Firmware update from the PC</translation>
+    </message>
+    <message>
+        <source>ファイル選択</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>※ファームウェア更新後、スイッチを再起動します</source>
+        <translation>* The switch restarts after the firmware update</translation>
+    </message>
+    <message>
+        <source>ファームウェア更新中断</source>
+        <translation>Abort the firmware update</translation>
+    </message>
+    <message>
+        <source>ファームウェア更新中断処理中</source>
+        <translation>Aborting the firmware update</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>ファームウェアファイル(*.bin)</source>
+        <translation>Firmware file (*.bin)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>ファームウェア更新に失敗しました。</source>
+        <translation>The firmware update failed.</translation>
+    </message>
+</context>
+<context>
+    <name>ipaddrsetdialog</name>
+    <message>
+        <source>IPアドレス設定</source>
+        <translation>IP address setting</translation>
+    </message>
+    <message>
+        <source>IPアドレスを自動的に取得する</source>
+        <translation>Obtain an IP address automatically</translation>
+    </message>
+    <message>
+        <source>次のIPアドレスを使う</source>
+        <translation>Use the following IP address</translation>
+    </message>
+    <message>
+        <source>※PC自体のサブネットと同じサブネットにする必要があります</source>
+        <translation>* The address must be in the same subnet as the PC itself</translation>
+    </message>
+    <message>
+        <source>IPアドレス：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>サブネットマスク：</source>
+        <translation>Subnet mask:</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>IPアドレスの設定に失敗しました。</source>
+        <translation>Setting the IP address failed.</translation>
+    </message>
+    <message>
+        <source>IPアドレスを設定しました。</source>
+        <translation>The IP address was set.</translation>
+    </message>
+</context>
+<context>
+    <name>VRDmonitor</name>
+    <message>
+        <source>スナップショット機能が動作中です。中断して実行してもよろしいですか？</source>
+        <translation>The snapshot function is running. Interrupt it and go on?</translation>
+    </message>
+</context>
 <context>
     <name>VRDmonitorClass</name>
     <message>

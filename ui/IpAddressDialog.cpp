@@ -1,0 +1,170 @@
+#include "IpAddressDialog.h"
+
+#include "CModelInfo.h"
+#include "CNetworkController.h"
+#include "DebugLog.h"
+#include "IMainWindow.h"
+#include "MacAddress.h"
+
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpacerItem>
+
+#include <cstring>
+#include <string>
+
+ipaddrsetdialog::ipaddrsetdialog(const unsigned char *mac, bool dhcp, const QString &address, const QString &mask,
+                                 QWidget *parent)
+    : QDialog(parent), m_dhcp(dhcp), m_address(address), m_mask(mask)
+{
+    if (mac)
+        std::memcpy(m_mac, mac, sizeof m_mac);
+    ui.setupUi(this);
+    m_addressEdits = {ui.lineEditIpAddr1, ui.lineEditIpAddr2, ui.lineEditIpAddr3, ui.lineEditIpAddr4};
+    m_maskEdits = {ui.lineEditSubnet1, ui.lineEditSubnet2, ui.lineEditSubnet3, ui.lineEditSubnet4};
+
+    QByteArray macBytes;
+    MacRawToBytes(m_mac, macBytes);
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CModelInfo *model = window ? window->GetModelInfo() : nullptr;
+    const QString name = model ? model->GetTreeDispName(macBytes) : MacBytesToText(macBytes);
+    setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), name));
+
+    if (m_dhcp) {
+        ui.radioButtonDHCP->setChecked(true);
+        SetOctetsEnabled(false);
+    } else {
+        ui.radioButtonNoDHCP->setChecked(true);
+        SetOctetsEnabled(true);
+        FillOctets(m_address, m_addressEdits);
+        FillOctets(m_mask, m_maskEdits);
+    }
+
+    // After the fill, so that filling moves no focus.
+    connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &ipaddrsetdialog::on_okbtn_clicked);
+    connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QLineEdit *edit : m_addressEdits + m_maskEdits)
+        connect(edit, &QLineEdit::textChanged, this, &ipaddrsetdialog::on_lineEditIpSubnet_textChanged);
+    for (QLineEdit *edit : m_addressEdits + m_maskEdits) {
+        edit->setValidator(new QIntValidator(0, 255, this));
+        edit->installEventFilter(this);
+    }
+}
+
+void ipaddrsetdialog::FillOctets(const QString &text, const QList<QLineEdit *> &edits)
+{
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != edits.size())
+        return;
+    for (int i = 0; i < edits.size(); ++i)
+        edits.at(i)->setText(parts.at(i));
+}
+
+QString ipaddrsetdialog::JoinOctets(const QList<QLineEdit *> &edits)
+{
+    QStringList parts;
+    for (QLineEdit *edit : edits)
+        parts << edit->text();
+    return parts.join(QLatin1Char('.'));
+}
+
+void ipaddrsetdialog::SetOctetsEnabled(bool enabled)
+{
+    for (QLineEdit *edit : m_addressEdits + m_maskEdits)
+        edit->setEnabled(enabled);
+}
+
+void ipaddrsetdialog::on_radioButtonDHCP_toggled(bool) {}
+
+void ipaddrsetdialog::on_radioButtonNoDHCP_toggled(bool checked) { SetOctetsEnabled(checked); }
+
+void ipaddrsetdialog::on_lineEditIpSubnet_textChanged(const QString &text)
+{
+    if (text.size() == 3)
+        focusNextChild();
+}
+
+bool ipaddrsetdialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit || !(m_addressEdits.contains(edit) || m_maskEdits.contains(edit)))
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const int cursor = edit->cursorPosition();
+    const int length = edit->text().size();
+    switch (key) {
+    case Qt::Key_Plus:
+        return true;
+    case Qt::Key_Period:
+        focusNextChild();
+        return true;
+    case Qt::Key_Backspace:
+        if (length != 0)
+            return false;
+        focusPreviousChild();
+        if (auto *previous = qobject_cast<QLineEdit *>(focusWidget()); previous && !previous->text().isEmpty()) {
+            previous->setText(previous->text().chopped(1));
+            previous->setCursorPosition(previous->text().size());
+        }
+        return true;
+    case Qt::Key_Right:
+        if (length != 0 && cursor != length)
+            return false;
+        focusNextChild();
+        if (auto *next = qobject_cast<QLineEdit *>(focusWidget()))
+            next->setCursorPosition(0);
+        return true;
+    case Qt::Key_Left:
+        if (cursor != 0)
+            return false;
+        focusPreviousChild();
+        if (auto *previous = qobject_cast<QLineEdit *>(focusWidget()))
+            previous->setCursorPosition(previous->text().size());
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ipaddrsetdialog::ApplyIPAddress()
+{
+    const bool dhcp = ui.radioButtonDHCP->isChecked();
+    std::string address;
+    std::string mask;
+    if (!dhcp) {
+        // As typed: the facade checks and normalises the octets.
+        address = JoinOctets(m_addressEdits).toStdString();
+        mask = JoinOctets(m_maskEdits).toStdString();
+    }
+    IMainWindow *window = IMainWindow::GetMainWindow();
+    CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
+    const int result = facade ? facade->SetIPAddress(m_mac, address, mask, 1, dhcp) : -1;
+    TESS_DEBUG("dhcp=%d address=%s mask=%s result=0x%08X", int(dhcp), address.c_str(), mask.c_str(),
+               unsigned(result));
+    // Every refusal, the switch's own included, is a failure to the user.
+    if (result != 0) {
+        QMessageBox::warning(this, tr("警告"), tr("IPアドレスの設定に失敗しました。"), QMessageBox::Ok,
+                             QMessageBox::NoButton);
+        return -1;
+    }
+    if (CModelInfo *model = window->GetModelInfo())
+        model->UpdateSelectModelInfo();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Kalvex Tessaline"), tr("IPアドレスを設定しました。"),
+                    QMessageBox::Ok, this);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(250, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    box.exec();
+    return 0;
+}
+
+void ipaddrsetdialog::on_okbtn_clicked()
+{
+    if (ApplyIPAddress() == 0)
+        accept();
+}
