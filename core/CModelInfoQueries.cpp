@@ -23,13 +23,13 @@ constexpr int kTextFieldSize = 65;
 
 CNetworkController *Facade()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkController() : nullptr;
 }
 
 bool IsSelected(const QByteArray &mac)
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window && window->GetSelectMACAddress() == mac;
 }
 
@@ -161,7 +161,8 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
                              energySaving, fanStatus, fanRpms, temperature);
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] ModelCmnInfoUpdateThread *****");
-        IMainWindow::GetMainWindow()->NotifyDetailDevInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyDetailDevInfoUpdate();
     }
     return 0;
 }
@@ -211,7 +212,8 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyConnectPortInfoUpdate();
     }
     return 0;
 }
@@ -261,7 +263,8 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyWirelessAPInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyWirelessAPInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyWirelessAPInfoUpdate();
     }
     return 0;
 }
@@ -288,7 +291,7 @@ void CModelInfo::SetFwStatusEmitter(FwStatusEmitter emitter)
 int CModelInfo::FwUpdateStatusCallback(int status)
 {
     TESS_DEBUG("** [Emit] NotifyStatusFWUpdate *****");
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     SlaveSettingDialog *dialog = window ? window->GetSlaveSettingDialog() : nullptr;
     // No device dialog open: nobody shows the progress, it is dropped.
     if (!dialog)
@@ -495,7 +498,8 @@ int CModelInfo::SetModelUpdateTime(const QByteArray &mac)
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyListUpdateRequest  Func:%s *****", "CModelInfo::SetModelUpdateTime");
-        IMainWindow::GetMainWindow()->NotifyListUpdateRequest();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyListUpdateRequest();
     }
     return 0;
 }
@@ -516,7 +520,8 @@ int CModelInfo::UpdateModelVlanInfo(const QByteArray &mac, const QList<ModelVlan
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyListUpdateRequest *****");
-        IMainWindow::GetMainWindow()->NotifyListUpdateRequest();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyListUpdateRequest();
     }
     return 0;
 }
@@ -546,7 +551,8 @@ int CModelInfo::SetModelPortInfoSfpStatus(const QByteArray &mac, int portNo, int
     }
     if (selected) {
         TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyConnectPortInfoUpdate();
     }
     return 0;
 }

@@ -18,13 +18,13 @@ namespace {
 
 CNetworkManager *Manager()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkManager() : nullptr;
 }
 
 QByteArray SelectedMac()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetSelectMACAddress() : QByteArray();
 }
 
