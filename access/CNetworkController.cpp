@@ -520,8 +520,7 @@ int CNetworkController::GetNetworkIFList(QList<PcapDeviceInfo> *list)
 int CNetworkController::ChangeNetworkIF()
 {
     m_link->CloseNetworkIF();
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    const QByteArray deviceName = window ? window->GetNetworkIFDeviceName() : QByteArray();
+    const QByteArray deviceName = IMainWindow::Ask(&IMainWindow::GetNetworkIFDeviceName, QByteArray());
     if (deviceName.isEmpty())
         return VRD_OK;
     return m_link->OpenNetworkIF(deviceName.constData()) == VRD_OK ? VRD_OK : VRD_ERR_GENERAL;

@@ -60,6 +60,14 @@ function(tess_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # The ThreadSanitizer build runs only these, so it builds only these (and
+  # what they need): its build preset names this target.
+  if("threads" IN_LIST T_LABELS)
+    if(NOT TARGET tess_thread_tests)
+      add_custom_target(tess_thread_tests)
+    endif()
+    add_dependencies(tess_thread_tests ${name})
+  endif()
   # Network tests make namespaces, veth pairs and timed exchanges; run one at
   # a time so that neither the others' interfaces nor their load gets in.
   if("root" IN_LIST T_LABELS)
@@ -80,4 +88,28 @@ function(tess_bench name)
     add_custom_target(bench)
   endif()
   add_dependencies(bench ${name})
+endfunction()
+
+# tess_fuzz(<name> [SEEDS file] [MAX_LEN n] ARGS ...) : the libFuzzer run of
+# <name>.cpp in this folder, built apart with clang by
+# tests/support/run_libfuzzer.sh (ARGS: -I folders and the .c/.cpp sources it
+# needs). Once per CI run, in the plain build only; label "fuzz".
+set(TESS_FUZZ_SECONDS 15 CACHE STRING "How long each fuzzer runs as a test, in seconds")
+function(tess_fuzz name)
+  cmake_parse_arguments(F "" "SEEDS;MAX_LEN" "ARGS" ${ARGN})
+  if(NOT TESS_SANITIZE STREQUAL "")
+    return()
+  endif()
+  if(NOT F_SEEDS)
+    set(F_SEEDS -)
+  endif()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 0)
+  endif()
+  add_test(NAME ${name}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/run_libfuzzer.sh ${CMAKE_BINARY_DIR}/${name}
+                   ${TESS_FUZZ_SECONDS} ${F_MAX_LEN} ${F_SEEDS} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${F_ARGS})
+  # The clang build takes up to half a minute on a loaded machine.
+  math(EXPR _timeout "${TESS_FUZZ_SECONDS} + 105")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${_timeout} SKIP_RETURN_CODE 77 LABELS fuzz)
 endfunction()

@@ -39,9 +39,7 @@ int CIpAddrUpdateThread::GetConnectModelIpAddr()
     QList<ConnectInfo> connects;
     m_manager->GetConnectInfo(m_mac, connects);
     m_manager->ClearCmdResult();
-
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
+    CNetworkController *facade = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     for (const ConnectInfo &c : qAsConst(connects)) {
         if (m_stop)
             return -1;
@@ -75,6 +73,7 @@ int CIpAddrUpdateThread::GetConnectModelIpAddr()
         store(t.GetMacAddr(), m_manager->GetIpAddr(t.GetMacAddr()));
     }
 
+    const auto window = IMainWindow::GetMainWindow();
     if (window && window->GetSelectMACAddress() == m_mac) {
         TESS_DEBUG("** [Emit] NotifyListUpdateRequest *****");
         window->NotifyListUpdateRequest();

@@ -14,8 +14,7 @@ void CModelCmnInfoUpdateThread::RunLoop()
     while (!IsStopped()) {
         if (TakeRestart()) {
             TESS_DEBUG("@@ [Timeout] ModelCmnInfoUpdateThread 1st. @@@@@");
-            IMainWindow *window = IMainWindow::GetMainWindow();
-            mac = window ? window->GetSelectMACAddress() : QByteArray();
+            mac = IMainWindow::Ask(&IMainWindow::GetSelectMACAddress, QByteArray());
             Refresh(mac);
             timer.restart();
         } else if (timer.elapsed() >= m_periodMs.load(std::memory_order_relaxed)) {

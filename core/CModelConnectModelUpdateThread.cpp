@@ -34,8 +34,7 @@ void CModelConnectModelUpdateThread::RunLoop()
 
 void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
     if (!manager)
         return;
     QList<ConnectInfo> connects;

@@ -15,8 +15,7 @@ void CModelDetailInfoUpdateThread::RunLoop()
     while (!IsStopped()) {
         if (TakeRestart()) {
             TESS_DEBUG("@@ [Timeout] ModelDetailInfoUpdateThread 1st. @@@@@");
-            IMainWindow *window = IMainWindow::GetMainWindow();
-            mac = window ? window->GetSelectMACAddress() : QByteArray();
+            mac = IMainWindow::Ask(&IMainWindow::GetSelectMACAddress, QByteArray());
             kind = m_owner->GetModelType(mac);
             // A new selection does not inherit a counter clear meant for the last.
             m_owner->SetDanteStatusClear(false);

@@ -221,8 +221,15 @@ int CModelInfo::GetModelPortInfo(const QByteArray &mac, QList<ModelPortInfo> &li
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     int pos = 0;
-    if (SearchModelDataInfo(mac, m_deviceList, pos))
-        list = m_deviceList.at(pos).GetPortInfoList();
+    if (SearchModelDataInfo(mac, m_deviceList, pos)) {
+        // Entries of the caller's own: a list shared with the record is
+        // detached by the next port update without an order between the
+        // threads that the thread checker can see.
+        const QList<ModelPortInfo> ports = m_deviceList.at(pos).GetPortInfoList();
+        list.clear();
+        for (const ModelPortInfo &port : ports)
+            list.append(port);
+    }
     return 0;
 }
 

@@ -10,8 +10,7 @@
 
 qint64 CModelInfoAllUpdateThread::ReadPeriodMs() const
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    const qint64 seconds = window ? window->GetMoniTimeIntTermInfo() : 1800;
+    const qint64 seconds = IMainWindow::Ask(&IMainWindow::GetMoniTimeIntTermInfo, 1800);
     return seconds * m_secondMs.load(std::memory_order_relaxed);
 }
 
@@ -35,8 +34,7 @@ void CModelInfoAllUpdateThread::RunLoop()
 
 void CModelInfoAllUpdateThread::RunPass()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
     if (!manager)
         return;
     QList<ConnectInfo> connects;

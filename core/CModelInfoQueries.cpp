@@ -23,19 +23,34 @@ constexpr int kTextFieldSize = 65;
 
 CNetworkController *Facade()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkController() : nullptr;
 }
 
 bool IsSelected(const QByteArray &mac)
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window && window->GetSelectMACAddress() == mac;
 }
 
 bool IsInterrupted(const CModelInfo::Flag *stop, const CModelInfo::Flag *restart)
 {
     return (stop && stop->load(std::memory_order_relaxed)) || (restart && restart->load(std::memory_order_relaxed));
+}
+
+// After one facade read of a pass: false when the read failed (its line
+// written as the pass's own, with the pass's function and line) or the worker
+// was told to stop or restart meanwhile; either ends the pass.
+bool GoOn(int ret, const char *read, const char *function, const char *pass, int line, const CModelInfo::Flag *stop,
+          const CModelInfo::Flag *restart)
+{
+    if (ret != 0) {
+        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+            qDebug().noquote() << DebugPrefix(function, line)
+                               << QString::asprintf("[ERR][%s][%d] %s Failed. (code:0x%08X)", pass, line, read, ret);
+        return false;
+    }
+    return !IsInterrupted(stop, restart);
 }
 
 // A switch text: at most the field's characters up to the first terminator,
@@ -76,56 +91,32 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
 
     char systemName[kTextFieldSize] = {};
     int ret = facade->GetSystemName(raw, systemName, kTextFieldSize);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetSystemName Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetSystemName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     std::string ipAddress;
     ret = facade->GetIPAddress(raw, &ipAddress);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetIPAddress Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetIPAddress", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     char serialNo[kTextFieldSize] = {};
     ret = facade->GetSerialNumber(raw, serialNo, kTextFieldSize);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetSerialNumber Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetSerialNumber", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     char firmRevision[kTextFieldSize] = {};
     ret = facade->GetFirmwareRevision(raw, firmRevision, kTextFieldSize);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetFirmwareRevision Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetFirmwareRevision", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     int energySaving = -1;
     ret = facade->GetEnergySaving(raw, &energySaving);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetEnergySaving Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetEnergySaving", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     int fanStatus = -1;
     ret = facade->GetFanStatus(raw, &fanStatus);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetFanStatus Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetFanStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     // Fans are asked one by one until the switch says there is no such fan
@@ -136,11 +127,7 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
         ret = facade->GetFanRpm(raw, fan, &rpm);
         if (ret == 2)
             break;
-        if (ret != 0) {
-            TESS_DEBUG("[ERR][%s][%d] GetFanRpm Failed. (code:0x%08X)", kName, __LINE__, ret);
-            return -1;
-        }
-        if (IsInterrupted(stop, restart))
+        if (!GoOn(ret, "GetFanRpm", Q_FUNC_INFO, kName, __LINE__, stop, restart))
             return -1;
         if (rpm == -1)
             break;
@@ -149,11 +136,7 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
 
     int temperature = -1;
     ret = facade->GetTemperature(raw, &temperature);
-    if (ret != 0) {
-        TESS_DEBUG("[ERR][%s][%d] GetTemperature Failed. (code:0x%08X)", kName, __LINE__, ret);
-        return -1;
-    }
-    if (IsInterrupted(stop, restart))
+    if (!GoOn(ret, "GetTemperature", Q_FUNC_INFO, kName, __LINE__, stop, restart))
         return -1;
 
     SetModelDataSwDetailInfo(mac, FieldText(systemName, kTextFieldSize), FieldText(ipAddress),
@@ -161,7 +144,8 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
                              energySaving, fanStatus, fanRpms, temperature);
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] ModelCmnInfoUpdateThread *****");
-        IMainWindow::GetMainWindow()->NotifyDetailDevInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyDetailDevInfoUpdate();
     }
     return 0;
 }
@@ -180,11 +164,7 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
     for (int port = 1; port <= portCount; ++port) {
         int speed = -1;
         int ret = facade->GetPortSpeed(raw, port, &speed);
-        if (ret != 0) {
-            TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", kName, __LINE__, ret);
-            return -1;
-        }
-        if (IsInterrupted(stop, restart))
+        if (!GoOn(ret, "GetPortSpeed", Q_FUNC_INFO, kName, __LINE__, stop, restart))
             return -1;
         if (speed == 0) {
             // A port that went down loses its record, unless a loop is on it.
@@ -193,25 +173,18 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
         }
         int64_t txOctets = 0;
         ret = facade->GetPortTxTraffic(raw, port, &txOctets);
-        if (ret != 0) {
-            TESS_DEBUG("[ERR][%s][%d] GetPortTxTraffic Failed. (code:0x%08X)", kName, __LINE__, ret);
-            return -1;
-        }
-        if (IsInterrupted(stop, restart))
+        if (!GoOn(ret, "GetPortTxTraffic", Q_FUNC_INFO, kName, __LINE__, stop, restart))
             return -1;
         int64_t rxOctets = 0;
         ret = facade->GetPortRxTraffic(raw, port, &rxOctets);
-        if (ret != 0) {
-            TESS_DEBUG("[ERR][%s][%d] GetPortRxTraffic Failed. (code:0x%08X)", kName, __LINE__, ret);
-            return -1;
-        }
-        if (IsInterrupted(stop, restart))
+        if (!GoOn(ret, "GetPortRxTraffic", Q_FUNC_INFO, kName, __LINE__, stop, restart))
             return -1;
         SetModelPortInfo(mac, port, speed, quint64(txOctets), quint64(rxOctets));
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyConnectPortInfoUpdate();
     }
     return 0;
 }
@@ -230,28 +203,16 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
     for (int port = 1; port <= portCount; ++port) {
         int speed = -1;
         int ret = facade->GetPortSpeed(raw, port, &speed);
-        if (ret != 0) {
-            TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", kName, __LINE__, ret);
-            return -1;
-        }
-        if (IsInterrupted(stop, restart))
+        if (!GoOn(ret, "GetPortSpeed", Q_FUNC_INFO, kName, __LINE__, stop, restart))
             return -1;
         if (speed != 0) {
             bool radio1 = false;
             ret = facade->GetWirelessApEnable(raw, 1, &radio1);
-            if (ret != 0) {
-                TESS_DEBUG("[ERR][%s][%d] GetWirelessApEnable Failed. (code:0x%08X)", kName, __LINE__, ret);
-                return -1;
-            }
-            if (IsInterrupted(stop, restart))
+            if (!GoOn(ret, "GetWirelessApEnable", Q_FUNC_INFO, kName, __LINE__, stop, restart))
                 return -1;
             bool radio2 = false;
             ret = facade->GetWirelessApEnable(raw, 2, &radio2);
-            if (ret != 0) {
-                TESS_DEBUG("[ERR][%s][%d] GetWirelessApEnable Failed. (code:0x%08X)", kName, __LINE__, ret);
-                return -1;
-            }
-            if (IsInterrupted(stop, restart))
+            if (!GoOn(ret, "GetWirelessApEnable", Q_FUNC_INFO, kName, __LINE__, stop, restart))
                 return -1;
             SetWlessApInfo(mac, WlessApInfo(radio1, radio2));
         }
@@ -261,7 +222,8 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyWirelessAPInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyWirelessAPInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyWirelessAPInfoUpdate();
     }
     return 0;
 }
@@ -288,7 +250,7 @@ void CModelInfo::SetFwStatusEmitter(FwStatusEmitter emitter)
 int CModelInfo::FwUpdateStatusCallback(int status)
 {
     TESS_DEBUG("** [Emit] NotifyStatusFWUpdate *****");
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     SlaveSettingDialog *dialog = window ? window->GetSlaveSettingDialog() : nullptr;
     // No device dialog open: nobody shows the progress, it is dropped.
     if (!dialog)
@@ -495,7 +457,8 @@ int CModelInfo::SetModelUpdateTime(const QByteArray &mac)
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyListUpdateRequest  Func:%s *****", "CModelInfo::SetModelUpdateTime");
-        IMainWindow::GetMainWindow()->NotifyListUpdateRequest();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyListUpdateRequest();
     }
     return 0;
 }
@@ -516,7 +479,8 @@ int CModelInfo::UpdateModelVlanInfo(const QByteArray &mac, const QList<ModelVlan
     }
     if (IsSelected(mac)) {
         TESS_DEBUG("** [Emit] NotifyListUpdateRequest *****");
-        IMainWindow::GetMainWindow()->NotifyListUpdateRequest();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyListUpdateRequest();
     }
     return 0;
 }
@@ -546,7 +510,8 @@ int CModelInfo::SetModelPortInfoSfpStatus(const QByteArray &mac, int portNo, int
     }
     if (selected) {
         TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyConnectPortInfoUpdate();
     }
     return 0;
 }

@@ -13,7 +13,7 @@ namespace {
 
 bool IsSelectedDevice(const QByteArray &mac)
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window && window->GetSelectMACAddress() == mac;
 }
 
@@ -64,7 +64,8 @@ int CModelInfo::UpdateModelDataInfoLoopStatus(int code, const QByteArray &mac, i
     }
     if (changed && selected) {
         TESS_DEBUG("** [Emit] NotifyConnectPortInfoUpdate *****");
-        IMainWindow::GetMainWindow()->NotifyConnectPortInfoUpdate();
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyConnectPortInfoUpdate();
     }
     return 0;
 }

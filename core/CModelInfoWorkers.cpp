@@ -18,13 +18,13 @@ namespace {
 
 CNetworkManager *Manager()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkManager() : nullptr;
 }
 
 QByteArray SelectedMac()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetSelectMACAddress() : QByteArray();
 }
 
@@ -71,6 +71,17 @@ public:
           detail(new CModelDetailInfoUpdateThread(owner)), connect(new CModelConnectModelUpdateThread(owner)),
           controller(new CModelThreadController(owner))
     {
+    }
+
+    // One request to each of these workers that still exists.
+    template <class... Member>
+    void Request(int (CModelWorkerThread::*request)(), Member... members)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (CModelWorkerThread *thread : {static_cast<CModelWorkerThread *>(this->*members)...}) {
+            if (thread)
+                (thread->*request)();
+        }
     }
 
     CModelInfo *const owner;
@@ -149,13 +160,7 @@ int CModelInfo::StartAllThread()
 
 int CModelInfo::UpdateSelectModelInfo()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_workers->mutex);
-        if (m_workers->common)
-            m_workers->common->UpdateRequest();
-        if (m_workers->detail)
-            m_workers->detail->UpdateRequest();
-    }
+    m_workers->Request(&CModelWorkerThread::UpdateRequest, &WorkerThreads::common, &WorkerThreads::detail);
     if (CNetworkManager *manager = Manager())
         manager->StartIpAddrUpdateThread(SelectedMac());
     return 0;
@@ -167,13 +172,7 @@ int CModelInfo::NotifyUpdateInformationDevice()
     if (mac.size() != 6)
         return 0;
     SetModelUpdateTime(mac);
-    {
-        std::lock_guard<std::mutex> lock(m_workers->mutex);
-        if (m_workers->common)
-            m_workers->common->UpdateRequest();
-        if (m_workers->detail)
-            m_workers->detail->UpdateRequest();
-    }
+    m_workers->Request(&CModelWorkerThread::UpdateRequest, &WorkerThreads::common, &WorkerThreads::detail);
     if (CNetworkManager *manager = Manager()) {
         manager->StartVlanInfoUpdateThread(mac, GetModelDataInfoPortCnt(mac));
         manager->StartIpAddrUpdateThread(mac);
@@ -190,51 +189,32 @@ int CModelInfo::NotifyUpdateInformationDevice()
 
 int CModelInfo::RestartModelDetailInfoUpdateThread()
 {
-    std::lock_guard<std::mutex> lock(m_workers->mutex);
-    if (m_workers->detail)
-        m_workers->detail->UpdateRequest();
+    m_workers->Request(&CModelWorkerThread::UpdateRequest, &WorkerThreads::detail);
     return 0;
 }
 
 int CModelInfo::CancelModelCmnDetailInfoUpdateThread()
 {
-    std::lock_guard<std::mutex> lock(m_workers->mutex);
-    if (m_workers->common)
-        m_workers->common->StopRequest();
-    if (m_workers->detail)
-        m_workers->detail->StopRequest();
+    m_workers->Request(&CModelWorkerThread::StopRequest, &WorkerThreads::common, &WorkerThreads::detail);
     return 0;
 }
 
 int CModelInfo::CancelModelConnectModelUpdateThread()
 {
-    std::lock_guard<std::mutex> lock(m_workers->mutex);
-    if (m_workers->connect)
-        m_workers->connect->StopRequest();
+    m_workers->Request(&CModelWorkerThread::StopRequest, &WorkerThreads::connect);
     return 0;
 }
 
 int CModelInfo::NotifyAllUpdateIntervalChange()
 {
-    std::lock_guard<std::mutex> lock(m_workers->mutex);
-    if (m_workers->all)
-        m_workers->all->UpdateRequest();
+    m_workers->Request(&CModelWorkerThread::UpdateRequest, &WorkerThreads::all);
     return 0;
 }
 
 int CModelInfo::NotifyNetworkIFChange()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_workers->mutex);
-        if (m_workers->common)
-            m_workers->common->StopRequest();
-        if (m_workers->detail)
-            m_workers->detail->StopRequest();
-        if (m_workers->connect)
-            m_workers->connect->StopRequest();
-        if (m_workers->all)
-            m_workers->all->UpdateRequest();
-    }
+    m_workers->Request(&CModelWorkerThread::StopRequest, &WorkerThreads::common, &WorkerThreads::detail, &WorkerThreads::connect);
+    m_workers->Request(&CModelWorkerThread::UpdateRequest, &WorkerThreads::all);
     // They stop at their next flag test, at most one facade call away.
     for (;;) {
         {
@@ -251,19 +231,8 @@ int CModelInfo::NotifyNetworkIFChange()
 
 int CModelInfo::EndAllThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_workers->mutex);
-        if (m_workers->all)
-            m_workers->all->StopRequest();
-        if (m_workers->common)
-            m_workers->common->StopRequest();
-        if (m_workers->detail)
-            m_workers->detail->StopRequest();
-        if (m_workers->connect)
-            m_workers->connect->StopRequest();
-        if (m_workers->controller)
-            m_workers->controller->StopRequest();
-    }
+    m_workers->Request(&CModelWorkerThread::StopRequest, &WorkerThreads::all, &WorkerThreads::common, &WorkerThreads::detail,
+                       &WorkerThreads::connect, &WorkerThreads::controller);
     StopRequestDanteDevNameUpdateThread();
     return 0;
 }

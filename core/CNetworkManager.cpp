@@ -213,14 +213,13 @@ TopologyIndex *CNetworkManager::MemberIndex(const QList<ConnectInfo> *connects, 
 
 QList<ConnectInfo> CNetworkManager::SnapshotConnections()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CSnapshot *snapshot = window ? window->GetSnapshot() : nullptr;
+    CSnapshot *snapshot = IMainWindow::Ask(&IMainWindow::GetSnapshot, nullptr);
     return snapshot ? snapshot->GetSnapConnectInfoList() : QList<ConnectInfo>();
 }
 
 QByteArray CNetworkManager::SelectedMac()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetSelectMACAddress() : QByteArray();
 }
 
@@ -536,8 +535,7 @@ int CNetworkManager::IsVrd1Model(const QString &modelName)
 
 int CNetworkManager::DeleteConnectInfoListLostCntOver()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    const int limit = window ? window->GetMoniNumTimeLossDetectSlave() : 3;
+    const int limit = IMainWindow::Ask(&IMainWindow::GetMoniNumTimeLossDetectSlave, 3);
     int mask = 0;
 
     TopologyLock lock(*this);
@@ -1004,7 +1002,7 @@ int CNetworkManager::SendNotifyRequest(int mask, QString reason)
         mask |= kNotifyNetworkState;
         reason += QLatin1String(" Regist Dante.");
     }
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     if (!window)
         return 0;
     const QByteArray text = reason.toUtf8();

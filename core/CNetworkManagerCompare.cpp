@@ -144,13 +144,13 @@ void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pa
 
 CModelInfo *WindowModelInfo()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetModelInfo() : nullptr;
 }
 
 CSnapshot *WindowSnapshot()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetSnapshot() : nullptr;
 }
 

@@ -32,7 +32,7 @@ bool IsCompareCautionCode(int code)
 
 CSnapshot *WindowSnapshot()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetSnapshot() : nullptr;
 }
 

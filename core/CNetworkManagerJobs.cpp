@@ -24,8 +24,7 @@ int CNetworkManager::StartVlanInfoUpdateThread(const QByteArray &mac, int portCo
     }
     unsigned char raw[6];
     std::memcpy(raw, mac.constData(), 6);
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
+    CNetworkController *facade = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (facade && facade->IsVlanModel(raw)) {
         std::function<CNetmngWorkerThread *()> create = [&mac, portCount]() -> CNetmngWorkerThread * {
             return new CVlanInfoUpdateThread(mac, portCount);
@@ -34,7 +33,7 @@ int CNetworkManager::StartVlanInfoUpdateThread(const QByteArray &mac, int portCo
     }
     // A model without VLANs needs no job: every port says so at once.
     const VlanIdInfo none(CVlanInfoUpdateThread::kNoVlanId, 0);
-    if (CModelInfo *store = window ? window->GetModelInfo() : nullptr)
+    if (CModelInfo *store = IMainWindow::Ask(&IMainWindow::GetModelInfo, nullptr))
         store->UpdateModelVlanInfo(mac, CVlanInfoUpdateThread::PlaceholderList(portCount, &none));
     return 0;
 }

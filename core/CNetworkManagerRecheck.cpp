@@ -39,7 +39,7 @@ bool IsPortCautionCode(int code)
 
 CNetworkController *Controller()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkController() : nullptr;
 }
 

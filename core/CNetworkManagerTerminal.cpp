@@ -19,13 +19,13 @@ using Lock = std::lock_guard<COrderedMutex>;
 
 CNetworkController *Facade()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkController() : nullptr;
 }
 
 CModelInfo *Store()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetModelInfo() : nullptr;
 }
 

@@ -27,16 +27,15 @@ void CNetworkMonitorThread::run()
 {
     qint64 periodMs = 0;
     QElapsedTimer timer;
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
-    CNetworkController *controller = window ? window->GetNetworkController() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
+    CNetworkController *controller = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (m_stop || !manager || !controller) {
         ClearStopFlag();
         return;
     }
     while (!m_stop) {
         if (m_restart.exchange(false)) {
-            periodMs = qint64(window->GetMoniTimeIntSlave()) * 1000;
+            periodMs = qint64(IMainWindow::Ask(&IMainWindow::GetMoniTimeIntSlave, 3)) * 1000;
             TESS_DEBUG("-> [Send] NetworkSearch Request ------------------------------------------>");
             controller->NetworkSearch();
             timer.start();
@@ -58,9 +57,8 @@ void CNetworkMonitorThread::run()
 
 int CNetworkMonitorThread::ProcNetworkSearchReply()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
-    CNetworkController *controller = window ? window->GetNetworkController() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
+    CNetworkController *controller = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (!manager || !controller)
         return -1;
     int mask = 0;

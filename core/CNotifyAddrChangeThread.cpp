@@ -17,7 +17,6 @@ void CNotifyAddrChangeThread::RequestStop()
 
 void CNotifyAddrChangeThread::run()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
     while (!m_watch.IsCancelled()) {
         if (!m_watch.Open()) {
             m_watch.Sleep(kRetryMs);
@@ -33,6 +32,7 @@ void CNotifyAddrChangeThread::run()
                 m_watch.Sleep(kRetryMs);
                 break;
             }
+            const auto window = IMainWindow::GetMainWindow();
             for (int i = 0; i < changes && window; ++i)
                 window->NotifyIpAddrTebleUpdate();
         }

@@ -17,9 +17,8 @@ int CPortInfoUpdateThread::GetPortInfo()
 {
     if (m_mac.size() != 6)
         return -1;
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CModelInfo *store = window ? window->GetModelInfo() : nullptr;
-    CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
+    CModelInfo *store = IMainWindow::Ask(&IMainWindow::GetModelInfo, nullptr);
+    CNetworkController *facade = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (!store || !facade)
         return -1;
     static const char *const kName = "CPortInfoUpdateThread::GetPortInfo";

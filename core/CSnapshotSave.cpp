@@ -29,8 +29,7 @@ int DeleteEvent(int code)
 // the comparison with the new one raises its own.
 int DeleteCompareCautions()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
     return manager ? manager->DeleteNetworkCautionInfoListSnapEvent(nullptr) : 0;
 }
 
@@ -43,7 +42,7 @@ int RecomputeComparison()
 void EmitSaveComplete()
 {
     TESS_DEBUG("** [Emit] NotifySnapshotFileSaveComplete *****");
-    if (IMainWindow *window = IMainWindow::GetMainWindow())
+    if (const auto window = IMainWindow::GetMainWindow())
         window->NotifySnapshotFileSaveComplete();
 }
 

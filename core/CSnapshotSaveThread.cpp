@@ -96,8 +96,7 @@ int CSnapshotSaveThread::ExecNetworkUpdate()
         m_connectList.clear();
         m_termList.clear();
     }
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
     QList<ConnectInfo> connects;
     if (manager)
         manager->GetConnectInfoList(connects);
@@ -126,8 +125,7 @@ int CSnapshotSaveThread::ExecNetworkUpdate()
 int CSnapshotSaveThread::UpdateTermConnectInfo(QList<QByteArray> &parentsDone, QList<ConnectInfo> &connects,
                                                QList<TermConnectInfo> &terms)
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr;
+    CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
     const QList<ConnectInfo> walk = connects;
     for (const ConnectInfo &c : walk) {
         if (m_stop)

@@ -12,7 +12,7 @@ namespace {
 
 CModelInfo *Store()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetModelInfo() : nullptr;
 }
 
@@ -56,9 +56,8 @@ int CVlanInfoUpdateThread::GetVlanInfo()
 {
     if (m_mac.size() != 6)
         return -1;
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    CModelInfo *store = window ? window->GetModelInfo() : nullptr;
-    CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
+    CModelInfo *store = IMainWindow::Ask(&IMainWindow::GetModelInfo, nullptr);
+    CNetworkController *facade = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (!store || !facade)
         return -1;
     unsigned char raw[6];

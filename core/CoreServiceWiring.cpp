@@ -8,13 +8,13 @@ namespace {
 
 CModelInfo *Store()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetModelInfo() : nullptr;
 }
 
 CNetworkManager *Manager()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkManager() : nullptr;
 }
 

@@ -134,7 +134,7 @@ bool MacLess(const QByteArray &a, const QByteArray &b)
 QByteArray GetNetworkIFMacAddress()
 {
     QByteArray mac;
-    if (IMainWindow *window = IMainWindow::GetMainWindow())
+    if (const auto window = IMainWindow::GetMainWindow())
         window->GetNetworkIFMacAddress(mac);
     return mac;
 }

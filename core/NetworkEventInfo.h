@@ -1,53 +1,22 @@
 #pragma once
 
-#include "MacPortInfo.h"
+#include "NetworkEntryInfo.h"
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QList>
 #include <QString>
 
-#include <algorithm>
-
 // One history entry: something that happened on the network.
-class NetworkEventInfo
+class NetworkEventInfo : public NetworkEntryInfo
 {
 public:
     NetworkEventInfo() = default;
     NetworkEventInfo(QDateTime dateTime, int kind, QByteArray mac, QByteArray subMac, QList<int> portList,
                      MacPortInfo macPort, int queueNo, QString message)
-        : m_dateTime(dateTime), m_kind(kind), m_mac(mac), m_subMac(subMac), m_portList(portList),
-          m_macPort(macPort), m_queueNo(queueNo), m_message(message)
+        : NetworkEntryInfo(dateTime, kind, mac, subMac, portList, macPort, queueNo), m_message(message)
     {
     }
 
-    QDateTime GetDateTime() const { return m_dateTime; }
-    void SetDateTime(const QDateTime &dateTime) { m_dateTime = dateTime; }
-    int GetKind() const { return m_kind; }
-    void SetKind(int kind) { m_kind = kind; }
-    QByteArray GetMacAddr() const { return m_mac; }
-    QByteArray GetSubMacAddr() const { return m_subMac; }
-    QList<int> GetPortList() const { return m_portList; }
-    void SetPortList(const QList<int> &ports) { m_portList = ports; }
-    int GetPortCount() const { return m_portList.size(); }
-    bool IsExistPort(int port) const { return m_portList.contains(port); }
-    void AddPort(int port)
-    {
-        m_portList.append(port);
-        std::sort(m_portList.begin(), m_portList.end());
-    }
-    void DelPort(int port) { m_portList.removeAll(port); }
-    MacPortInfo GetMacPortInfo() const { return m_macPort; }
-    int GetQueueNo() const { return m_queueNo; }
     QString GetMessage() const { return m_message; }
 
 private:
-    QDateTime m_dateTime;
-    int m_kind = 0;
-    QByteArray m_mac;
-    QByteArray m_subMac;
-    QList<int> m_portList;   // ascending; empty in an entry that ends a condition
-    MacPortInfo m_macPort;
-    int m_queueNo = 0;
     QString m_message;
 };

@@ -9,7 +9,7 @@ namespace {
 // Null while no window or no store exists yet (start-up, tests).
 CModelInfo *ModelInfo()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     return window ? window->GetModelInfo() : nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 class CModelInfo;
 class CNetworkController;
@@ -25,11 +27,23 @@ class IMainWindow
 public:
     virtual ~IMainWindow() = default;
 
+    class Ref;
+
     // The process-wide window pointer, set by the window's constructor and
-    // cleared by its destructor before anything it owns goes, so that a
-    // thread left running at exit finds null instead of a destroyed window.
-    static IMainWindow *GetMainWindow() { return s_mainWindow.load(); }
-    static void SetMainWindow(IMainWindow *window) { s_mainWindow.store(window); }
+    // cleared by its destructor before anything it owns goes. A look-up hands
+    // out a Ref that holds a use of the window while it lives, and clearing
+    // (or replacing) the pointer waits until the uses taken before it have
+    // ended, so a thread still running at exit either finds null or finishes
+    // its call on a window that is still whole. Keep a Ref only around the
+    // calls on the window: they never block, so the wait is a short one.
+    static Ref GetMainWindow();
+    static void SetMainWindow(IMainWindow *window);
+    // Clears the pointer if it is still this window's.
+    static void ClearMainWindow(IMainWindow *window);
+    // One question to the window, or `fallback` when there is none; the use
+    // ends with the call, so a thread that goes on working holds none.
+    template <class R, class F>
+    static R Ask(R (IMainWindow::*question)(), F fallback);
 
     virtual CModelInfo *GetModelInfo() = 0;
     virtual CNetworkController *GetNetworkController() = 0;
@@ -62,5 +76,70 @@ public:
     static constexpr int kNoAdapterMac = 0x10000001;
 
 private:
+    static void WaitForUses();
+
     static inline std::atomic<IMainWindow *> s_mainWindow{nullptr};
+    static inline std::atomic<int> s_uses{0};
 };
+
+// A use of the window: null when there is no window. Neither copied nor
+// moved, so a use cannot outlive the scope that took it.
+class IMainWindow::Ref
+{
+public:
+    Ref()
+    {
+        // Counted before the pointer is read, and the clearing stores null
+        // before it reads the count (both sequentially consistent): either
+        // this look-up finds null, or the clearing sees its use and waits.
+        s_uses.fetch_add(1);
+        m_window = s_mainWindow.load();
+        if (!m_window)
+            s_uses.fetch_sub(1);
+    }
+    ~Ref()
+    {
+        if (m_window)
+            s_uses.fetch_sub(1);
+    }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+
+    explicit operator bool() const { return m_window != nullptr; }
+    IMainWindow *operator->() const { return m_window; }
+    IMainWindow *get() const { return m_window; }
+
+private:
+    IMainWindow *m_window = nullptr;
+};
+
+inline IMainWindow::Ref IMainWindow::GetMainWindow() { return Ref(); }
+
+template <class R, class F>
+R IMainWindow::Ask(R (IMainWindow::*question)(), F fallback)
+{
+    const Ref window = GetMainWindow();
+    return window ? (window.get()->*question)() : R(fallback);
+}
+
+inline void IMainWindow::SetMainWindow(IMainWindow *window)
+{
+    IMainWindow *old = s_mainWindow.exchange(window);
+    if (old && old != window)
+        WaitForUses();
+}
+
+inline void IMainWindow::ClearMainWindow(IMainWindow *window)
+{
+    IMainWindow *expected = window;
+    if (s_mainWindow.compare_exchange_strong(expected, nullptr))
+        WaitForUses();
+}
+
+// A use taken after the change holds the new pointer, or none; those of the
+// old one end with their call.
+inline void IMainWindow::WaitForUses()
+{
+    while (s_uses.load() != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}

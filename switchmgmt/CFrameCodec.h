@@ -10,6 +10,8 @@ class CFrameCodec
 public:
     // Every encoded message fills at least the minimum Ethernet payload.
     static constexpr int MinPayload = 46;
+    // The most payload bytes of one frame that are sent or read.
+    static constexpr int MaxPayload = 1600;
 
     // Writes `message` into `buffer` (room for `capacity` bytes) and stores the
     // bytes written in *outLength. Returns 0; 2 for a null buffer or length, a

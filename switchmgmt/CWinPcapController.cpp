@@ -44,7 +44,7 @@ int CWinPcapController::SendMessage(ManagementMessage &message, const unsigned c
     message.version = MessageVersionBase;
     message.sequence = useGiven ? givenSequence : NextSequence();
     // Without an adapter MAC the source stays zero and the frame send fails.
-    if (IMainWindow *window = IMainWindow::GetMainWindow())
+    if (const auto window = IMainWindow::GetMainWindow())
         window->GetNetworkIFMacAddressRaw(message.source);
     std::memmove(message.destination, destination, MacLength);
 
@@ -249,9 +249,12 @@ int CWinPcapController::NetworkSearch()
     message.type = PduSearchRequest;
     SearchRequestBody &body = message.body.searchRequest;
     body.value = SearchValue;
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    if (!window || window->GetNetworkIFMacAddressRaw(body.mac) != 0)
+    if (const auto window = IMainWindow::GetMainWindow()) {
+        if (window->GetNetworkIFMacAddressRaw(body.mac) != 0)
+            return -1;
+    } else {
         return -1;
+    }
     body.count = 0;
     unsigned char group[MacLength];
     ManagementGroupAddress(ManagementGroupToSwitches, group);
@@ -275,7 +278,7 @@ int CWinPcapController::GetNetworkSearchReply(ManagementMessage &message)
 void CWinPcapController::ReopenCapture(bool keepIfOpenOnChosen)
 {
     std::lock_guard<std::mutex> lock(m_linkMutex);
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const auto window = IMainWindow::GetMainWindow();
     const QByteArray deviceName = window ? window->GetNetworkIFDeviceName() : QByteArray();
     if (keepIfOpenOnChosen && !deviceName.isEmpty() && m_nif.CaptureDevice() == deviceName)
         return;

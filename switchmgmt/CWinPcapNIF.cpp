@@ -207,19 +207,20 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     if (!payload || length < 0 || length > MaxPayload)
         return 0x50000001;
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    IMainWindow *window = IMainWindow::GetMainWindow();
-    if (!window)
-        return -1;
     unsigned char frame[kHeaderLength + MaxPayload];
     ManagementGroupAddress(ManagementGroupToSwitches, frame);
-    if (window->GetNetworkIFMacAddressRaw(frame + 6) != 0)
+    QByteArray deviceName;
+    {
+        const auto window = IMainWindow::GetMainWindow();
+        if (!window || window->GetNetworkIFMacAddressRaw(frame + 6) != 0)
+            return -1;
+        deviceName = window->GetNetworkIFDeviceName();
+    }
+    if (deviceName.isEmpty())
         return -1;
     frame[12] = ManagementEtherType[0];
     frame[13] = ManagementEtherType[1];
     std::memcpy(frame + kHeaderLength, payload, size_t(length));
-    const QByteArray deviceName = window->GetNetworkIFDeviceName();
-    if (deviceName.isEmpty())
-        return -1;
 
     // A handle of its own, separate from the receive handle; kept open between
     // sends (opening one costs far more than a request's round trip) and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CFrameCodec.h"
 #include "ManagementMessage.h"
 #include "PcapDeviceInfo.h"
 #include "PendingRequest.h"
@@ -24,7 +25,7 @@ typedef struct pcap pcap_t;
 class CWinPcapNIF
 {
 public:
-    static constexpr int MaxPayload = 1600;
+    static constexpr int MaxPayload = CFrameCodec::MaxPayload;
     // Bounds that keep a host flooding the segment from eating the memory.
     static constexpr int MaxSearchReplies = 4096;
 

@@ -10,3 +10,14 @@ int FindNetworkIF(const QList<NetworkIFInfo> &list, const QString &deviceName, c
     }
     return -1;
 }
+
+int FindSavedNetworkIF(const QList<NetworkIFInfo> &list, const QString &savedName, const QByteArray &savedMac)
+{
+    if (!savedName.isEmpty())
+        return FindNetworkIF(list, savedName, savedMac);
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).macAddress == savedMac)
+            return i;
+    }
+    return -1;
+}

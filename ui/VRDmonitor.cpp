@@ -8,6 +8,7 @@
 #include "CoreServiceWiring.h"
 #include "DebugLog.h"
 #include "FolderPath.h"
+#include "NetworkIFMatch.h"
 #include "SingleInstance.h"
 #include "WindowModelStore.h"
 
@@ -148,13 +149,7 @@ int VRDmonitor::StartMonitoring()
     m_networkManager.load()->StartAllThread();
 
     SetNetworkIFComboBox(list);
-    int found = -1;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).macAddress == m_savedNetworkIF) {
-            found = i;
-            break;
-        }
-    }
+    const int found = FindSavedNetworkIF(list, m_savedNetworkIFName, m_savedNetworkIF);
     if (found >= 0) {
         {
             const QSignalBlocker blocker(ui.comboBoxNetworkIF);
@@ -341,16 +336,14 @@ VRDmonitor::~VRDmonitor()
         mask = PollThreadsEnded(mask);
     }
 
-    // From here on no thread finds the window; one that took the pointer just
-    // before gets a moment to finish its call.
-    if (IMainWindow::GetMainWindow() == this)
-        IMainWindow::SetMainWindow(nullptr);
+    // From here on no thread finds the window, and one that found it just
+    // before has finished its call when this returns.
+    IMainWindow::ClearMainWindow(this);
     if (mask != kAllThreadsEnded) {
         // Deleting what a running thread uses would crash the exit, and
         // waiting for it would hang it; leaving it to the process end does
         // neither.
         TESS_DEBUG("threads still run (0x%04X); the monitoring objects are left to the exit", mask);
-        QThread::msleep(kClosePollMs);
         LeaveToExit(m_modelInfo.exchange(nullptr));
         LeaveToExit(m_networkManager.exchange(nullptr));
         LeaveToExit(m_snapshot.exchange(nullptr));
@@ -391,6 +384,7 @@ int VRDmonitor::readSettings()
     m_geometry = settings.value(QStringLiteral("geometry")).toByteArray();
     m_windowState = settings.value(QStringLiteral("windowState")).toByteArray();
     m_savedNetworkIF = settings.value(QStringLiteral("NetworkIF")).toByteArray();
+    m_savedNetworkIFName = settings.value(QStringLiteral("NetworkIFName")).toString();
     ui.splitter->setSizes({settings.value(QStringLiteral("splitter1"), 280).toInt(),
                            settings.value(QStringLiteral("splitter2"), 905).toInt()});
     ui.splitter_2->setSizes({settings.value(QStringLiteral("splitter3"), 180).toInt(),
@@ -420,6 +414,9 @@ int VRDmonitor::writeSettings()
     settings.setValue(QStringLiteral("NetworkIF"),
                       current >= 0 ? ui.comboBoxNetworkIF->itemData(current, Qt::UserRole).toByteArray()
                                    : QByteArray());
+    // Beside the MAC, which a VLAN, a bridge or a bond shares with its parent.
+    settings.setValue(QStringLiteral("NetworkIFName"),
+                      current >= 0 ? ui.comboBoxNetworkIF->itemData(current, Qt::UserRole + 1).toString() : QString());
     const QList<int> sizes1 = ui.splitter->sizes();
     const QList<int> sizes2 = ui.splitter_2->sizes();
     settings.setValue(QStringLiteral("splitter1"), sizes1.value(0));
@@ -512,7 +509,8 @@ void VRDmonitor::SetSlaveSettingDialogObject(SlaveSettingDialog *dialog, QObject
 
 void VRDmonitor::EmitFwUpdateStatus(SlaveSettingDialog *dialog, int status)
 {
-    auto *window = dynamic_cast<VRDmonitor *>(IMainWindow::GetMainWindow());
+    const auto seam = IMainWindow::GetMainWindow();
+    auto *window = dynamic_cast<VRDmonitor *>(seam.get());
     if (!window || !dialog)
         return;
     // The store's copy of the pointer may be stale by now: emit only on the

@@ -230,6 +230,7 @@ private:
     QByteArray m_windowState;
     bool m_compTargetDevice = true;
     QByteArray m_savedNetworkIF;
+    QString m_savedNetworkIFName;   // capture device name; empty in older files
     QByteArray m_prevNetworkIFMacAddress;
     QString m_prevNetworkIFDeviceName;
     int m_networkIFIndex = -1;

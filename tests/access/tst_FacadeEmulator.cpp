@@ -4,13 +4,7 @@
 // switch layer, and start, stop and destruction while requests are in
 // flight. Needs root (network namespaces, capture).
 
-#include "CModelInfo.h"
-#include "CNetworkController.h"
-#include "CWinPcapController.h"
-#include "FakeMainWindow.h"
-#include "NetnsVethPair.h"
-#include "ParameterCatalogue.h"
-#include "SwitchEmulatorProcess.h"
+#include "EmulatorRig.h"
 #include "TestSkip.h"
 #include "VlanIdInfo.h"
 
@@ -40,11 +34,9 @@ QByteArray Bytes(const unsigned char *p, int n) { return QByteArray(reinterpret_
 
 // The facade with its link controller in reach: a raw get shows the switch's
 // reply status, which the text getters fold into their result.
-class WireFacade : public CNetworkController
+class WireFacade : public RigFacade
 {
 public:
-    using CNetworkController::Link;
-
     // One get of "system-name" from a switch, as a worker's getter makes it.
     int GetSystemNameRaw(const QByteArray &mac, ParamResponse *response = nullptr)
     {
@@ -218,23 +210,22 @@ private:
         return events;
     }
 
-    NetnsVethPair m_pair{QStringLiteral("fac")};
-    SwitchEmulatorProcess m_emulator;
-    std::unique_ptr<FakeMainWindow> m_window;
-    std::unique_ptr<CModelInfo> m_modelInfo;
-    std::unique_ptr<WireFacade> m_facade;
+    EmulatorRig m_rig{QStringLiteral("fac")};
+    NetnsVethPair &m_pair = m_rig.pair;
+    SwitchEmulatorProcess &m_emulator = m_rig.emulator;
+    FakeMainWindow *const m_window = &m_rig.window;
+    CModelInfo *m_modelInfo = nullptr;
+    WireFacade *m_facade = nullptr;   // the rig's
 
 private slots:
     void initTestCase()
     {
         RequireRootOrSkip();
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
-        m_window = std::make_unique<FakeMainWindow>();
-        m_window->SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
-        m_modelInfo = std::make_unique<CModelInfo>();
-        m_window->SetModelInfo(m_modelInfo.get());
+        auto facade = std::make_unique<WireFacade>();
+        m_facade = facade.get();
+        QVERIFY2(m_rig.Start(7, &error, false, std::move(facade)), qPrintable(error));
+        m_modelInfo = m_rig.info.get();
         // Switches 1 to 3 are known to the store; switch 4 is not; 5 to 7
         // are of the other capability families.
         for (int i = 1; i <= 3; ++i)
@@ -242,26 +233,13 @@ private slots:
         m_modelInfo->SetModelDataModelName(Sw(5), QStringLiteral("KMT420-8PoE"));
         m_modelInfo->SetModelDataModelName(Sw(6), QStringLiteral("HTQ50"));
         m_modelInfo->SetModelDataModelName(Sw(7), QStringLiteral("KMT430-8G"));
-        m_facade = std::make_unique<WireFacade>();
-        m_window->SetNetworkController(m_facade.get());
-        // The window's start-up order.
-        QCOMPARE(m_facade->ClearSwitchData(), 0);
-        QCOMPARE(m_facade->Start(), 0);
-        QCOMPARE(m_facade->ChangeNetworkIF(), 0);
-        // The adapter watch's first pass reopens the capture once, and on a
-        // loaded machine that pass can fall at any moment of the start-up:
-        // wait for that pass, then for the reopened capture.
-        QTRY_VERIFY_WITH_TIMEOUT(m_facade->Link().AdapterWatchPasses() >= 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_facade->Link().Link().IsCaptureOpen(), 3000);
     }
 
     void cleanupTestCase()
     {
-        m_facade.reset();
-        m_modelInfo.reset();
-        m_window.reset();
-        m_emulator.Stop();
-        m_pair.Remove();
+        m_facade = nullptr;
+        m_modelInfo = nullptr;
+        m_rig.Stop();
     }
 
     void init()
@@ -587,7 +565,8 @@ private slots:
 
         const auto destroy = Clock::now();
         m_window->SetNetworkController(nullptr);
-        m_facade.reset();
+        m_facade = nullptr;
+        m_rig.facade.reset();
         QVERIFY(MsSince(destroy) < 1500);
 
         // Destruction of a running facade, without Stop, while the receive

@@ -156,7 +156,9 @@ private slots:
             QCOMPARE(p.GetSpeed(), 6);
             QCOMPARE(p.GetRxLevel(), 0);
         }
-        QVERIFY(log.Count(QStringLiteral("** [Emit] NotifyConnectPortInfoUpdate *****")) >= 3);
+        // The third pass tells the window once its port records are all
+        // written, a moment after the levels show.
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count(QStringLiteral("** [Emit] NotifyConnectPortInfoUpdate *****")) >= 3, 2000);
         info.CancelModelCmnDetailInfoUpdateThread();
         // Port 3 up again for the next row's switch.
         QVERIFY(m_rig.SetInt(sw, "status-port-speed", 3, 6));

@@ -5,14 +5,10 @@
 // mask within 3000 ms.
 // Needs root.
 
-#include "CModelInfo.h"
-#include "CNetworkController.h"
 #include "CNetworkManager.h"
-#include "FakeMainWindow.h"
-#include "MacAddress.h"
 #include "DebugLines.h"
-#include "NetnsVethPair.h"
-#include "SwitchEmulatorProcess.h"
+#include "EmulatorRig.h"
+#include "MacAddress.h"
 #include "TestSkip.h"
 
 #include <QElapsedTimer>
@@ -35,11 +31,10 @@ private:
     static constexpr qint64 kShutdownLimitMs = 3000;
 #endif
 
-    NetnsVethPair m_pair{QStringLiteral("nme")};
-    SwitchEmulatorProcess m_emulator;
+    EmulatorRig m_rig{QStringLiteral("nme")};
 
-    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
-    static QByteArray Sw(int i) { return SwitchEmulatorProcess::SwitchMac(i); }
+    void Emu(const QString &command) { QVERIFY2(m_rig.Emu(command), qPrintable(command)); }
+    static QByteArray Sw(int i) { return EmulatorRig::MakerSwitchMac(i); }
     static QString Text(const QByteArray &mac) { return MacBytesToText(mac); }
 
 private slots:
@@ -47,39 +42,27 @@ private slots:
     {
         RequireRootOrSkip();
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY2(m_rig.Start(3, &error), qPrintable(error));
     }
 
-    void cleanupTestCase()
-    {
-        m_emulator.Stop();
-        m_pair.Remove();
-    }
+    void cleanupTestCase() { m_rig.Stop(); }
 
     void findsDropsAndShutsDown()
     {
         // PC - sw1 port 1; sw1 port 8 - sw2 port 1; sw2 port 8 - sw3 port 1.
-        Emu(QStringLiteral("switches 3"));
         Emu(QStringLiteral("model 1 VRD1-16"));
         Emu(QStringLiteral("ports 1 16"));
-        Emu(QStringLiteral("neighbour 1 1 %1").arg(Text(m_pair.HostMac())));
+        Emu(QStringLiteral("neighbour 1 1 %1").arg(Text(m_rig.pair.HostMac())));
         Emu(QStringLiteral("neighbour 1 8 %1").arg(Text(Sw(2))));
         Emu(QStringLiteral("neighbour 2 1 %1").arg(Text(Sw(1))));
         Emu(QStringLiteral("neighbour 2 8 %1").arg(Text(Sw(3))));
         Emu(QStringLiteral("neighbour 3 1 %1").arg(Text(Sw(2))));
 
         DebugLines log;
-        FakeMainWindow window;
-        window.SetNetworkIF(m_pair.HostInterface().toLatin1(), m_pair.HostMac());
+        FakeMainWindow &window = m_rig.window;
         window.SetBasicSettings(2, 2, 1800);
-        CModelInfo store;
-        window.SetModelInfo(&store);
-        auto facade = std::make_unique<CNetworkController>();
-        window.SetNetworkController(facade.get());
-        QCOMPARE(facade->ClearSwitchData(), 0);
-        QCOMPARE(facade->Start(), 0);
-        QCOMPARE(facade->ChangeNetworkIF(), 0);
+        CModelInfo &store = *m_rig.info;
+        RigFacade *facade = m_rig.facade.get();
         auto manager = std::make_unique<CNetworkManager>();
         window.SetNetworkManager(manager.get());
         QCOMPARE(manager->StartAllThread(), 0);
@@ -144,9 +127,6 @@ private slots:
 
         window.SetNetworkManager(nullptr);
         manager.reset();
-        window.SetNetworkController(nullptr);
-        facade.reset();
-        window.SetModelInfo(nullptr);
         CNetworkManager::ResetClosingFlag();
         Emu(QStringLiteral("fault * none"));
     }

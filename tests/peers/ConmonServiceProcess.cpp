@@ -1,8 +1,6 @@
 #include "ConmonServiceProcess.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
 
 ConmonServiceProcess::~ConmonServiceProcess() { Stop(); }
 
@@ -29,11 +27,9 @@ bool ConmonServiceProcess::Start(quint16 port, QString *error, const QString &ne
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    m_logPath = m_dir.filePath(QStringLiteral("conmon-service.log"));
-    QFile(m_logPath).open(QIODevice::WriteOnly | QIODevice::Truncate);
-    m_logMark = 0;
+    m_log.Reset(m_dir.filePath(QStringLiteral("conmon-service.log")));
     m_pending.clear();
-    const QStringList args = {QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), m_logPath};
+    const QStringList args = {QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), m_log.Path()};
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (netns.isEmpty())
         m_process.start(QStringLiteral(TESS_CONMON_SERVICE_PATH), args);
@@ -79,38 +75,3 @@ bool ConmonServiceProcess::Command(const QString &line, QString *answer)
     return got && reply == "ok";
 }
 
-QStringList ConmonServiceProcess::Log() const
-{
-    QFile f(m_logPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    f.seek(m_logMark);
-    QStringList lines;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (!l.isEmpty())
-            lines << QString::fromUtf8(l);
-    return lines;
-}
-
-int ConmonServiceProcess::Count(const QRegularExpression &pattern) const
-{
-    int n = 0;
-    for (const QString &l : Log())
-        if (pattern.match(l).hasMatch())
-            ++n;
-    return n;
-}
-
-bool ConmonServiceProcess::WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (Count(pattern) < count) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void ConmonServiceProcess::MarkLog() { m_logMark = QFile(m_logPath).size(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerLogFile.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -26,18 +28,20 @@ public:
     // Sends one command and waits for its answer; false unless it is "ok".
     bool Command(const QString &line, QString *answer = nullptr);
 
-    QStringList Log() const;
-    int Count(const QRegularExpression &pattern) const;
-    bool WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const;
-    void MarkLog();
+    QStringList Log() const { return m_log.Lines(); }
+    int Count(const QRegularExpression &pattern) const { return m_log.Count(pattern); }
+    bool WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const
+    {
+        return m_log.WaitFor(pattern, count, timeoutMs);
+    }
+    void MarkLog() { m_log.Mark(); }
 
 private:
     bool ReadLine(QByteArray *line, int timeoutMs);
 
     QProcess m_process;
     QTemporaryDir m_dir;
-    QString m_logPath;
-    qint64 m_logMark = 0;
+    PeerLogFile m_log;
     QByteArray m_pending;
     quint16 m_port = 0;
 };

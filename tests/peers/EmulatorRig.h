@@ -39,8 +39,11 @@ public:
         return QByteArray::fromHex(QByteArray(TESS_MAKER_OUI_1) + QByteArray::number(0x200000 + n, 16).right(6));
     }
 
-    // `switches` emulated switches, numbered from 1, answering as MakerSwitchMac.
-    bool Start(int switches, QString *error)
+    // `switches` emulated switches, numbered from 1, answering as
+    // MakerSwitchMac, or with `makerMacs` false as the emulator's own
+    // SwitchEmulatorProcess::SwitchMac. `custom`: a facade to start in place
+    // of a plain one.
+    bool Start(int switches, QString *error, bool makerMacs = true, std::unique_ptr<RigFacade> custom = {})
     {
         QStandardPaths::setTestModeEnabled(true);
         if (!pair.Create(error) || !emulator.Start(pair, error))
@@ -48,11 +51,11 @@ public:
         window.SetNetworkIF(pair.HostInterface().toLatin1(), pair.HostMac());
         info = std::make_unique<CModelInfo>();
         window.SetModelInfo(info.get());
-        facade = std::make_unique<RigFacade>();
+        facade = custom ? std::move(custom) : std::make_unique<RigFacade>();
         window.SetNetworkController(facade.get());
         if (!Emu(QStringLiteral("switches %1").arg(switches)))
             return Fail(error, "switches");
-        for (int i = 1; i <= switches; ++i) {
+        for (int i = 1; makerMacs && i <= switches; ++i) {
             if (!Emu(QStringLiteral("mac %1 %2").arg(i).arg(SwitchEmulatorProcess::MacText(MakerSwitchMac(i)))))
                 return Fail(error, "mac");
         }

@@ -3,8 +3,6 @@
 #include "NetnsVethPair.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
 
 SwitchEmulatorProcess::~SwitchEmulatorProcess() { Stop(); }
 
@@ -14,14 +12,12 @@ bool SwitchEmulatorProcess::Start(const NetnsVethPair &pair, QString *error)
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    m_logPath = m_dir.filePath(QStringLiteral("emulator.log"));
-    QFile(m_logPath).open(QIODevice::WriteOnly | QIODevice::Truncate);
-    m_logMark = 0;
+    m_log.Reset(m_dir.filePath(QStringLiteral("emulator.log")));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("ip"),
                     {QStringLiteral("netns"), QStringLiteral("exec"), pair.Namespace(),
                      QStringLiteral(TESS_SWITCH_EMULATOR_PATH), QStringLiteral("--if"), pair.PeerInterface(),
-                     QStringLiteral("--log"), m_logPath});
+                     QStringLiteral("--log"), m_log.Path()});
     if (!m_process.waitForStarted(5000)) {
         *error = QStringLiteral("emulator did not start: %1").arg(m_process.errorString());
         return false;
@@ -80,41 +76,6 @@ bool SwitchEmulatorProcess::Command(const QString &line, QString *answer)
     return reply == QLatin1String("ok");
 }
 
-QStringList SwitchEmulatorProcess::Log() const
-{
-    QFile f(m_logPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    f.seek(m_logMark);
-    QStringList lines;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (!l.isEmpty())
-            lines << QString::fromUtf8(l);
-    return lines;
-}
-
-int SwitchEmulatorProcess::Count(const QRegularExpression &pattern) const
-{
-    int n = 0;
-    for (const QString &l : Log())
-        if (pattern.match(l).hasMatch())
-            ++n;
-    return n;
-}
-
-bool SwitchEmulatorProcess::WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (Count(pattern) < count) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void SwitchEmulatorProcess::MarkLog() { m_logMark = QFile(m_logPath).size(); }
 
 QByteArray SwitchEmulatorProcess::SwitchMac(int index)
 {

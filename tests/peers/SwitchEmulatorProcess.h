@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerLogFile.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,12 +25,15 @@ public:
     // Sends one command and waits for its answer; false unless it is "ok".
     bool Command(const QString &line, QString *answer = nullptr);
 
-    QStringList Log() const;
-    int Count(const QRegularExpression &pattern) const;
+    QStringList Log() const { return m_log.Lines(); }
+    int Count(const QRegularExpression &pattern) const { return m_log.Count(pattern); }
     // Waits until at least `count` log lines match.
-    bool WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const;
+    bool WaitFor(const QRegularExpression &pattern, int count, int timeoutMs) const
+    {
+        return m_log.WaitFor(pattern, count, timeoutMs);
+    }
     // Forgets the log so far: later Log/Count/WaitFor see only new lines.
-    void MarkLog();
+    void MarkLog() { m_log.Mark(); }
 
     // The MAC of emulated switch 1, 2, ... and its text in the log.
     static QByteArray SwitchMac(int index);
@@ -37,7 +42,6 @@ public:
 private:
     QProcess m_process;
     QTemporaryDir m_dir;
-    QString m_logPath;
-    qint64 m_logMark = 0;
+    PeerLogFile m_log;
     QByteArray m_pending;
 };

@@ -77,7 +77,7 @@ public:
             // Only looks: a call through a pointer taken just before the
             // seam is cleared is not ordered with the window's end.
             while (!m_release.load()) {
-                m_seesWindow = IMainWindow::GetMainWindow() != nullptr;
+                m_seesWindow = bool(IMainWindow::GetMainWindow());
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -212,7 +212,7 @@ void tst_Shutdown::exitBoundedWhenThreadsNeverEnd()
     QVERIFY2(exit >= VRDmonitor::kExitWaitMs && exit < VRDmonitor::kExitWaitMs + 1500, qPrintable(QString::number(exit)));
     QVERIFY(!StuckFacade::s_deletedWhileRunning.load());
     QCOMPARE(lines.Count(QStringLiteral("left to the exit")), 1);
-    QCOMPARE(IMainWindow::GetMainWindow(), nullptr);
+    QVERIFY(!IMainWindow::GetMainWindow());
     QTRY_VERIFY(!stuck->SeesWindow());
 
     // Left running on purpose; let go here so the test ends clean.

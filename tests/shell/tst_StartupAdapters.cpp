@@ -72,40 +72,69 @@ void tst_StartupAdapters::adapterIsOffered()
 
 void tst_StartupAdapters::savedAdapterReopened_data()
 {
-    QTest::addColumn<bool>("known");
-    QTest::newRow("saved adapter present") << true;
-    QTest::newRow("saved adapter gone") << false;
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("saved MAC only, as older files hold it") << "mac";
+    QTest::newRow("saved adapter gone") << "gone";
+    QTest::newRow("saved name and MAC, the MAC shared") << "name";
 }
 
 void tst_StartupAdapters::savedAdapterReopened()
 {
-    QFETCH(bool, known);
+    QFETCH(QString, saved);
     QProcess::execute(QStringLiteral("ip"), {"link", "add", "tsb0", "type", "veth", "peer", "name", "tsb1"});
+    if (saved == QLatin1String("name")) {
+        // A VLAN, a bridge or a bond carries its parent's MAC; two ends with
+        // one MAC stand for them (the namespace is the test's own).
+        for (const char *end : {"tsb0", "tsb1"})
+            QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", end, "address", "02:54:53:00:00:0b"}), 0);
+    }
     QProcess::execute(QStringLiteral("ip"), {"link", "set", "tsb0", "up"});
     QProcess::execute(QStringLiteral("ip"), {"link", "set", "tsb1", "up"});
     BoxCloser boxes;
-    QByteArray lastMac;
-    QByteArray lastDevice;
-    int last = 0;
+    int expected = 0;
+    QByteArray savedMac;
+    QString savedName;
     {
         VRDmonitor first;
         auto *adapters = first.findChild<QComboBox *>(QStringLiteral("comboBoxNetworkIF"));
         QVERIFY(adapters->count() >= 2);
-        last = adapters->count() - 1;
-        lastMac = adapters->itemData(last, Qt::UserRole).toByteArray();
-        lastDevice = adapters->itemData(last, Qt::UserRole + 1).toString().toLocal8Bit();
+        int pick = adapters->count() - 1;
+        if (saved == QLatin1String("name")) {
+            // The later of the two ends: the MAC alone picks the other.
+            const int end0 = adapters->findData(QStringLiteral("tsb0"), Qt::UserRole + 1);
+            const int end1 = adapters->findData(QStringLiteral("tsb1"), Qt::UserRole + 1);
+            QVERIFY(end0 >= 0 && end1 >= 0);
+            pick = qMax(end0, end1);
+        }
+        savedMac = adapters->itemData(pick, Qt::UserRole).toByteArray();
+        savedName = adapters->itemData(pick, Qt::UserRole + 1).toString();
+        const QString openName = adapters->itemData(adapters->currentIndex(), Qt::UserRole + 1).toString();
+        expected = saved == QLatin1String("gone") ? 0 : pick;
         QVERIFY(first.close());
+        first.writeSettings();
+        // The name goes beside the MAC.
+        QCOMPARE(QSettings().value(QStringLiteral("NetworkIFName")).toString(), openName);
     }
-    QSettings().setValue(QStringLiteral("NetworkIF"), known ? lastMac : QByteArray::fromHex("020000000099"));
+    QSettings settings;
+    if (saved == QLatin1String("mac")) {
+        settings.setValue(QStringLiteral("NetworkIF"), savedMac);
+        settings.remove(QStringLiteral("NetworkIFName"));
+    } else if (saved == QLatin1String("gone")) {
+        settings.setValue(QStringLiteral("NetworkIF"), QByteArray::fromHex("020000000099"));
+        settings.setValue(QStringLiteral("NetworkIFName"), QStringLiteral("tsgone0"));
+    } else {
+        settings.setValue(QStringLiteral("NetworkIF"), savedMac);
+        settings.setValue(QStringLiteral("NetworkIFName"), savedName);
+    }
+    settings.sync();
 
     VRDmonitor window;
     auto *adapters = window.findChild<QComboBox *>(QStringLiteral("comboBoxNetworkIF"));
-    const int expected = known ? last : 0;
     QCOMPARE(adapters->currentIndex(), expected);
     QCOMPARE(window.GetNetworkIFDeviceName(),
              adapters->itemData(expected, Qt::UserRole + 1).toString().toLocal8Bit());
-    if (known)
-        QCOMPARE(window.GetNetworkIFDeviceName(), lastDevice);
+    if (saved != QLatin1String("gone"))
+        QCOMPARE(window.GetNetworkIFDeviceName(), savedName.toLocal8Bit());
     QByteArray mac;
     window.GetNetworkIFMacAddress(mac);
     QCOMPARE(mac, adapters->itemData(expected, Qt::UserRole).toByteArray());

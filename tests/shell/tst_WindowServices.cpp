@@ -34,7 +34,7 @@ void tst_WindowServices::ownedObjectsAndNoAdapter()
     FakeNetworkController *fake = facade.get();
     auto window = MakeWindow(std::move(facade));
 
-    QCOMPARE(IMainWindow::GetMainWindow(), static_cast<IMainWindow *>(window.get()));
+    QCOMPARE(IMainWindow::GetMainWindow().get(), static_cast<IMainWindow *>(window.get()));
     QCOMPARE(window->GetNetworkController(), static_cast<CNetworkController *>(fake));
     QVERIFY(window->GetModelInfo());
     QVERIFY(window->GetNetworkManager());

@@ -21,8 +21,7 @@ FakeMainWindow::FakeMainWindow()
 
 FakeMainWindow::~FakeMainWindow()
 {
-    if (IMainWindow::GetMainWindow() == this)
-        IMainWindow::SetMainWindow(nullptr);
+    IMainWindow::ClearMainWindow(this);
 }
 
 void FakeMainWindow::SetNetworkIF(const QByteArray &deviceName, const QByteArray &mac)
