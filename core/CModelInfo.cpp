@@ -379,11 +379,16 @@ EModelType CModelInfo::ModelTypeOf(const QByteArray &mac, const ModelDataInfo &i
     return ModelTypeUnknown;
 }
 
+// Asked before every switch request (the capability check), so the record is
+// read in place rather than copied out with its lists.
 EModelNo CModelInfo::GetModelNo(const QByteArray &mac)
 {
-    ModelDataInfo info;
-    GetModelDataInfo(mac, info);
-    return ModelNoOf(mac, info);
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    int pos = 0;
+    if (SearchModelDataInfo(mac, m_deviceList, pos))
+        return ModelNoOf(mac, m_deviceList.at(pos));
+    static const ModelDataInfo none;
+    return ModelNoOf(mac, none);
 }
 
 EModelNo CModelInfo::ModelNoOf(const QByteArray &mac, const ModelDataInfo &info)

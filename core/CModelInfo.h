@@ -318,6 +318,10 @@ public:
     // worker, due whenever a job is listed.
     bool HasDanteDevNameJobs();
     void WakeThreadController();
+    // Lists a started name job and wakes the controller, which deletes the
+    // job once it has ended. The name job's start (one job per MAC) hands
+    // each job it creates here.
+    void ListDanteDevNameJob(CModelWorkerThread *job);
     int StopRequestDanteDevNameUpdateThread();
     int TerminateDanteDevNameUpdateThread();
 

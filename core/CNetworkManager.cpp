@@ -357,14 +357,18 @@ int CNetworkManager::UpdateNetworkLoopStatus(const QByteArray &mac, int code, in
 int CNetworkManager::UpdateNetworkInfo(const NetworkSearchReply *reply)
 {
     int mask;
-    QList<QPair<QByteArray, int>> vlanJobs;
+    QList<QPair<QByteArray, int>> portJobs, vlanJobs;
     {
         TopologyLock lock(*this);
         mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, reply);
+        portJobs.swap(m_deferredPortJobs);
         vlanJobs.swap(m_deferredVlanJobs);
     }
-    // Started with the topology mutexes released: the start asks the facade
-    // whether the model has VLANs.
+    // Started with the topology mutexes released: starting a thread is slow
+    // beside a reply's work, and the VLAN start asks the facade whether the
+    // model has VLANs.
+    for (const auto &job : qAsConst(portJobs))
+        StartPortInfoUpdateThread(job.first, job.second);
     for (const auto &job : qAsConst(vlanJobs))
         StartVlanInfoUpdateThread(job.first, job.second);
     return mask;
@@ -445,7 +449,7 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
         TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
                    port, qUtf8Printable(MacBytesToText(neighbour)));
         DeleteTermConnectInfoPort(terms, parent, port);
-        StartPortInfoUpdateThread(parent, port);
+        StartPortJob(connects, parent, port);
     }
     const int portCount = m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(parent) : 0;
     // On the member lists the caller holds the topology mutexes; the job
@@ -455,6 +459,16 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
     else
         StartVlanInfoUpdateThread(parent, portCount);
     return kNotifyNetworkState;
+}
+
+void CNetworkManager::StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port)
+{
+    // On the member lists the caller holds the topology mutexes; the job
+    // starts once UpdateNetworkInfo has released them.
+    if (&connects == &m_connectList)
+        m_deferredPortJobs.append({mac, port});
+    else
+        StartPortInfoUpdateThread(mac, port);
 }
 
 int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &,
@@ -498,7 +512,7 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         mask |= kNotifyNetworkState;
         TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
                    port, qUtf8Printable(MacBytesToText(neighbour)));
-        StartPortInfoUpdateThread(parent, port);
+        StartPortJob(connects, parent, port);
     }
     return mask;
 }

@@ -243,6 +243,9 @@ public:
     bool HasThreadsToReap();
     int StartVlanInfoUpdateThread(const QByteArray &mac, int portCount);
     int StartPortInfoUpdateThread(const QByteArray &mac, int port);
+    // A new connection's port job: deferred while the topology mutexes are
+    // held on the member lists (see m_deferredPortJobs).
+    void StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port);
     int NotifyNetworkMonitorRestart();
     int NotifyLostDetectCountChange();
     int NotifyNetworkIFChange();
@@ -438,6 +441,8 @@ private:
     // VLAN jobs of switches that answered for the first time, started when
     // UpdateNetworkInfo releases the topology mutexes; under them.
     QList<QPair<QByteArray, int>> m_deferredVlanJobs;
+    // Likewise the port jobs of new connections: MAC and port.
+    QList<QPair<QByteArray, int>> m_deferredPortJobs;
     QList<NetworkCautionInfo> m_cautionList;
     QList<NetworkEventInfo> m_eventList;
     std::atomic<int> m_vrd1SeriesStatus{-1};

@@ -139,10 +139,14 @@ bool CNetworkManager::IsKnownSwitch(const QByteArray &mac)
 int CNetworkManager::SwitchAnswerState(const QByteArray &mac)
 {
     Lock lock(m_slaveMutex);
-    QList<SlaveConnectInfo>::iterator it;
-    if (!SearchSlaveConnectInfo(mac, &m_slaveList, &it))
+    // The index holds each switch's first entry, the one the list's finder
+    // would stop at.
+    m_topology.SyncSlaves(m_slaveList);
+    const int position = m_topology.SlavePosition(mac);
+    if (position < 0)
         return 0;
-    return it->GetSearchFlg() || it->GetLostCnt() == 0 ? 2 : 1;
+    const SlaveConnectInfo &slave = m_slaveList.at(position);
+    return slave.GetSearchFlg() || slave.GetLostCnt() == 0 ? 2 : 1;
 }
 
 bool CNetworkManager::MayReadForRecheck(const QByteArray &mac)

@@ -273,6 +273,10 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         return -1;
 
     const QByteArray selected = SelectedMac();
+    // Jobs to start once the mutexes are released: MAC and port of each port
+    // job, and the Dante terminals that ask for their name job.
+    QList<QPair<QByteArray, int>> portJobs;
+    QList<QByteArray> danteNameJobs;
     {
         // The four topology mutexes, in member order.
         Lock slaves(m_slaveMutex);
@@ -320,13 +324,13 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             if (SearchTermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), &old, &o)) {
                 if (o->GetRecognitionCnt() == 1) {
                     if (IsDantePrefix(o->GetMacAddr()) && m_term.startDanteDevNameUpdateThread)
-                        m_term.startDanteDevNameUpdateThread(o->GetMacAddr());
+                        danteNameJobs.append(o->GetMacAddr());
                 } else {
                     o->SetRecognitionCnt(1);
                     TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
                                qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 1);
                     changed = true;
-                    StartPortInfoUpdateThread(n.GetParentMacAddr(), n.GetPort());
+                    portJobs.append({n.GetParentMacAddr(), n.GetPort()});
                     if (m_term.setModelDataInfoListTerm)
                         m_term.setModelDataInfoListTerm(*o);
                     if (m_term.requestDetailInfoUpdate)
@@ -361,6 +365,10 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         if (changed)
             mask |= UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
     }
+    for (const auto &job : qAsConst(portJobs))
+        StartPortInfoUpdateThread(job.first, job.second);
+    for (const QByteArray &dante : qAsConst(danteNameJobs))
+        m_term.startDanteDevNameUpdateThread(dante);
     // Dispatched after the mutexes are released: a slot reached directly
     // (same thread) reads these lists again.
     if (changed) {

@@ -51,13 +51,7 @@ void TopologyIndex::InvalidateAll()
 void TopologyIndex::Sync(const QList<SlaveConnectInfo> &slaves, const QList<ConnectInfo> &connects,
                          const QList<TermConnectInfo> &terms)
 {
-    if (m_slaveSize != slaves.size()) {
-        m_slavePos.clear();
-        m_slavePos.reserve(slaves.size());
-        for (int i = slaves.size() - 1; i >= 0; --i)
-            m_slavePos.insert(slaves.at(i).GetMacAddr(), i);
-        m_slaveSize = slaves.size();
-    }
+    SyncSlaves(slaves);
     if (m_connectSize != connects.size()) {
         m_connectPorts.clear();
         m_connectPlaces.clear();
@@ -71,6 +65,17 @@ void TopologyIndex::Sync(const QList<SlaveConnectInfo> &slaves, const QList<Conn
         for (const TermConnectInfo &t : terms)
             TermAdded(t);
     }
+}
+
+void TopologyIndex::SyncSlaves(const QList<SlaveConnectInfo> &slaves)
+{
+    if (m_slaveSize == slaves.size())
+        return;
+    m_slavePos.clear();
+    m_slavePos.reserve(slaves.size());
+    for (int i = slaves.size() - 1; i >= 0; --i)
+        m_slavePos.insert(slaves.at(i).GetMacAddr(), i);
+    m_slaveSize = slaves.size();
 }
 
 void TopologyIndex::SlaveAppended(const QByteArray &mac, int position)

@@ -31,6 +31,9 @@ public:
     // Rebuilds what is out of step with the lists.
     void Sync(const QList<SlaveConnectInfo> &slaves, const QList<ConnectInfo> &connects,
               const QList<TermConnectInfo> &terms);
+    // The slave part alone. Every change of the slave list and of this part
+    // is made under the slave list's mutex too, so this needs only that one.
+    void SyncSlaves(const QList<SlaveConnectInfo> &slaves);
 
     // The position of the switch's entry, -1 when it is not listed.
     int SlavePosition(const QByteArray &mac) const { return m_slavePos.value(mac, -1); }

@@ -26,6 +26,10 @@ constexpr int kReadTimeoutMs = 50;
 // only a backstop: an idle monitor must not wake twenty times a second.
 constexpr int kIdlePollMs = 1000;
 constexpr int kHeaderLength = 14;
+// How long the receive thread stays away from the capture after a requesting
+// thread last read it. The frames of that moment wait in the kernel's buffer
+// or are read by the next request.
+constexpr int kStepAsideMs = 2;
 // Only the header and 1600 payload bytes are ever read. On Linux the kernel
 // ring gives every frame a slot of the snapshot length, so 65536 would leave
 // room for only about 32 frames in the default buffer, fewer than the search
@@ -255,7 +259,11 @@ int CWinPcapNIF::StartReceiveThread()
 
 void CWinPcapNIF::StopRequestThread()
 {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_asideMutex);
+        m_stop = true;
+    }
+    m_asideWake.notify_all();
     WakeReceiver();
 }
 
@@ -330,11 +338,102 @@ void CWinPcapNIF::ReceiveThread()
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
         }
+        // Announced before the check, so that a requesting thread that starts
+        // reading either is seen here or sees this and wakes the poll.
+        m_receiverPolling = true;
+        if (m_requesterReading.load()) {
+            m_receiverPolling = false;
+            StepAside();
+            continue;
+        }
         int length = 0;
-        if (ReadOneFrame(frame, length))
+        const bool got = ReadOneFrame(frame, length);
+        m_receiverPolling = false;
+        if (got)
             ProcessFrame(frame, length);
     }
     m_running = false;
+}
+
+void CWinPcapNIF::StepAside()
+{
+    std::unique_lock<std::mutex> lock(m_asideMutex);
+    unsigned seen = m_requesterReads.load();
+    for (;;) {
+        m_asideWake.wait_for(lock, std::chrono::milliseconds(kStepAsideMs),
+                             [this] { return m_stop.load() || m_captureWaiters.load() > 0; });
+        if (m_stop.load() || m_captureWaiters.load() > 0)
+            return;
+        const unsigned reads = m_requesterReads.load();
+        if (!m_requesterReading.load() && reads == seen)
+            return;
+        seen = reads;
+    }
+}
+
+bool CWinPcapNIF::IsAnswered(int32_t sequence)
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    for (const PendingRequest &p : m_pending)
+        if (p.sequence == sequence)
+            return p.received != 0;
+    return false;
+}
+
+bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
+{
+    std::unique_lock<std::mutex> reader(m_readerMutex, std::try_to_lock);
+    if (!reader.owns_lock())
+        return false;   // another requesting thread reads, and completes ours too
+    m_requesterReading = true;
+    ++m_requesterReads;
+    if (m_receiverPolling.load())
+        WakeReceiver();   // it holds the capture lock in its poll
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    unsigned char frame[kHeaderLength + MaxPayload];
+    bool read = true;
+    while (!IsAnswered(sequence)) {
+        if (m_captureWaiters.load() > 0) {
+            read = false;   // an open or close comes first
+            break;
+        }
+        int length = 0;
+        int got = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_captureMutex);
+            if (!m_capture) {
+                read = false;
+                break;
+            }
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::nanoseconds(0))
+                break;
+            struct pcap_pkthdr *header = nullptr;
+            const u_char *data = nullptr;
+            got = pcap_next_ex(m_capture, &header, &data);
+            if (got == 0) {
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                const timespec wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
+                pollfd fd = {m_captureFd, POLLIN, 0};
+                if (ppoll(&fd, 1, &wait, nullptr) > 0 && fd.revents)
+                    got = pcap_next_ex(m_capture, &header, &data);
+            }
+            if (got == 1) {
+                length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
+                std::memcpy(frame, data, size_t(length));
+            } else if (got < 0) {
+                // Left to the receive thread's handling and the adapter watch.
+                if (!m_captureFailed.exchange(true))
+                    TESS_DEBUG("[ERR] capture read failed: %s", pcap_geterr(m_capture));
+                read = false;
+                break;
+            }
+        }
+        if (got == 1)
+            ProcessFrame(frame, length);
+    }
+    m_requesterReading = false;
+    return read;
 }
 
 void CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
@@ -408,6 +507,8 @@ void CWinPcapNIF::RemovePending(int32_t sequence)
 
 bool CWinPcapNIF::WaitPending(int32_t sequence, int timeoutMs)
 {
+    if (ReadForPending(sequence, timeoutMs))
+        return IsAnswered(sequence);
     std::unique_lock<std::mutex> lock(m_pendingMutex);
     auto answered = [&] {
         for (const PendingRequest &p : m_pending)

@@ -50,6 +50,8 @@ public:
     int GetPending(int32_t sequence, PendingRequest &entry);
     void RemovePending(int32_t sequence);
     // Waits at most `timeoutMs` for the entry to be answered; true once it is.
+    // The waiting thread reads the capture itself while nobody else does, so
+    // its reply does not wait for the receive thread to wake and hand it over.
     bool WaitPending(int32_t sequence, int timeoutMs);
 
     int PopSearchReply(ManagementMessage &message, int32_t sequence);
@@ -68,6 +70,13 @@ public:
 private:
     void ReceiveThread();
     bool ReadOneFrame(unsigned char *frame, int &length);
+    bool IsAnswered(int32_t sequence);
+    // One slice of WaitPending on the capture; false when the capture could
+    // not be read here (none open, or an open or close wants it).
+    bool ReadForPending(int32_t sequence, int timeoutMs);
+    // The receive thread leaves the capture to requesting threads while they
+    // read, and for a moment after, since a switch is read in bursts.
+    void StepAside();
     void WaitForWake(int timeoutMs);
     void WakeReceiver();
     void CloseSendHandle();
@@ -91,6 +100,12 @@ private:
 
     std::condition_variable m_pendingAnswered;
     std::atomic<int> m_captureWaiters{0};
+    std::mutex m_readerMutex;                   // one requesting thread reads at a time
+    std::atomic<bool> m_requesterReading{false};
+    std::atomic<unsigned> m_requesterReads{0};  // counts slices read by requesters
+    std::atomic<bool> m_receiverPolling{false};
+    std::mutex m_asideMutex;
+    std::condition_variable m_asideWake;
     std::atomic<bool> m_captureFailed{false};
     int m_wakeFd = -1;
     bool m_searchOverflowLogged = false;   // under m_searchMutex

@@ -7,6 +7,7 @@
 #include "NetworkIFInfo.h"
 #include "PortPositionTable.h"
 #include "ReferenceNodeInfo.h"
+#include "TreeEntries.h"
 #include "ui_VRDmonitor.h"
 
 #include <QByteArray>
@@ -279,7 +280,7 @@ public:
                                     const QByteArray &restoreMac);
     int GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac);
     QIcon CreateIconAbonormalDevice(const QByteArray &mac, int mark);
-    int SetTreeItemConnectCount(QTreeWidgetItem *item, const QList<CompareMatchInfo> &entries);
+    int SetTreeItemConnectCount(QTreeWidgetItem *item, const TreeEntries &entries);
     int ClearTreeItemAll();
     int ResetTreeItemFont(QTreeWidgetItem *item, QTreeWidgetItem *target);
     int SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous);
@@ -352,7 +353,7 @@ private:
     // network is drawn without scanning the lists again for every entry.
     // Filled and emptied by DispTree.
     int TreeKind(const QByteArray &mac);
-    QList<CompareMatchInfo> TreeConnectInfo(const QByteArray &mac);
+    TreeEntries TreeConnectInfo(const QByteArray &mac);
     QIcon TreeModelIcon(const QByteArray &mac);
     QString ModelIconPath(const QByteArray &mac);
     static QString IconPathOfModelNo(int modelNo);
@@ -369,10 +370,11 @@ private:
     bool m_treeBuilding = false;
     QHash<QByteArray, CModelInfo::TreeFacts> m_treeFacts;
     QHash<QByteArray, int> m_treeKinds;
-    QHash<QByteArray, QList<CompareMatchInfo>> m_treeChildren;   // the build's list, by parent
-    QHash<QByteArray, QList<CompareMatchInfo>> m_treeConnects;   // the manager's entries, by parent
+    QHash<QByteArray, TreeEntries> m_treeChildren;   // the build's list, by parent
+    QHash<QByteArray, TreeEntries> m_treeConnects;   // the manager's entries, by parent
     QHash<QString, QIcon> m_treeIcons;
     QHash<QByteArray, QString> m_treeIconPaths;
+    QHash<int, QString> m_treeIconPathsOfNo;
     QSet<QByteArray> m_treePlaced;                               // m_treeMacAddressList as a set
     // ---- end tree ----
 

@@ -11,6 +11,7 @@
 #include "FolderPath.h"
 #include "MacAddress.h"
 #include "ModelLabelInfo.h"
+#include "TreeOrder.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -28,18 +29,6 @@ const QColor kCountColour(44, 180, 120, 255);
 
 QString MacText(const QByteArray &mac) { return MacBytesToText(mac); }
 
-// Parent MAC byte-wise unsigned (a shorter MAC first when it is the other's
-// beginning), then port as an unsigned 32-bit number, so -1 comes last.
-bool TreeOrder(const CompareMatchInfo &a, const CompareMatchInfo &b)
-{
-    const QByteArray pa = a.GetParentMacAddr();
-    const QByteArray pb = b.GetParentMacAddr();
-    if (pa != pb)
-        return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end(),
-                                            [](char x, char y) { return uchar(x) < uchar(y); });
-    return quint32(a.GetPort()) < quint32(b.GetPort());
-}
-
 bool IsTreeKind(int kind) { return kind >= ModelTypeSwitch && kind <= ModelTypeOtherMaker; }
 
 void SetWeight(QTreeWidgetItem *item, int column, int weight, bool underline)
@@ -56,6 +45,15 @@ void SetWeight(QTreeWidgetItem *item, int column, int weight, bool underline)
 QString VRDmonitor::GetModelIconPath(const QByteArray &mac)
 {
     if (m_treeBuilding) {
+        const auto fact = m_treeFacts.constFind(mac);
+        if (fact != m_treeFacts.constEnd()) {
+            // One path per model number and build (the default icon's path
+            // asks the file system for the program folder).
+            auto it = m_treeIconPathsOfNo.find(int(fact->modelNo));
+            if (it == m_treeIconPathsOfNo.end())
+                it = m_treeIconPathsOfNo.insert(int(fact->modelNo), IconPathOfModelNo(int(fact->modelNo)));
+            return it.value();
+        }
         const auto it = m_treeIconPaths.constFind(mac);
         if (it != m_treeIconPaths.constEnd())
             return it.value();
@@ -150,7 +148,7 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
     DispNoSelectTree();
     m_treeMacAddressList.clear();
     m_restoreTreeItem = nullptr;
-    std::stable_sort(list.begin(), list.end(), TreeOrder);
+    SortForTree(list);
 
     // The lookups of this build; gone when it returns, however it returns.
     struct BuildScope
@@ -164,33 +162,28 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
             w->m_treeConnects.clear();
             w->m_treeIcons.clear();
             w->m_treeIconPaths.clear();
+            w->m_treeIconPathsOfNo.clear();
             w->m_treePlaced.clear();
             w->m_treeFacts.clear();
         }
     } scope{this};
-    for (const CompareMatchInfo &entry : qAsConst(list))
-        m_treeChildren[entry.GetParentMacAddr()].append(entry);
+    m_treeChildren = EntriesByParent(list);
     QList<CompareMatchInfo> all;
     if (CNetworkManager *manager = GetNetworkManager())
         manager->GetCompareMatchInfoList(all);
-    std::stable_sort(all.begin(), all.end(), TreeOrder);
-    for (const CompareMatchInfo &entry : qAsConst(all))
-        m_treeConnects[entry.GetParentMacAddr()].append(entry);
+    SortForTree(all);
+    m_treeConnects = EntriesByParent(all);
     // Everything the build asks of the store about its devices, in one pass
     // under the store's locks instead of a few look-ups for every entry.
     if (CModelInfo *modelInfo = GetModelInfo()) {
-        QList<QByteArray> macs;
-        macs.reserve(2 * (list.size() + all.size()));
+        QList<QByteArray> macs = m_treeChildren.keys() + m_treeConnects.keys();
+        macs.reserve(macs.size() + list.size() + all.size() + 1);
         for (const QList<CompareMatchInfo> *entries : {&list, &all}) {
             for (const CompareMatchInfo &entry : *entries)
-                macs << entry.GetParentMacAddr() << entry.GetMacAddr();
+                macs << entry.GetMacAddr();
         }
         macs << referenceMac;
         m_treeFacts = modelInfo->GetTreeFacts(macs);
-        for (auto it = m_treeFacts.cbegin(); it != m_treeFacts.cend(); ++it) {
-            m_treeKinds.insert(it.key(), int(it->type));
-            m_treeIconPaths.insert(it.key(), IconPathOfModelNo(int(it->modelNo)));
-        }
     }
     m_treeBuilding = true;
 
@@ -222,7 +215,7 @@ int VRDmonitor::CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &
     if (!item)
         return kNotFound;
     // Within a build the entries below the node come from its index.
-    const QList<CompareMatchInfo> below = m_treeBuilding ? m_treeChildren.value(mac) : list;
+    const TreeEntries below = m_treeBuilding ? m_treeChildren.value(mac) : TreeEntries(list);
     // Leaves first, then the branches, each followed at once by its subtree.
     for (int pass = 0; pass < 2; ++pass) {
         const bool branches = pass == 1;
@@ -251,7 +244,7 @@ int VRDmonitor::GetTreeChildrenCount(const QByteArray &nodeMac, const QByteArray
                                      const QList<CompareMatchInfo> &list)
 {
     int count = 0;
-    for (const CompareMatchInfo &entry : m_treeBuilding ? m_treeChildren.value(childMac) : list) {
+    for (const CompareMatchInfo &entry : m_treeBuilding ? m_treeChildren.value(childMac) : TreeEntries(list)) {
         if (entry.GetParentMacAddr() == childMac && entry.GetMacAddr() != nodeMac
             && IsTreeKind(TreeKind(entry.GetMacAddr())))
             ++count;
@@ -364,15 +357,17 @@ int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
 {
     TESS_DEBUG_STREAM();
     int result = 0;
-    const QList<CompareMatchInfo> entries = TreeConnectInfo(mac);
-    CModelInfo *modelInfo = GetModelInfo();
+    const TreeEntries entries = TreeConnectInfo(mac);
+    // One kind look-up per entry: a switch may carry dozens of plain devices.
+    const bool compTarget = GetModelInfo() && GetCompTargetDevice();
     for (const CompareMatchInfo &entry : entries) {
         const QByteArray child = entry.GetMacAddr();
         const int status = entry.GetStatus();
-        if (!IsDispConnectDevice(child, status))
+        const bool maker = IsKalvexModel(child);
+        if (!maker && !IsDispConnectDevice(child, status))
             continue;
-        bool counts = IsKalvexModel(child);
-        if (!counts && GetCompTargetDevice() && modelInfo)
+        bool counts = maker;
+        if (!counts && compTarget)
             counts = TreeSnapshotEnabled(child);
         if (!counts)
             continue;
@@ -411,7 +406,7 @@ QIcon VRDmonitor::CreateIconAbonormalDevice(const QByteArray &mac, int mark)
     return result;
 }
 
-int VRDmonitor::SetTreeItemConnectCount(QTreeWidgetItem *item, const QList<CompareMatchInfo> &entries)
+int VRDmonitor::SetTreeItemConnectCount(QTreeWidgetItem *item, const TreeEntries &entries)
 {
     int count = 0;
     for (const CompareMatchInfo &entry : entries)
@@ -464,6 +459,9 @@ int VRDmonitor::SetTreeItemBold(QTreeWidgetItem *item, QTreeWidgetItem *previous
 int VRDmonitor::TreeKind(const QByteArray &mac)
 {
     if (m_treeBuilding) {
+        const auto fact = m_treeFacts.constFind(mac);
+        if (fact != m_treeFacts.constEnd())
+            return int(fact->type);
         const auto it = m_treeKinds.constFind(mac);
         if (it != m_treeKinds.constEnd())
             return it.value();
@@ -475,14 +473,14 @@ int VRDmonitor::TreeKind(const QByteArray &mac)
     return kind;
 }
 
-QList<CompareMatchInfo> VRDmonitor::TreeConnectInfo(const QByteArray &mac)
+TreeEntries VRDmonitor::TreeConnectInfo(const QByteArray &mac)
 {
     if (m_treeBuilding)
         return m_treeConnects.value(mac);
     QList<CompareMatchInfo> entries;
     if (CNetworkManager *manager = GetNetworkManager())
         manager->GetConnectInfo(mac, entries);
-    return entries;
+    return TreeEntries(entries);
 }
 
 QIcon VRDmonitor::TreeModelIcon(const QByteArray &mac)

@@ -48,8 +48,13 @@ static Figures Measure(int switches)
         manager.UpdateNetworkInfo(&r);
     manager.DeleteConnectInfoListLostCntOver();
     // The first answers start a port job for every connection; the passes are
-    // measured once those have run, as in a network that has settled.
-    QThread::msleep(300);
+    // measured once those have run and been reaped, as in a network that has
+    // settled (thousands of thread starts take a while on a loaded machine).
+    QElapsedTimer settle;
+    settle.start();
+    while (manager.HasThreadsToReap() && settle.elapsed() < 10000)
+        QThread::msleep(20);
+    QThread::msleep(100);
 
     Figures best{1e300, 0};
     for (int round = 0; round < 7; ++round) {

@@ -2,6 +2,10 @@
 // capability matrix lets it onto the wire) and a 1 MiB firmware transfer,
 // each beside what the same number of raw frame round trips costs on the
 // same veth, measured by this same program. Needs root.
+//
+// The machine this runs on is shared, so its load drifts within a run: each
+// round measures its raw round trips right before the read or the transfer,
+// and the figures are the medians over the rounds.
 
 #include "CWinPcapController.h"
 #include "FakeMainWindow.h"
@@ -26,8 +30,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEchoRounds = 1000;
-constexpr int kReadRounds = 5;
+constexpr int kReadRounds = 9;
+constexpr int kFirmwareRounds = 5;
 constexpr int kImageSize = 1024 * 1024;
 
 class BenchHost : public ISwitchHost
@@ -47,12 +51,22 @@ double Median(std::vector<double> v)
 
 double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// Median round trip in microseconds of a frame of `frameSize` bytes that the
-// emulator echoes without processing, or -1.
-double RawRoundTripUs(const QByteArray &device, const QByteArray &hostMac, const QByteArray &peerMac, int frameSize)
+// Milliseconds that `count` round trips of a frame of `frameSize` bytes take
+// when the emulator echoes it without processing, one after the other as the
+// requests go; or -1.
+// `medianMs` gets the median round trip times `count`, which leaves out the
+// slow round trips that a loaded machine adds.
+double RawRoundTripsMs(const QByteArray &device, const QByteArray &hostMac, const QByteArray &peerMac, int frameSize,
+                       int count, double &medianMs)
 {
     std::vector<double> us;
-    return MeasureRawEcho(device, hostMac, peerMac, frameSize, 100, kEchoRounds, us) ? Median(us) : -1;
+    if (!MeasureRawEcho(device, hostMac, peerMac, frameSize, 20, count, us))
+        return -1;
+    double total = 0;
+    for (double u : us)
+        total += u;
+    medianMs = Median(us) * count / 1000.0;
+    return total / 1000.0;
 }
 
 // Every parameter a KMT420-24G answers, with 25 learned MACs on port 1 and
@@ -147,44 +161,59 @@ int main(int argc, char **argv)
     const QByteArray macBytes = SwitchEmulatorProcess::SwitchMac(1);
     const unsigned char *mac = reinterpret_cast<const unsigned char *>(macBytes.constData());
 
-    std::vector<double> readMs;
+    std::vector<double> readMs, readRawMs, readRatio, readMedianRatio;
+    std::vector<double> firmwareMs, firmwareRawMs, firmwareRatio, firmwareMedianRatio;
+    double medianMs = 0;
     int readFailures = 0;
     int requestsPerRead = 0;
-    double firmwareMs = -1;
-    int firmwareResult = -1;
+    int firmwareFailures = 0;
     const int blocks = kImageSize / FirmwareBlockSize;
-    double rawSmallUs = -1, rawBlockUs = -1;
+    const int exchanges = blocks + 2;   // start, blocks, end block
     {
         CWinPcapController controller;
         controller.OpenNetworkIF(device.constData());
         controller.Start();
         QThread::msleep(1500);   // the adapter watch's first pass reopens the capture
 
-        rawSmallUs = RawRoundTripUs(device, pair.HostMac(), pair.PeerMac(), 60);
-        rawBlockUs = RawRoundTripUs(device, pair.HostMac(), pair.PeerMac(), 14 + 560);
-        if (rawSmallUs < 0 || rawBlockUs < 0) {
-            std::fprintf(stderr, "bench_switchrequests: the echo did not come back\n");
-            return 1;
-        }
-
-        FullRead(controller, mac);   // warm-up
         emulator.MarkLog();
+        FullRead(controller, mac);   // warm-up, and the count of requests a read puts on the wire
+        QThread::msleep(50);
+        requestsPerRead = emulator.Count(QRegularExpression(QStringLiteral("^rx sw=.* pdu=8 ")));
         for (int round = 0; round < kReadRounds; ++round) {
+            const double raw = RawRoundTripsMs(device, pair.HostMac(), pair.PeerMac(), 60, requestsPerRead, medianMs);
+            if (raw <= 0) {
+                std::fprintf(stderr, "bench_switchrequests: the echo did not come back\n");
+                return 1;
+            }
             const auto start = Clock::now();
             readFailures += FullRead(controller, mac);
             readMs.push_back(Ms(start));
+            readRawMs.push_back(raw);
+            readRatio.push_back(readMs.back() / raw);
+            readMedianRatio.push_back(readMs.back() / medianMs);
         }
-        QThread::msleep(50);
-        requestsPerRead = emulator.Count(QRegularExpression(QStringLiteral("^rx sw=.* pdu=8 "))) / kReadRounds;
 
         QByteArray image(kImageSize, Qt::Uninitialized);
         for (int i = 0; i < kImageSize; ++i)
             image[i] = char(i * 131 + (i >> 9));
-        const auto start = Clock::now();
-        if (controller.StartFirmwareTransfer(mac) == 0)
-            firmwareResult = controller.TransferFirmwareData(
-                mac, reinterpret_cast<const unsigned char *>(image.constData()), image.size());
-        firmwareMs = Ms(start);
+        for (int round = 0; round < kFirmwareRounds; ++round) {
+            const double raw =
+                RawRoundTripsMs(device, pair.HostMac(), pair.PeerMac(), 14 + 560, exchanges, medianMs);
+            if (raw <= 0) {
+                std::fprintf(stderr, "bench_switchrequests: the echo did not come back\n");
+                return 1;
+            }
+            const auto start = Clock::now();
+            int result = controller.StartFirmwareTransfer(mac);
+            if (result == 0)
+                result = controller.TransferFirmwareData(
+                    mac, reinterpret_cast<const unsigned char *>(image.constData()), image.size());
+            firmwareMs.push_back(Ms(start));
+            firmwareRawMs.push_back(raw);
+            firmwareRatio.push_back(firmwareMs.back() / raw);
+            firmwareMedianRatio.push_back(firmwareMs.back() / medianMs);
+            firmwareFailures += result != 0 || host.last != kImageSize;
+        }
         controller.Stop();
     }
     ISwitchHost::Set(nullptr);
@@ -192,21 +221,20 @@ int main(int argc, char **argv)
     pair.Remove();
 
     const double read = Median(readMs);
-    const double readReference = requestsPerRead * rawSmallUs / 1000.0;
     std::printf("full read of a 28-port switch: %d requests on the wire, %d failed calls in %d rounds\n",
                 requestsPerRead, readFailures, kReadRounds);
-    std::printf("  full read (median)             %9.1f ms   (%6.1f us a request)\n", read,
+    std::printf("  full read (median)                %9.1f ms   (%6.1f us a request)\n", read,
                 requestsPerRead ? read * 1000.0 / requestsPerRead : 0.0);
-    std::printf("  raw round trip, 60-byte frame  %9.1f us   x %d = %8.1f ms\n", rawSmallUs, requestsPerRead,
-                readReference);
-    std::printf("  ratio read / raw               %9.2f\n", readReference > 0 ? read / readReference : 0.0);
+    std::printf("  %d raw 60-byte round trips (median)%7.1f ms\n", requestsPerRead, Median(readRawMs));
+    std::printf("  ratio read / raw (median of rounds)%8.2f   (to the median round trip: %.2f)\n",
+                Median(readRatio), Median(readMedianRatio));
 
-    const int exchanges = blocks + 2;   // start, blocks, end block
-    const double fwReference = exchanges * rawBlockUs / 1000.0;
-    std::printf("firmware 1 MiB: result %d, last progress %d\n", firmwareResult, host.last);
-    std::printf("  transfer                       %9.1f ms   (%7.1f KiB/s)\n", firmwareMs,
-                firmwareMs > 0 ? 1024.0 * 1000.0 / firmwareMs : 0.0);
-    std::printf("  raw round trip, 574-byte frame %9.1f us   x %d = %8.1f ms\n", rawBlockUs, exchanges, fwReference);
-    std::printf("  ratio transfer / raw           %9.2f\n", fwReference > 0 ? firmwareMs / fwReference : 0.0);
+    const double firmware = Median(firmwareMs);
+    std::printf("firmware 1 MiB: %d failed transfers in %d rounds\n", firmwareFailures, kFirmwareRounds);
+    std::printf("  transfer (median)                 %9.1f ms   (%7.1f KiB/s)\n", firmware,
+                firmware > 0 ? 1024.0 * 1000.0 / firmware : 0.0);
+    std::printf("  %d raw 574-byte round trips (median)%6.1f ms\n", exchanges, Median(firmwareRawMs));
+    std::printf("  ratio transfer / raw (median of rounds)%4.2f   (to the median round trip: %.2f)\n",
+                Median(firmwareRatio), Median(firmwareMedianRatio));
     return 0;
 }

@@ -6,6 +6,9 @@
 // same tree: as many items with their texts and icons built, inserted and
 // expanded, without any lookup. The redraw must stay under 100 ms at 256
 // switches with plain end devices.
+//
+// Beside the wall-clock medians the same runs are given in this thread's CPU
+// time, which a machine shared with other builds disturbs far less.
 
 #include "TreeTestSupport.h"
 
@@ -13,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +59,13 @@ Network Build(int switches, CModelInfo &model, bool dante)
     return n;
 }
 
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double Median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -74,8 +86,8 @@ int main(int argc, char **argv)
         BoxAnswerer startUp;
         window = std::make_unique<TreeTestWindow>();
     }
-    std::printf("%-8s %-10s %-8s %12s %14s %8s\n", "end dev", "switches", "items", "redraw ms", "reference ms",
-                "ratio");
+    std::printf("%-8s %-10s %-8s %12s %14s %8s %12s %12s %8s\n", "end dev", "switches", "items", "redraw ms",
+                "reference ms", "ratio", "redraw cpu", "ref cpu", "ratio");
     bool within = true;
     for (bool dante : {false, true})
     for (int switches : {8, 64, 256}) {
@@ -86,12 +98,15 @@ int main(int argc, char **argv)
         const Network net = Build(switches, model, dante);
         manager.SetCompareMatchInfoListForTest(net.list);
 
-        QList<double> redraw;
+        QList<double> redraw, redrawCpu;
+        window->ProcTreeDisp(net.top, net.list, QByteArray());   // warm-up: icons, fonts, allocator
         for (int r = 0; r < kRuns; ++r) {
             QElapsedTimer t;
+            const double cpu = ThreadCpuMs();
             t.start();
             window->ProcTreeDisp(net.top, net.list, QByteArray());
             redraw << t.nsecsElapsed() / 1e6;
+            redrawCpu << ThreadCpuMs() - cpu;
         }
         int items = 0;
         for (QTreeWidgetItemIterator it(window->Tree()); *it; ++it)
@@ -101,9 +116,10 @@ int main(int argc, char **argv)
         const QIcon icon(QStringLiteral(":/VRDmonitor/Resources/icon_kmt420-24g.png"));
         QTreeWidget tree;
         tree.setColumnCount(2);
-        QList<double> reference;
+        QList<double> reference, referenceCpu;
         for (int r = 0; r < kRuns; ++r) {
             QElapsedTimer t;
+            const double cpu = ThreadCpuMs();
             t.start();
             tree.clear();
             auto *top = new QTreeWidgetItem(QStringList{QStringLiteral("KMT420-24G (000000)"), QStringLiteral("[25]")});
@@ -122,10 +138,12 @@ int main(int argc, char **argv)
             tree.resizeColumnToContents(0);
             tree.resizeColumnToContents(1);
             reference << t.nsecsElapsed() / 1e6;
+            referenceCpu << ThreadCpuMs() - cpu;
         }
         const double ours = Median(redraw), ref = Median(reference);
-        std::printf("%-8s %-10d %-8d %12.2f %14.2f %8.2f\n", dante ? "Dante" : "plain", switches, items, ours, ref,
-                    ours / ref);
+        const double oursCpu = Median(redrawCpu), refCpu = Median(referenceCpu);
+        std::printf("%-8s %-10d %-8d %12.2f %14.2f %8.2f %12.2f %12.2f %8.2f\n", dante ? "Dante" : "plain", switches,
+                    items, ours, ref, ours / ref, oursCpu, refCpu, oursCpu / refCpu);
         if (!dante && switches == 256 && ours >= 100.0)
             within = false;
         window->model = nullptr;

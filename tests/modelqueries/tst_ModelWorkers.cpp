@@ -1,3 +1,5 @@
+#include "CModelWorkerThread.h"
+#include "CModelThreadController.h"
 #include "CNetworkManager.h"
 #include "QueryTestSupport.h"
 
@@ -20,6 +22,7 @@ private slots:
     void selectionRightAfterCancelIsRead();
     void shutdownWithEveryWorkerRunning();
     void allDeviceWorkerPeriod();
+    void listedNameJobWakesTheController();
 };
 
 namespace {
@@ -47,6 +50,16 @@ struct WorkerFixture : QueryFixture
         CNetworkManager::ResetClosingFlag();
     }
     CNetworkManager manager;
+};
+
+// A job that ends at once, as a name job does once it has its answers.
+class EndingJob : public CModelWorkerThread
+{
+public:
+    using CModelWorkerThread::CModelWorkerThread;
+
+private:
+    void RunLoop() override {}
 };
 
 } // namespace
@@ -200,6 +213,20 @@ void tst_ModelWorkers::allDeviceWorkerPeriod()
     QCOMPARE(fx.facade.CallCount("GetSystemName", b), 1);
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", b) == 2, 1000);
     QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+}
+
+// The controller sleeps while no name job is listed; listing one wakes it,
+// so the ended job is deleted on the 10 ms period, not after the idle wait.
+void tst_ModelWorkers::listedNameJobWakesTheController()
+{
+    WorkerFixture fx;
+    fx.info.StartAllThread();
+    QThread::msleep(100);   // the controller has found nothing and sleeps
+    auto *job = new EndingJob(&fx.info);
+    job->Start();
+    fx.info.ListDanteDevNameJob(job);
+    QVERIFY(fx.info.HasDanteDevNameJobs());
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.info.HasDanteDevNameJobs(), CModelThreadController::kIdleWaitMs * 6 / 10);
 }
 
 QTEST_GUILESS_MAIN(tst_ModelWorkers)

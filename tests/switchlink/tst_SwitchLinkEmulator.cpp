@@ -392,6 +392,36 @@ private slots:
         }
     }
 
+    // A waiting request reads the capture itself; what else arrives meanwhile
+    // (a trap, the reply to another thread's message) still reaches its place
+    // at once, not when that request ends.
+    void framesDuringAWaitReachTheirPlaces()
+    {
+        Emu(QStringLiteral("fault 1 delay 1500"));
+        m_host->ClearEvents();
+        std::atomic<bool> slowDone{false};
+        int slowResult = -99;
+        std::thread slow([&] {
+            ParamResponse response{};
+            slowResult = Get(1, response);
+            slowDone = true;
+        });
+        QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^rx sw=%1 index=1 pdu=8 ").arg(SwText(1))), 1, 1000));
+        Emu(QStringLiteral("trap 2 0 22"));
+        ManagementMessage start{};
+        start.type = PduFirmwareStart;
+        const int startResult = m_controller->SendAndWait(start, Raw(Sw(3)), true, 1, false, 0);
+        const bool eventInTime = m_host->WaitForEvents(1, 1000);
+        const bool whileWaiting = !slowDone.load();
+        slow.join();
+        QCOMPARE(startResult, 0);
+        QCOMPARE(start.type, int(PduFirmwareStartReply));
+        QVERIFY(eventInTime);
+        QCOMPARE(m_host->Events().value(0).code, 1);
+        QVERIFY2(whileWaiting, "the trap and the other reply waited for the slow request");
+        QCOMPARE(slowResult, 0);
+    }
+
     void firmwareRepliesComplete()
     {
         Emu(QStringLiteral("fwstart 1 1 0"));   // busy once, then ready
@@ -479,8 +509,12 @@ private slots:
     {
         QCOMPARE(m_controller->Stop(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
+        const int passes = m_controller->AdapterWatchPasses();
         QCOMPARE(m_controller->Start(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_controller->IsAnyThreadRunning(), 3000);
+        // The new adapter watch's first pass reopens the capture; replies that
+        // arrive during the reopen are lost, so the search comes after it.
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->AdapterWatchPasses() > passes, 5000);
         QCOMPARE(m_controller->NetworkSearch(), 0);
         QCOMPARE(CollectReplies(4, 3000).size(), 4);
         ParamResponse response{};
