@@ -23,7 +23,7 @@ namespace {
 
 CNetworkController *Facade()
 {
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const IMainWindow::Ref window = IMainWindow::GetMainWindow();
     return window ? window->GetNetworkController() : nullptr;
 }
 
@@ -40,7 +40,7 @@ firmupdatedialog::firmupdatedialog(const unsigned char *mac, QWidget *parent) : 
 
     QByteArray macBytes;
     MacRawToBytes(m_mac, macBytes);
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const IMainWindow::Ref window = IMainWindow::GetMainWindow();
     CModelInfo *model = window ? window->GetModelInfo() : nullptr;
     const QString name = model ? model->GetTreeDispName(macBytes) : MacBytesToText(macBytes);
     setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), name));

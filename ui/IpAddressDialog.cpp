@@ -28,7 +28,7 @@ ipaddrsetdialog::ipaddrsetdialog(const unsigned char *mac, bool dhcp, const QStr
 
     QByteArray macBytes;
     MacRawToBytes(m_mac, macBytes);
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const IMainWindow::Ref window = IMainWindow::GetMainWindow();
     CModelInfo *model = window ? window->GetModelInfo() : nullptr;
     const QString name = model ? model->GetTreeDispName(macBytes) : MacBytesToText(macBytes);
     setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), name));
@@ -141,7 +141,7 @@ int ipaddrsetdialog::ApplyIPAddress()
         address = JoinOctets(m_addressEdits).toStdString();
         mask = JoinOctets(m_maskEdits).toStdString();
     }
-    IMainWindow *window = IMainWindow::GetMainWindow();
+    const IMainWindow::Ref window = IMainWindow::GetMainWindow();
     CNetworkController *facade = window ? window->GetNetworkController() : nullptr;
     const int result = facade ? facade->SetIPAddress(m_mac, address, mask, 1, dhcp) : -1;
     TESS_DEBUG("dhcp=%d address=%s mask=%s result=0x%08X", int(dhcp), address.c_str(), mask.c_str(),

@@ -20,22 +20,9 @@ namespace {
 constexpr int kDialogHeight = 245;
 constexpr int kDialogMinWidth = 355;
 
-IMainWindow *Window() { return IMainWindow::GetMainWindow(); }
-CModelInfo *Model()
-{
-    IMainWindow *window = Window();
-    return window ? window->GetModelInfo() : nullptr;
-}
-CSnapshot *Snapshot()
-{
-    IMainWindow *window = Window();
-    return window ? window->GetSnapshot() : nullptr;
-}
-CNetworkController *Facade()
-{
-    IMainWindow *window = Window();
-    return window ? window->GetNetworkController() : nullptr;
-}
+CModelInfo *Model() { return IMainWindow::Ask(&IMainWindow::GetModelInfo, nullptr); }
+CSnapshot *Snapshot() { return IMainWindow::Ask(&IMainWindow::GetSnapshot, nullptr); }
+CNetworkController *Facade() { return IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr); }
 
 enum class Group { None, Firmware, IpAddress };
 
@@ -146,7 +133,7 @@ void SlaveSettingDialog::on_lineEdit_ModelLabel_changed()
     if (CModelInfo *model = Model())
         model->ChangeModelLabel(m_mac, ui.lineEdit_ModelLabel->text());
     SetTitle();
-    if (IMainWindow *window = Window()) {
+    if (const IMainWindow::Ref window = IMainWindow::GetMainWindow()) {
         window->NotifyDetailDevInfoUpdate();
         window->NotifyNetworkStateUpdate();
         window->NotifyNotifyMessageDispRequest();
@@ -158,7 +145,7 @@ void SlaveSettingDialog::on_lineEdit_ModelComment_changed()
     TESS_DEBUG_STREAM();
     if (CSnapshot *snapshot = Snapshot())
         snapshot->ChangeModelComment(m_mac, ui.lineEdit_ModelComment->text());
-    if (IMainWindow *window = Window())
+    if (const IMainWindow::Ref window = IMainWindow::GetMainWindow())
         window->NotifyDetailDevInfoUpdate();
 }
 

@@ -509,12 +509,10 @@ private slots:
     {
         QCOMPARE(m_controller->Stop(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
-        const int passes = m_controller->AdapterWatchPasses();
         QCOMPARE(m_controller->Start(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_controller->IsAnyThreadRunning(), 3000);
-        // The new adapter watch's first pass reopens the capture; replies that
-        // arrive during the reopen are lost, so the search comes after it.
-        QTRY_VERIFY_WITH_TIMEOUT(m_controller->AdapterWatchPasses() > passes, 5000);
+        // At once, while the new adapter watch makes its first pass: that pass
+        // keeps the open capture, so no reply is lost to a reopen.
         QCOMPARE(m_controller->NetworkSearch(), 0);
         QCOMPARE(CollectReplies(4, 3000).size(), 4);
         ParamResponse response{};
