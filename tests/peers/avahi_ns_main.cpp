@@ -93,6 +93,9 @@ int main(int argc, char **argv)
         Fail("private mounts");
     BindOver(runDir + "/dbus", "/run/dbus");
     BindOver(runDir + "/avahi", "/run/avahi-daemon");
+    // The daemons find the bus at its standard place, now this one's; an
+    // address inherited from the caller would send avahi somewhere else.
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 
     sigset_t handled, previous;
     sigemptyset(&handled);
