@@ -198,12 +198,14 @@ private slots:
             const std::vector<Window> list = WindowList(m_display, "_NET_CLIENT_LIST");
             return std::find(list.begin(), list.end(), w) != list.end();
         };
-        QTRY_VERIFY(managed(dante) && managed(other));
+        // Generous waits: on a loaded machine the window manager can take
+        // seconds to take on new windows and to pass the focus.
+        QTRY_VERIFY_WITH_TIMEOUT(managed(dante) && managed(other), 30000);
         Activate(other);
-        QTRY_COMPARE(Active(), other);
+        QTRY_COMPARE_WITH_TIMEOUT(Active(), other, 30000);
 
         Click();
-        QTRY_COMPARE(Active(), dante);
+        QTRY_COMPARE_WITH_TIMEOUT(Active(), dante, 30000);
         QTest::qWait(200);
         QVERIFY(!Started());
 
