@@ -4,9 +4,7 @@
 // DNS-SD references (the program's socket budget: four browses and fourteen
 // resolves) cost in this process. Needs root (avahi in a network namespace).
 
-#include "AvahiDaemon.h"
-#include "AvahiPublisher.h"
-#include "NetnsVethPair.h"
+#include "AvahiNamespace.h"
 
 #include "db_browse_tree.h"
 #include "dnssd.h"
@@ -113,26 +111,24 @@ double Median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (geteuid() != 0) {
-        std::printf("bench_dnssd_browse: needs root (avahi in a network namespace)\n");
+    QString unavailable = AvahiNamespace::Unavailable();
+    if (unavailable.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("avahi-browse")).isEmpty())
+        unavailable = QStringLiteral("avahi-browse is not installed (avahi-utils)");
+    if (!unavailable.isEmpty()) {
+        std::printf("bench_dnssd_browse: %s\n", qPrintable(unavailable));
         return 0;
     }
-    if (!AvahiDaemon::MissingProgram().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("avahi-browse")).isEmpty()) {
-        std::printf("bench_dnssd_browse: needs dbus-daemon, avahi-daemon and avahi-utils\n");
-        return 0;
-    }
-    NetnsVethPair pair(QStringLiteral("dnsb"));
-    AvahiDaemon avahi;
+    AvahiNamespace net(QStringLiteral("dnsb"));
+    const AvahiDaemon &avahi = net.Daemon();
     QString error;
-    if (!pair.Create(&error) || !avahi.Start(pair.Namespace(), {QStringLiteral("lo")}, &error)) {
+    if (!net.Start(&error)) {
         std::printf("bench_dnssd_browse: %s\n", qPrintable(error));
         return 1;
     }
-    avahi.UseInThisProcess();
 
     std::vector<std::unique_ptr<AvahiPublisher>> devices;
     for (int i = 0; i < kDevices; ++i) {
-        devices.push_back(std::make_unique<AvahiPublisher>(avahi));
+        devices.push_back(net.Publisher());
         if (!devices.back()->StartService(QStringLiteral("Bench-%1").arg(i, 2, 10, QLatin1Char('0')),
                                           QStringLiteral("_netaudio-arc._udp"), 4440,
                                           {QStringLiteral("arcp_vers=2.7.1"), QStringLiteral("router_vers=4.0.2"),

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,6 @@ private slots:
     void strlcpy();
     void strlcat_data();
     void strlcat();
-    void strlcatMany_data();
-    void strlcatMany();
     void caseCompare();
     void wideCopy();
     void textConversion_data();
@@ -101,71 +100,51 @@ void tst_DanteUtilities::strlcpy()
     QCOMPARE(buf[size], '#'); // nothing beyond size written
 }
 
+// One piece goes through aud_strlcat, more through aud_strlcat_many. Rows
+// whose initial text fills size have no NUL within size ("already full").
 void tst_DanteUtilities::strlcat_data()
 {
     QTest::addColumn<QByteArray>("initial");
-    QTest::addColumn<QByteArray>("src");
+    QTest::addColumn<QByteArrayList>("pieces");
     QTest::addColumn<int>("size");
     QTest::addColumn<QByteArray>("dst");
     QTest::addColumn<int>("result");
-    QTest::newRow("fits") << QByteArray("ab") << QByteArray("cd") << 8 << QByteArray("abcd") << 4;
-    QTest::newRow("cut") << QByteArray("abc") << QByteArray("defgh") << 6 << QByteArray("abcde") << 8;
-    QTest::newRow("full already") << QByteArray("abc") << QByteArray("d") << 4 << QByteArray("abc") << 4;
+    const QByteArrayList three = {"abc", "def", "gh"};
+    QTest::newRow("fits") << QByteArray("ab") << QByteArrayList{"cd"} << 8 << QByteArray("abcd") << 4;
+    QTest::newRow("cut") << QByteArray("abc") << QByteArrayList{"defgh"} << 6 << QByteArray("abcde") << 8;
+    QTest::newRow("no room left") << QByteArray("abc") << QByteArrayList{"d"} << 4 << QByteArray("abc") << 4;
+    QTest::newRow("already full") << QByteArray("wxyz") << QByteArrayList{"abc"} << 4 << QByteArray("wxyz") << 4;
+    QTest::newRow("many: all fit") << QByteArray("") << three << 16 << QByteArray("abcdefgh") << 8;
+    QTest::newRow("many: exact fit") << QByteArray("x") << three << 10 << QByteArray("xabcdefgh") << 9;
+    QTest::newRow("many: second cut, third counted") << QByteArray("x") << three << 6 << QByteArray("xabcd") << 9;
+    QTest::newRow("many: first cut") << QByteArray("xy") << three << 4 << QByteArray("xya") << 10;
+    QTest::newRow("many: no room left") << QByteArray("xyz") << three << 4 << QByteArray("xyz") << 11;
+    // Must not read as a fit: the result is at least size.
+    QTest::newRow("many: already full") << QByteArray("wxyz") << QByteArrayList{"abc", "d"} << 4
+                                        << QByteArray("wxyz") << 8;
 }
 
 void tst_DanteUtilities::strlcat()
 {
     QFETCH(QByteArray, initial);
-    QFETCH(QByteArray, src);
+    QFETCH(QByteArrayList, pieces);
     QFETCH(int, size);
     QFETCH(QByteArray, dst);
     QFETCH(int, result);
     char buf[32];
     std::memset(buf, '#', sizeof buf);
     std::memcpy(buf, initial.constData(), size_t(initial.size()) + 1);
-    QCOMPARE(int(aud_strlcat(buf, src.constData(), size_t(size))), result);
-    QCOMPARE(QByteArray(buf), dst);
-
-    // No NUL within size: size comes back, nothing is written.
-    char full[4] = {'w', 'x', 'y', 'z'};
-    QCOMPARE(int(aud_strlcat(full, "abc", sizeof full)), 4);
-    QCOMPARE(QByteArray(full, 4), QByteArray("wxyz"));
-}
-
-void tst_DanteUtilities::strlcatMany_data()
-{
-    QTest::addColumn<QByteArray>("initial");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<QByteArray>("dst");
-    QTest::addColumn<int>("result");
-    // Appended each time: "abc", "def", "gh".
-    QTest::newRow("all fit") << QByteArray("") << 16 << QByteArray("abcdefgh") << 8;
-    QTest::newRow("exact fit") << QByteArray("x") << 10 << QByteArray("xabcdefgh") << 9;
-    QTest::newRow("second cut, third counted") << QByteArray("x") << 6 << QByteArray("xabcd") << 9;
-    QTest::newRow("first cut") << QByteArray("xy") << 4 << QByteArray("xya") << 10;
-    QTest::newRow("no room left") << QByteArray("xyz") << 4 << QByteArray("xyz") << 11;
-}
-
-void tst_DanteUtilities::strlcatMany()
-{
-    QFETCH(QByteArray, initial);
-    QFETCH(int, size);
-    QFETCH(QByteArray, dst);
-    QFETCH(int, result);
-    char buf[32];
-    std::memset(buf, '#', sizeof buf);
-    std::memcpy(buf, initial.constData(), size_t(initial.size()) + 1);
-    const size_t got = aud_strlcat_many(buf, size_t(size), "abc", "def", "gh", static_cast<const char *>(nullptr));
+    const char *piece[3] = {};
+    for (int i = 0; i < pieces.size(); ++i)
+        piece[i] = pieces[i].constData();
+    const size_t got = pieces.size() == 1 ? aud_strlcat(buf, piece[0], size_t(size))
+                                          : aud_strlcat_many(buf, size_t(size), piece[0], piece[1], piece[2],
+                                                             static_cast<const char *>(nullptr));
     QCOMPARE(int(got), result);
     QCOMPARE(QByteArray(buf), dst);
-    QCOMPARE(buf[size], '#');
-    QCOMPARE(got >= size_t(size), dst.size() < initial.size() + 8);
-
-    // Already full (no NUL within size): nothing written, and the result
-    // still says the strings did not fit.
-    char full[5] = {'w', 'x', 'y', 'z', '#'};
-    QCOMPARE(int(aud_strlcat_many(full, 4, "abc", static_cast<const char *>(nullptr))), 7);
-    QCOMPARE(QByteArray(full, 5), QByteArray("wxyz#"));
+    QCOMPARE(buf[std::max(size, initial.size() + 1)], '#'); // nothing beyond size written
+    if (pieces.size() > 1)
+        QCOMPARE(got >= size_t(size), dst.size() < initial.size() + pieces.join().size());
 }
 
 void tst_DanteUtilities::caseCompare()

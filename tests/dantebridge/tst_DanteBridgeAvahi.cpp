@@ -1,10 +1,8 @@
 // The Dante bridge as the program runs it: the ConMon service peer on port
 // 8900 of the test's own network namespace (the bridge's default), avahi
 // with published devices in a namespace of its own.
-#include "AvahiDaemon.h"
-#include "AvahiPublisher.h"
+#include "AvahiNamespace.h"
 #include "DanteBridgeRig.h"
-#include "NetnsVethPair.h"
 #include "TestSkip.h"
 
 #include <QtTest>
@@ -15,25 +13,21 @@ class tst_DanteBridgeAvahi : public QObject
 {
     Q_OBJECT
 
-    NetnsVethPair m_pair{QStringLiteral("dbav")};
-    AvahiDaemon m_avahi;
+    AvahiNamespace m_net{QStringLiteral("dbav")};
+    AvahiDaemon &m_avahi = m_net.Daemon();
 
 private slots:
     void initTestCase()
     {
-        RequireRootOrSkip();
-        const QString missing = AvahiDaemon::MissingProgram();
-        if (!missing.isEmpty())
-            SkipWholeTest(qPrintable(QStringLiteral("%1 is not installed (tools/setup-deps.sh installs it)").arg(missing)));
+        const QString unavailable = AvahiNamespace::Unavailable();
+        if (!unavailable.isEmpty())
+            SkipWholeTest(qPrintable(unavailable));
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_avahi.Start(m_pair.Namespace(), {QStringLiteral("lo")}, &error), qPrintable(error));
-        m_avahi.UseInThisProcess();
+        QVERIFY2(m_net.Start(&error), qPrintable(error));
     }
     void cleanupTestCase()
     {
-        m_avahi.Stop();
-        m_pair.Remove();
+        m_net.Stop();
     }
 
     // A device found by avahi gets its MACs and capabilities from the

@@ -1,10 +1,8 @@
 // The browse against the real avahi-daemon: a bus and avahi of the test's own
 // in a network namespace, devices published with avahi-publish.
 
-#include "AvahiDaemon.h"
-#include "AvahiPublisher.h"
+#include "AvahiNamespace.h"
 #include "BrowseRig.h"
-#include "NetnsVethPair.h"
 #include "TestSkip.h"
 
 #include "dnssd.h"
@@ -46,28 +44,24 @@ class tst_DnsSdAvahi : public QObject
 {
     Q_OBJECT
 
-    NetnsVethPair m_pair{QStringLiteral("dnsd")};
-    AvahiDaemon m_avahi;
+    AvahiNamespace m_net{QStringLiteral("dnsd")};
+    AvahiDaemon &m_avahi = m_net.Daemon();
 
-    std::unique_ptr<AvahiPublisher> Publisher() { return std::make_unique<AvahiPublisher>(m_avahi); }
+    std::unique_ptr<AvahiPublisher> Publisher() { return m_net.Publisher(); }
 
 private slots:
     void initTestCase()
     {
-        RequireRootOrSkip();
-        const QString missing = AvahiDaemon::MissingProgram();
-        if (!missing.isEmpty())
-            SkipWholeTest(qPrintable(QStringLiteral("%1 is not installed (tools/setup-deps.sh installs it)").arg(missing)));
+        const QString unavailable = AvahiNamespace::Unavailable();
+        if (!unavailable.isEmpty())
+            SkipWholeTest(qPrintable(unavailable));
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_avahi.Start(m_pair.Namespace(), {QStringLiteral("lo")}, &error), qPrintable(error));
-        m_avahi.UseInThisProcess();
+        QVERIFY2(m_net.Start(&error), qPrintable(error));
     }
 
     void cleanupTestCase()
     {
-        m_avahi.Stop();
-        m_pair.Remove();
+        m_net.Stop();
     }
 
     // Every kind the program browses, resolved with its TXT values; a 31-character

@@ -2,10 +2,8 @@
 // a real avahi-daemon: a bus and avahi of the test's own in a network
 // namespace, the peer on the far end of a veth pair. The resolve names
 // avahi's host, so the address comes from the A-record query.
-#include "AvahiDaemon.h"
-#include "AvahiPublisher.h"
+#include "AvahiNamespace.h"
 #include "DanteDeviceProcess.h"
-#include "NetnsVethPair.h"
 #include "RoutingRig.h"
 #include "TestSkip.h"
 
@@ -31,8 +29,9 @@ class tst_ArcAvahi : public QObject
 {
     Q_OBJECT
 
-    NetnsVethPair m_pair{QStringLiteral("arca")};
-    AvahiDaemon m_avahi;
+    AvahiNamespace m_net{QStringLiteral("arca")};
+    NetnsVethPair &m_pair = m_net.Pair();
+    AvahiDaemon &m_avahi = m_net.Daemon();
 
     // A peer program in the namespace, published as a Dante device.
     bool StartDevice(DanteDeviceProcess &device, AvahiPublisher &arc, AvahiPublisher &conmon, const QString &name,
@@ -47,28 +46,20 @@ class tst_ArcAvahi : public QObject
 private slots:
     void initTestCase()
     {
-        RequireRootOrSkip();
-        const QString missing = AvahiDaemon::MissingProgram();
-        if (!missing.isEmpty())
-            SkipWholeTest(qPrintable(QStringLiteral("%1 is not installed (tools/setup-deps.sh installs it)").arg(missing)));
+        const QString unavailable = AvahiNamespace::Unavailable();
+        if (!unavailable.isEmpty())
+            SkipWholeTest(qPrintable(unavailable));
+        AvahiNamespaceLayout layout;
+        layout.serveVeth = true;
+        layout.hostAddress = QStringLiteral("%1/24").arg(kHostAddress);
+        layout.peerAddress = QStringLiteral("%1/24").arg(kPeerAddress);
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(NetnsVethPair::RunIp({"addr", "add", QStringLiteral("%1/24").arg(kHostAddress), "dev",
-                                       m_pair.HostInterface()},
-                                      &error),
-                 qPrintable(error));
-        QVERIFY2(NetnsVethPair::RunIp({"-n", m_pair.Namespace(), "addr", "add",
-                                       QStringLiteral("%1/24").arg(kPeerAddress), "dev", m_pair.PeerInterface()},
-                                      &error),
-                 qPrintable(error));
-        QVERIFY2(m_avahi.Start(m_pair.Namespace(), {m_pair.PeerInterface()}, &error), qPrintable(error));
-        m_avahi.UseInThisProcess();
+        QVERIFY2(m_net.Start(&error, layout), qPrintable(error));
     }
 
     void cleanupTestCase()
     {
-        m_avahi.Stop();
-        m_pair.Remove();
+        m_net.Stop();
     }
 
     // Opened by name: resolved, its host's address queried, then the

@@ -292,66 +292,38 @@ bool ScriptedDnsSd::Queue(Reference *ref, Reply reply)
     return write(ref->fds[1], &token, 1) == 1;
 }
 
-bool ScriptedDnsSd::BrowseReply(const std::string &type, uint32_t flags, uint32_t interfaceIndex,
-                                dnssd_error error, const std::string &name, const std::string &domain)
+bool ScriptedDnsSd::Deliver(Op op, const std::string &name, const std::string &type, Reply reply)
 {
     Reference *ref;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        ref = Find(Op::Browse, name, type);
+        ref = Find(op, name, type);
+        if (ref && op == Op::Resolve) {
+            // A resolve answers in the type and domain it was asked with.
+            reply.type = ref->type;
+            reply.domain = ref->domain;
+        }
     }
-    if (!ref)
-        return false;
-    Reply reply;
-    reply.flags = flags;
-    reply.interfaceIndex = interfaceIndex;
-    reply.error = error;
-    reply.name = name;
-    reply.type = type;
-    reply.domain = domain;
-    return Queue(ref, std::move(reply));
+    return ref && Queue(ref, std::move(reply));
+}
+
+bool ScriptedDnsSd::BrowseReply(const std::string &type, uint32_t flags, uint32_t interfaceIndex,
+                                dnssd_error error, const std::string &name, const std::string &domain)
+{
+    return Deliver(Op::Browse, name, type, Reply{flags, interfaceIndex, error, name, type, domain, {}, 0, {}});
 }
 
 bool ScriptedDnsSd::ResolveReply(const std::string &name, const std::string &type, uint32_t interfaceIndex,
                                  dnssd_error error, const std::string &hostTarget, uint16_t port,
                                  const std::vector<uint8_t> &txt)
 {
-    Reference *ref;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ref = Find(Op::Resolve, name, type);
-    }
-    if (!ref)
-        return false;
-    Reply reply;
-    reply.interfaceIndex = interfaceIndex;
-    reply.error = error;
-    reply.name = name;
-    reply.type = ref->type;
-    reply.domain = ref->domain;
-    reply.hostTarget = hostTarget;
-    reply.port = port;
-    reply.data = txt;
-    return Queue(ref, std::move(reply));
+    return Deliver(Op::Resolve, name, type, Reply{0, interfaceIndex, error, name, {}, {}, hostTarget, port, txt});
 }
 
 bool ScriptedDnsSd::QueryReply(const std::string &hostName, uint32_t interfaceIndex, dnssd_error error,
                                const std::vector<uint8_t> &rdata, uint32_t flags)
 {
-    Reference *ref;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ref = Find(Op::QueryAddress, hostName, "");
-    }
-    if (!ref)
-        return false;
-    Reply reply;
-    reply.flags = flags;
-    reply.interfaceIndex = interfaceIndex;
-    reply.error = error;
-    reply.name = hostName;
-    reply.data = rdata;
-    return Queue(ref, std::move(reply));
+    return Deliver(Op::QueryAddress, hostName, "", Reply{flags, interfaceIndex, error, hostName, {}, {}, {}, 0, rdata});
 }
 
 void ScriptedDnsSd::AnswerResolves(const std::string &name, uint32_t interfaceIndex, const std::string &hostTarget,

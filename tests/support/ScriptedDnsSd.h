@@ -70,6 +70,8 @@ private:
     friend struct ScriptedDnsSdAccess;
     Reference *Find(Op op, const std::string &name, const std::string &type);
     bool Queue(Reference *ref, Reply reply);
+    // Queues the reply on the newest open reference that matches; false if none.
+    bool Deliver(Op op, const std::string &name, const std::string &type, Reply reply);
 
     ScriptedDnsSd *m_previous = nullptr;
     const struct dnssd_backend *m_previousBackend = nullptr;

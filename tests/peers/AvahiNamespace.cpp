@@ -1,0 +1,38 @@
+#include "AvahiNamespace.h"
+
+#include <unistd.h>
+
+QString AvahiNamespace::Unavailable()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("needs root (a network namespace with avahi of its own); CI runs it as root");
+    const QString missing = AvahiDaemon::MissingProgram();
+    if (!missing.isEmpty())
+        return QStringLiteral("%1 is not installed (tools/setup-deps.sh installs it)").arg(missing);
+    return QString();
+}
+
+bool AvahiNamespace::Start(QString *error, const AvahiNamespaceLayout &layout)
+{
+    if (!m_pair.Create(error))
+        return false;
+    if (!layout.hostAddress.isEmpty() &&
+        !NetnsVethPair::RunIp({"addr", "add", layout.hostAddress, "dev", m_pair.HostInterface()}, error))
+        return false;
+    if (!layout.peerAddress.isEmpty() &&
+        !NetnsVethPair::RunIp({"-n", m_pair.Namespace(), "addr", "add", layout.peerAddress, "dev",
+                               m_pair.PeerInterface()},
+                              error))
+        return false;
+    const QString served = layout.serveVeth ? m_pair.PeerInterface() : QStringLiteral("lo");
+    if (!m_avahi.Start(m_pair.Namespace(), {served}, error))
+        return false;
+    m_avahi.UseInThisProcess();
+    return true;
+}
+
+void AvahiNamespace::Stop()
+{
+    m_avahi.Stop();
+    m_pair.Remove();
+}
