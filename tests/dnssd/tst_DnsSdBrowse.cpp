@@ -293,6 +293,20 @@ private slots:
         QVERIFY(s.dnssd.BrowseReply(kCmc, 0, kLan, DNSSD_ERR_UNKNOWN, ""));
         QCOMPARE(s.rig.Pass(0), AUD_ERR_DNSSDFAIL);
 
+        // Browsing ended, the browse did not: stopped and started again (as
+        // its owner does after a back-off), it finds devices afresh.
+        QCOMPARE(db_browse_stop(s.rig.Browse()), AUD_SUCCESS);
+        QCOMPARE(s.dnssd.OpenReferences(), 0);
+        QCOMPARE(s.rig.Start(), AUD_SUCCESS);
+        QCOMPARE(s.dnssd.OpenReferences(), 4);
+        QCOMPARE(db_browse_tree_num_nodes(s.rig.Tree()), 0u);
+        QVERIFY(s.dnssd.BrowseReply(kArc, kAdd, kLan, DNSSD_OK, "Good"));
+        s.rig.Drain();
+        QVERIFY(s.dnssd.ResolveReply("Good", kArc, kLan, DNSSD_OK, "g.local.", 4440, kArcTxt));
+        s.rig.Drain();
+        QVERIFY(s.rig.Node("Good"));
+        QCOMPARE(s.rig.LastResult(), AUD_SUCCESS);
+
         Started t;
         t.dnssd.FailNextProcess(DNSSD_ERR_UNKNOWN);
         QVERIFY(t.dnssd.BrowseReply(kSafe, kAdd, kLan, DNSSD_OK, "Dev"));
