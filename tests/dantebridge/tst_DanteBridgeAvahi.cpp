@@ -3,7 +3,6 @@
 // with published devices in a namespace of its own.
 #include "AvahiNamespace.h"
 #include "DanteBridgeRig.h"
-#include "TestSkip.h"
 
 #include <QtTest>
 
@@ -19,11 +18,8 @@ class tst_DanteBridgeAvahi : public QObject
 private slots:
     void initTestCase()
     {
-        const QString unavailable = AvahiNamespace::Unavailable();
-        if (!unavailable.isEmpty())
-            SkipWholeTest(qPrintable(unavailable));
         QString error;
-        QVERIFY2(m_net.Start(&error), qPrintable(error));
+        QVERIFY2(m_net.StartOrSkip(&error), qPrintable(error));
     }
     void cleanupTestCase()
     {

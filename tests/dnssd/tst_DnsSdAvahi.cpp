@@ -3,7 +3,6 @@
 
 #include "AvahiNamespace.h"
 #include "BrowseRig.h"
-#include "TestSkip.h"
 
 #include "dnssd.h"
 
@@ -52,11 +51,8 @@ class tst_DnsSdAvahi : public QObject
 private slots:
     void initTestCase()
     {
-        const QString unavailable = AvahiNamespace::Unavailable();
-        if (!unavailable.isEmpty())
-            SkipWholeTest(qPrintable(unavailable));
         QString error;
-        QVERIFY2(m_net.Start(&error), qPrintable(error));
+        QVERIFY2(m_net.StartOrSkip(&error), qPrintable(error));
     }
 
     void cleanupTestCase()

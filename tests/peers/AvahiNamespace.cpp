@@ -1,5 +1,7 @@
 #include "AvahiNamespace.h"
 
+#include "TestSkip.h"
+
 #include <unistd.h>
 
 QString AvahiNamespace::Unavailable()
@@ -29,6 +31,14 @@ bool AvahiNamespace::Start(QString *error, const AvahiNamespaceLayout &layout)
         return false;
     m_avahi.UseInThisProcess();
     return true;
+}
+
+bool AvahiNamespace::StartOrSkip(QString *error, const AvahiNamespaceLayout &layout)
+{
+    const QString unavailable = Unavailable();
+    if (!unavailable.isEmpty())
+        SkipWholeTest(qPrintable(unavailable));
+    return Start(error, layout);
 }
 
 void AvahiNamespace::Stop()

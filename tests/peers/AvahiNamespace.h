@@ -34,6 +34,9 @@ public:
     static QString Unavailable();
 
     bool Start(QString *error, const AvahiNamespaceLayout &layout = AvahiNamespaceLayout());
+    // For a test program's initTestCase: where Unavailable() gives a reason,
+    // skips the whole program with it (exit 77); otherwise Start().
+    bool StartOrSkip(QString *error, const AvahiNamespaceLayout &layout = AvahiNamespaceLayout());
     void Stop();
 
     NetnsVethPair &Pair() { return m_pair; }

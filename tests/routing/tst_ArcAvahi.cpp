@@ -5,7 +5,6 @@
 #include "AvahiNamespace.h"
 #include "DanteDeviceProcess.h"
 #include "RoutingRig.h"
-#include "TestSkip.h"
 
 #include <QtTest>
 
@@ -46,15 +45,12 @@ class tst_ArcAvahi : public QObject
 private slots:
     void initTestCase()
     {
-        const QString unavailable = AvahiNamespace::Unavailable();
-        if (!unavailable.isEmpty())
-            SkipWholeTest(qPrintable(unavailable));
         AvahiNamespaceLayout layout;
         layout.serveVeth = true;
         layout.hostAddress = QStringLiteral("%1/24").arg(kHostAddress);
         layout.peerAddress = QStringLiteral("%1/24").arg(kPeerAddress);
         QString error;
-        QVERIFY2(m_net.Start(&error, layout), qPrintable(error));
+        QVERIFY2(m_net.StartOrSkip(&error, layout), qPrintable(error));
     }
 
     void cleanupTestCase()
