@@ -10,34 +10,18 @@
 // English.
 
 #include "CSnapshot.h"
-#include "FontSubstitution.h"
-#include "MacAddress.h"
-#include "NetnsVethPair.h"
-#include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
-#include "TreeTestSupport.h"
-#include "XvfbServer.h"
+#include "WindowRig.h"
 
 #include <QAction>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTranslator>
-#include <QTreeWidgetItemIterator>
-#include <QtTest>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlack = 4;   // sanitizer builds run every step several times slower
-#else
-constexpr int kSlack = 1;
-#endif
 // The basic settings of the run: a search every 2 s, a switch lost after 2
 // silent cycles.
 constexpr int kPeriodMs = 2000;
@@ -59,17 +43,15 @@ class tst_TreeEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    NetnsVethPair m_pair{QStringLiteral("tre")};
-    SwitchEmulatorProcess m_emulator;
-    std::unique_ptr<BoxAnswerer> m_boxes;
-    std::unique_ptr<VRDmonitor> m_window;
-    QString m_shots;
+    WindowRig m_rig{QStringLiteral("tre")};
+    NetnsVethPair &m_pair = m_rig.pair;
+    std::unique_ptr<BoxAnswerer> &m_boxes = m_rig.boxes;
+    std::unique_ptr<VRDmonitor> &m_window = m_rig.window;
     QString m_fullCount;   // the KMT420's count with its end devices
 
-    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
-    QTreeWidget *Tree() { return m_window->findChild<QTreeWidget *>("treeWidget"); }
-    QComboBox *Combo() { return m_window->findChild<QComboBox *>("comboBoxNetworkIF"); }
+    void Emu(const QString &command) { QVERIFY2(m_rig.Emu(command), qPrintable(command)); }
+    QTreeWidget *Tree() { return m_rig.Tree(); }
+    QComboBox *Combo() { return W<QComboBox>("comboBoxNetworkIF"); }
 
     QString Name(const QByteArray &mac)
     {
@@ -91,55 +73,23 @@ private:
         return s;
     }
     QString Shape() { return Tree()->topLevelItemCount() ? Shape(Tree()->topLevelItem(0)) : QString(); }
-    QTreeWidgetItem *Item(const QByteArray &mac)
-    {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
-                return *it;
-        }
-        return nullptr;
-    }
+    QTreeWidgetItem *Item(const QByteArray &mac) { return m_rig.Item(mac); }
     QString Count(const QByteArray &mac)
     {
         QTreeWidgetItem *item = Item(mac);
         return item ? item->text(1) : QString();
     }
-    // Waits in the event loop, so that the window's refresh slots run.
     template <class Condition>
     bool WaitFor(Condition condition, int timeoutMs, qint64 *took = nullptr)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(20);
-        }
-        if (took)
-            *took = clock.elapsed();
-        return true;
+        return WaitInEventLoop(condition, timeoutMs, took);
     }
-    void Save(QWidget *widget, const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QString path = m_shots + "/" + name;
-        QVERIFY2(widget->grab().save(path), qPrintable(path));
-        qInfo("saved %s", qPrintable(path));
-    }
-    template <class T> T *W(const char *name) { return m_window->findChild<T *>(name); }
+    void Save(QWidget *widget, const QString &name) { QVERIFY2(!WindowRig::Save(widget, name).isEmpty(), qPrintable(name)); }
+    template <class T> T *W(const char *name) { return m_rig.W<T>(name); }
     QString Detail() { return W<QPlainTextEdit>("plainTextEditDetailInfo")->toPlainText(); }
     bool Shown(const char *name) { return !W<QWidget>(name)->isHidden(); }
     // A user's click on the device's item in the tree.
-    void ClickItem(const QByteArray &mac)
-    {
-        QTreeWidgetItem *item = Item(mac);
-        QVERIFY2(item, qPrintable(Text(mac)));
-        Tree()->scrollToItem(item);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          Tree()->visualItemRect(item).center());
-        QVERIFY2(WaitFor([&] { return m_window->GetMACAddressSelectTree() == mac; }, 2000),
-                 qPrintable(Text(mac)));
-    }
+    void ClickItem(const QByteArray &mac) { QVERIFY2(m_rig.ClickItem(mac), qPrintable(Text(mac))); }
     // A user's edit of a table cell: open the editor, type, Return (the
     // delegate commits once the event loop runs).
     void EditCell(QTableWidget *table, int row, int column, const QString &text)
@@ -193,52 +143,20 @@ private:
         Emu("param 2 0x0206 4 * int 6");
         Emu("mactable 2 4 3");
     }
-    std::unique_ptr<VRDmonitor> OpenWindow()
-    {
-        auto window = std::make_unique<VRDmonitor>();
-        window->show();
-        window->ApplyWindowGeometry();
-        return window;
-    }
 
 private slots:
     void initTestCase()
     {
         RequireRootOrSkip();
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
-        QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
-        m_shots = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
-        QVERIFY(QDir().mkpath(m_shots));
-        InstallFontSubstitutions();
-
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY2(m_rig.Start(&error), qPrintable(error));
         BuildNetwork();
-
-        QCoreApplication::setOrganizationName("Kalvex");
-        QCoreApplication::setApplicationName("Tessavo");
-        {
-            QSettings settings;
-            settings.setValue("BasicConfigInfo/MoniTimeIntSlave", kPeriodMs / 1000);
-            settings.setValue("BasicConfigInfo/MoniNumTimeLossDetectSlave", kLossCycles);
-        }
-        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
-        m_window = OpenWindow();
+        m_rig.OpenWindow({{"MoniTimeIntSlave", kPeriodMs / 1000}, {"MoniNumTimeLossDetectSlave", kLossCycles}});
     }
 
     void cleanupTestCase()
     {
-        if (m_window)
-            m_window->close();
-        m_window.reset();
-        m_boxes.reset();
-        m_emulator.Stop();
-        m_pair.Remove();
+        m_rig.Stop();
         NetnsVethPair::RunIp({"link", "del", "tre2a"});
     }
 
@@ -383,8 +301,7 @@ private slots:
         QTranslator english;
         QVERIFY(english.load(qEnvironmentVariable("TESS_BINARY_DIR") + "/bin/Tessaline_en"));
         QCoreApplication::installTranslator(&english);
-        m_window->close();
-        m_window = OpenWindow();
+        m_rig.ReopenWindow();
         const bool filled = WaitFor([&] { return Count(Sw(2)) == m_fullCount; }, 20000 * kSlack);
         Save(m_window.get(), "main-window-en.png");
         QCoreApplication::removeTranslator(&english);
@@ -467,7 +384,7 @@ private slots:
 
         // The box stays open a while, so that further changes arrive under it.
         m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok, 1500);
-        m_emulator.Stop();
+        m_rig.emulator.Stop();
         m_pair.Remove();
         QVERIFY2(WaitFor([&] { return m_boxes->texts.size() >= 1; }, kAdapterChangeMs * kSlack + 2000),
                  qPrintable(m_boxes->texts.join('|')));
@@ -483,13 +400,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    XvfbServer x;
-    XvfbServer::UseForThisProcess(x);
-    QApplication app(argc, argv);
-    tst_TreeEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESS_XVFB_TEST_MAIN(tst_TreeEndToEnd)
 
 #include "tst_TreeEndToEnd.moc"
