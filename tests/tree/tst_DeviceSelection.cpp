@@ -198,6 +198,13 @@ private slots:
                 QCOMPARE(Table()->item(1, 0)->text(), QString("1"));
                 QCOMPARE(Table()->item(0, 2)->text(), QString("----"));
             }
+            if (step.mac == VRD) {
+                // The PC's own adapter: no snapshot choice.
+                QCOMPARE(Table()->item(0, 9)->text(), MacBytesToText(PC));
+                QCOMPARE(Table()->item(0, 2)->text(), QString("----"));
+                QVERIFY(!Table()->cellWidget(0, 2));
+                QVERIFY(Table()->cellWidget(1, 2));
+            }
             if (step.mac == OTHER)
                 QCOMPARE(Table()->item(0, 9)->text(), MacBytesToText(E1));
         }
