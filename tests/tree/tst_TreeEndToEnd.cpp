@@ -1,13 +1,13 @@
 // The whole window against the switch emulator, as root, on Xvfb: the test
 // process lives in a network namespace whose only adapter faces the
 // emulated network (a VRD1-16 with a KMT420-8G, a KMT430-8G and an HTQ50
-// access point behind it, three end devices on the KMT420). The tree fills
-// within two search periods, the end devices count after their second
-// sighting, a muted switch goes (or turns grey with a snapshot holding it)
-// and comes back; the reference node changed, each switch selected and
-// labels edited; adapters added, chosen and removed while it runs. Saves
-// screenshots of the tree, of the window and of a selection in Japanese and
-// English.
+// access point behind it; three end devices and another maker model on the
+// KMT420). The tree fills within two search periods, the end devices count
+// after their second sighting, a muted switch goes (or turns grey with a
+// snapshot holding it) and comes back; the reference node changed, each
+// switch and an end device selected and labels edited; adapters added,
+// chosen and removed while it runs. Saves screenshots of the tree, of the
+// window and of a selection in Japanese and English.
 
 #include "CSnapshot.h"
 #include "TestSkip.h"
@@ -55,9 +55,9 @@ private:
 
     QString Name(const QByteArray &mac)
     {
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = 1; i <= 5; ++i) {
             if (mac == Sw(i))
-                return QStringList{"VRD", "K420", "K430", "AP"}.at(i - 1);
+                return QStringList{"VRD", "K420", "K430", "AP", "KMX"}.at(i - 1);
         }
         return "?";
     }
@@ -120,10 +120,10 @@ private:
     // The whole emulated network, reported as it is cabled.
     void BuildNetwork()
     {
-        Emu("switches 4");
-        const char *models[] = {"VRD1-16", "KMT420-8G", "KMT430-8G", "HTQ50"};
-        const int ports[] = {16, 8, 8, 2};
-        for (int i = 1; i <= 4; ++i) {
+        Emu("switches 5");
+        const char *models[] = {"VRD1-16", "KMT420-8G", "KMT430-8G", "HTQ50", "KMX-1"};
+        const int ports[] = {16, 8, 8, 2, 2};
+        for (int i = 1; i <= 5; ++i) {
             Emu(QString("mac %1 %2").arg(i).arg(Text(Sw(i))));
             Emu(QString("model %1 %2").arg(i).arg(models[i - 1]));
             Emu(QString("name %1 stage-%2").arg(i).arg(i));
@@ -139,6 +139,9 @@ private:
         Emu(QString("neighbour 3 1 %1").arg(Text(Sw(1))));
         Emu(QString("neighbour 3 5 %1").arg(Text(Sw(4))));
         Emu(QString("neighbour 4 1 %1").arg(Text(Sw(3))));
+        // Another of the maker's models on port 6 of the KMT420, an end
+        // device of the tree: it reports no neighbours of its own.
+        Emu(QString("neighbour 2 6 %1").arg(Text(Sw(5))));
         // Three end devices learned on port 4 of the KMT420, linked at 1 Gbit/s.
         Emu("param 2 0x0206 4 * int 6");
         Emu("mactable 2 4 3");
@@ -165,7 +168,7 @@ private slots:
     void treeFillsFromTheSearch()
     {
         qint64 took = 0;
-        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500, &took),
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420{KMX},K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500, &took),
                  qPrintable(Shape()));
         qInfo("tree complete after %lld ms", took);
         QCOMPARE(Combo()->count(), 1);
@@ -211,7 +214,7 @@ private slots:
         QVERIFY2(took >= (kLossCycles - 1) * kPeriodMs, qPrintable(QString::number(took)));
         QCOMPARE(Shape(), QString("VRD{K430{AP}}"));
         Emu("fault 2 none");
-        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500),
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420{KMX},K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500),
                  qPrintable(Shape()));
     }
 
@@ -248,12 +251,12 @@ private slots:
         QVERIFY2(WaitFor([&] { return reference->count() == 3; }, 2 * kPeriodMs * kSlack), qPrintable(Shape()));
         QCOMPARE(reference->currentData().toByteArray(), Sw(1));   // the switch the PC hangs on
         reference->setCurrentIndex(reference->findData(Sw(3)));
-        QCOMPARE(Shape(), QString("K430{AP,VRD{K420}}"));
+        QCOMPARE(Shape(), QString("K430{AP,VRD{K420{KMX}}}"));
         // Kept through the next searches.
         QTest::qWait(kPeriodMs + 500);
-        QCOMPARE(Shape(), QString("K430{AP,VRD{K420}}"));
+        QCOMPARE(Shape(), QString("K430{AP,VRD{K420{KMX}}}"));
         reference->setCurrentIndex(reference->findData(Sw(1)));
-        QCOMPARE(Shape(), QString("VRD{K420,K430{AP}}"));
+        QCOMPARE(Shape(), QString("VRD{K420{KMX},K430{AP}}"));
 
         struct Expect
         {
@@ -274,9 +277,26 @@ private slots:
             QVERIFY(Shown("tableWidget"));
         }
 
+        // The end device: its own lines (those of another maker model) and
+        // its own table, empty, not the rows of the KMT420 shown before.
+        auto *table = W<QTableWidget>("tableWidget");
+        QVERIFY(table->rowCount() > 0);
+        ClickItem(Sw(5));
+        QVERIFY2(WaitFor([&] { return Detail().contains(QString::fromUtf8("MACアドレス：") + Text(Sw(5))); },
+                         5000 * kSlack),
+                 qPrintable(Detail()));
+        QCOMPARE(Detail().split('\n').size(), 6);
+        QVERIFY(Detail().startsWith(QString::fromUtf8("ラベル：")));
+        QVERIFY(Detail().endsWith(QString::fromUtf8("スナップショット機能：On")));
+        QVERIFY(!Shown("pushButtonBaseSetting"));
+        QVERIFY(!Shown("pushButtonWebSetting"));
+        QVERIFY(!Shown("pushButtonDANTEController"));
+        QVERIFY(Shown("tableWidget"));
+        QCOMPARE(table->rowCount(), 0);
+        ClickItem(Sw(2));
+
         // The KMT420's end devices: one gets a label, which stays through
         // a refill.
-        auto *table = W<QTableWidget>("tableWidget");
         const QByteArray end = QByteArray::fromHex("02ee04000001");
         QVERIFY2(WaitFor([&] { return TableRow(table, end) >= 0; }, 5000 * kSlack),
                  qPrintable(QString::number(table->rowCount())));
@@ -378,7 +398,7 @@ private slots:
         QVERIFY2(WaitFor([&] { return Combo()->count() == 1; }, kAdapterChangeMs * kSlack),
                  qPrintable(QString::number(Combo()->count())));
         QCOMPARE(m_window->GetNetworkIFDeviceName(), m_pair.HostInterface().toLatin1());
-        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 1000),
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420{KMX},K430{AP}}"; }, 2 * kPeriodMs * kSlack + 1000),
                  qPrintable(Shape()));
         QCOMPARE(m_boxes->texts.filter(kQuestion).size(), 2);
 
