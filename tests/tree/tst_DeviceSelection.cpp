@@ -4,6 +4,7 @@
 // network, and what a selected switch, access point, Dante device and other
 // device show.
 
+#include "ModelDataInfo.h"
 #include "SelectionTestSupport.h"
 
 #include <QLabel>
@@ -220,6 +221,29 @@ private slots:
         QCOMPARE(Table()->rowCount(), 0);
         QVERIFY(f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty());
         QVERIFY(!Shown("pushButtonBaseSetting") && !Shown("pushButtonWebSetting"));
+    }
+
+    // F5 and the refresh button ask for the selected device anew: its time
+    // of update moves on.
+    void refreshKeys()
+    {
+        f.Refresh(Network());
+        Reference()->setCurrentIndex(0);
+        f.Click(K420);
+        auto updated = [&] {
+            ModelDataInfo record;
+            f.model->GetModelDataInfo(K420, record);
+            return record.GetUpdateTime();
+        };
+        QDateTime before = updated();
+        QTest::qWait(5);
+        QTest::keyClick(f.window.get(), Qt::Key_F5);
+        QVERIFY2(updated() > before, qPrintable(updated().toString(Qt::ISODateWithMs)));
+        before = updated();
+        QTest::qWait(5);
+        // (The button itself is disabled here: the window's own facade has no adapter.)
+        f.window->on_pushButtonRefresh_clicked();
+        QVERIFY(updated() > before);
     }
 
     // A switch shown as missing (its first entry missing) offers no action.
