@@ -3,26 +3,14 @@
 // and history rows within one monitor period, and the end of each condition
 // becomes a history row.
 
-#include "MacAddress.h"
-#include "MessageTestSupport.h"
-#include "NetnsVethPair.h"
-#include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
-#include "TreeTestSupport.h"
+#include "WindowRig.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
-#include <QtTest>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlack = 4;   // sanitizer builds run every step several times slower
-#else
-constexpr int kSlack = 1;
-#endif
 constexpr int kPeriodMs = 2000;   // the monitor period of the run
 
 const QByteArray VRD = MakerMac(1);
@@ -40,13 +28,11 @@ class tst_MessagesEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    NetnsVethPair m_pair{QStringLiteral("msg")};
-    SwitchEmulatorProcess m_emulator;
-    std::unique_ptr<BoxAnswerer> m_boxes;
-    std::unique_ptr<VRDmonitor> m_window;
+    WindowRig m_rig{QStringLiteral("msg")};
+    std::unique_ptr<VRDmonitor> &m_window = m_rig.window;
 
-    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
-    template <class T> T *W(const char *name) { return m_window->findChild<T *>(name); }
+    void Emu(const QString &command) { QVERIFY2(m_rig.Emu(command), qPrintable(command)); }
+    template <class T> T *W(const char *name) { return m_rig.W<T>(name); }
     // The text of the row for the switch, "" when the table has no row.
     QString Row(int row)
     {
@@ -65,16 +51,7 @@ private:
     template <class Condition>
     bool WaitFor(Condition condition, int timeoutMs, qint64 *took = nullptr)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(20);
-        }
-        if (took)
-            *took = clock.elapsed();
-        return true;
+        return WaitInEventLoop(condition, timeoutMs, took);
     }
     // A trap's condition: its notification row within one period, with the
     // history row of it; then, after `clear`, the history row of its end.
@@ -110,10 +87,8 @@ private slots:
     void initTestCase()
     {
         RequireRootOrSkip();
-        UseOwnHome();
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY2(m_rig.Start(&error), qPrintable(error));
         Emu("switches 2");
         Emu("mac 1 " + MacBytesToText(VRD));
         Emu("model 1 VRD1-16");
@@ -123,20 +98,12 @@ private slots:
         Emu("model 2 KMT420-8G");
         Emu("ports 2 8");
         Emu("param 2 0x0103 0 0 text S1002");
-        Emu("neighbour 1 1 " + MacBytesToText(m_pair.HostMac()));
+        Emu("neighbour 1 1 " + MacBytesToText(m_rig.pair.HostMac()));
         Emu("neighbour 1 2 " + MacBytesToText(SW));
         Emu("neighbour 2 1 " + MacBytesToText(VRD));
         Emu("param 2 0x010a * * int 2");   // the fan runs
 
-        QCoreApplication::setOrganizationName("Kalvex");
-        QCoreApplication::setApplicationName("Tessavo");
-        {
-            QSettings settings;
-            settings.setValue("BasicConfigInfo/MoniTimeIntSlave", kPeriodMs / 1000);
-        }
-        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
-        m_window = std::make_unique<VRDmonitor>();
-        m_window->show();
+        m_rig.OpenWindow({{"MoniTimeIntSlave", kPeriodMs / 1000}});
         // Events of a switch count once the search has placed it.
         QVERIFY2(WaitFor([&] {
                      QList<CompareMatchInfo> list;
@@ -150,15 +117,7 @@ private slots:
                  "the switch was not found");
     }
 
-    void cleanupTestCase()
-    {
-        if (m_window)
-            m_window->close();
-        m_window.reset();
-        m_boxes.reset();
-        m_emulator.Stop();
-        m_pair.Remove();
-    }
+    void cleanupTestCase() { m_rig.Stop(); }
 
     void fanStop()
     {

@@ -25,6 +25,17 @@ const QColor kRed(244, 20, 0), kBlue(0, 126, 230);
 
 enum { Port = 0, Vlan, Snap, Kind, Label, Model, Comment, Maker, Ip, Mac };
 
+// How many connections a signal of the object has (QObject keeps the count
+// to its subclasses).
+struct Receivers : QObject
+{
+    static int Of(const QObject *object, const char *signal)
+    {
+        int (QObject::*count)(const char *) const = &Receivers::receivers;
+        return (object->*count)(signal);
+    }
+};
+
 } // namespace
 
 class tst_ConnectDeviceTable : public QObject
@@ -273,7 +284,10 @@ private slots:
         QCOMPARE(Table()->item(Row(E2), Model)->text(), QString("Light desk"));
         Edit(Row(E2), Maker, "Lumen");
         QCOMPARE(Table()->item(Row(E2), Maker)->text(), QString("Lumen"));
-        QCOMPARE(f.model->GetModelLabelInfoList().size() > 0, true);
+        ModelLabelInfo stored;
+        f.model->GetModelLabelInfo(E2, stored);
+        QCOMPARE(stored.GetModelName(), QString("Light desk"));
+        QCOMPARE(stored.GetMaker(), QString("Lumen"));
 
         Edit(Row(D1), Comment, "stage left");
         ModelCommentInfo comment;
@@ -281,6 +295,19 @@ private slots:
         QCOMPARE(comment.GetComment(), QString("stage left"));
         Show({Entry(K420, 5, D1)});
         QCOMPARE(Table()->item(Row(D1), Comment)->text(), QString("stage left"));
+    }
+
+    // The current cell comes back by position after a refill; the table's
+    // cell change reaches the window through one connection only.
+    void currentCellKeptThroughARefill()
+    {
+        Show({Entry(K420, 4, E1), Entry(K420, 5, D1)});
+        Table()->setCurrentCell(2, Comment);
+        emit f.window->NotifyListUpdateRequest();
+        QCOMPARE(Table()->rowCount(), 3);
+        QCOMPARE(Table()->currentRow(), 2);
+        QCOMPARE(Table()->currentColumn(), int(Comment));
+        QCOMPARE(Receivers::Of(Table(), SIGNAL(currentCellChanged(int,int,int,int))), 1);
     }
 
     // While the user types in a cell, the refreshes of the tree and of the

@@ -4,8 +4,10 @@
 // network, and what a selected switch, access point, Dante device and other
 // device show.
 
+#include "ModelDataInfo.h"
 #include "SelectionTestSupport.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -149,55 +151,99 @@ private slots:
         QCOMPARE(f.window->Tree()->topLevelItemCount(), 0);
     }
 
-    // What each kind of device shows: the buttons by model, the connected
-    // devices of a switch, access point or other maker model, the Dante
-    // button and no table for a Dante device.
+    // What each kind of device shows, clicked one after the other so that
+    // each button has to change from the device before: the buttons by
+    // model, the connected devices of a switch, access point or other maker
+    // model, the Dante button and no table for a Dante device.
     void selectedDeviceShowsItsButtonsAndTable()
     {
         QList<CompareMatchInfo> list = Network();
-        list << Entry(VRD, 6, OTHER) << Entry(OTHER, 1, E1) << Entry(OTHER, 2, E2);
+        list << Entry(VRD, 6, OTHER) << Entry(VRD, 7, K410) << Entry(K410, 1, VRD) << Entry(OTHER, 1, E1)
+             << Entry(OTHER, 2, E2);
         f.Refresh(list);
         Reference()->setCurrentIndex(0);
         QCOMPARE(Top(), VRD);
+        QCOMPARE(f.window->Widget<QPushButton>("pushButtonBaseSetting")->text(), QString::fromUtf8("機器設定"));
+        QCOMPARE(f.window->Widget<QPushButton>("pushButtonWebSetting")->text(), QString("Web GUI"));
 
-        f.Click(K420);
-        QVERIFY(Shown("pushButtonBaseSetting"));
-        QVERIFY(!Shown("pushButtonWebSetting"));
-        QVERIFY(!Shown("pushButtonDANTEController"));
-        QVERIFY(Shown("tableWidget"));
-        QCOMPARE(Table()->rowCount(), 3);
-        QVERIFY(f.window->Tree()->currentItem()->font(0).underline());
-
-        f.Click(VRD);
-        QVERIFY(Shown("pushButtonBaseSetting"));
-        QVERIFY(Shown("pushButtonWebSetting"));
-        QCOMPARE(f.window->GetSelectMACAddress(), VRD);
+        const struct
+        {
+            const char *name;
+            QByteArray mac;
+            bool settings, web, dante, table;
+            int rows;   // of the table, -1 when it is hidden
+        } steps[] = {
+            {"KMT420", K420, true, false, false, true, 3},
+            {"VRD1-16", VRD, true, true, false, true, 5},
+            {"KMT410", K410, true, false, false, true, 1},
+            {"HTQ50", AP, true, true, false, true, 2},
+            {"Dante device", D1, false, false, true, false, -1},
+            {"KMT430", K430, true, true, false, true, 2},
+            // Another maker model: its own devices, not the rows of the switch before.
+            {"other model", OTHER, false, false, false, true, 2},
+        };
+        for (const auto &step : steps) {
+            f.Click(step.mac);
+            QCOMPARE(f.window->GetSelectMACAddress(), step.mac);
+            QVERIFY2(Shown("pushButtonBaseSetting") == step.settings, step.name);
+            QVERIFY2(Shown("pushButtonWebSetting") == step.web, step.name);
+            QVERIFY2(Shown("pushButtonDANTEController") == step.dante, step.name);
+            QVERIFY2(Shown("tableWidget") == step.table, step.name);
+            QVERIFY2(Shown("widgetDANTEImage") == step.dante && Shown("tabWidgetSlaveImage") != step.dante, step.name);
+            if (step.rows >= 0)
+                QVERIFY2(Table()->rowCount() == step.rows, qPrintable(QString("%1: %2 rows").arg(step.name).arg(Table()->rowCount())));
+            QVERIFY2(f.window->Tree()->currentItem()->font(0).underline(), step.name);
+            if (step.mac == AP) {
+                // The wireless devices' port "-" sorts as 0.
+                QCOMPARE(Table()->item(0, 0)->text(), QString("-"));
+                QCOMPARE(Table()->item(1, 0)->text(), QString("1"));
+                QCOMPARE(Table()->item(0, 2)->text(), QString("----"));
+            }
+            if (step.mac == VRD) {
+                // The PC's own adapter: no snapshot choice.
+                QCOMPARE(Table()->item(0, 9)->text(), MacBytesToText(PC));
+                QCOMPARE(Table()->item(0, 2)->text(), QString("----"));
+                QVERIFY(!Table()->cellWidget(0, 2));
+                QVERIFY(Table()->cellWidget(1, 2));
+            }
+            if (step.mac == OTHER)
+                QCOMPARE(Table()->item(0, 9)->text(), MacBytesToText(E1));
+        }
         QVERIFY(!f.Item(K420)->font(0).underline());
 
-        f.Click(AP);
-        QVERIFY(Shown("pushButtonBaseSetting"));
-        QVERIFY(Shown("pushButtonWebSetting"));
-        // The wireless devices' port "-" sorts as 0.
-        QCOMPARE(Table()->item(0, 0)->text(), QString("-"));
-        QCOMPARE(Table()->item(1, 0)->text(), QString("1"));
-        QCOMPARE(Table()->item(0, 2)->text(), QString("----"));
-
-        f.Click(D1);
-        QVERIFY(!Shown("pushButtonBaseSetting"));
-        QVERIFY(!Shown("pushButtonWebSetting"));
-        QVERIFY(Shown("pushButtonDANTEController"));
-        QVERIFY(!Shown("tableWidget"));
-        QVERIFY(Shown("widgetDANTEImage"));
-        QVERIFY(!Shown("tabWidgetSlaveImage"));
-
-        // Another maker model: its own devices, not the rows of the switch before.
+        // A device that is not recognised shows nothing, and no rows or time
+        // of the device before.
         f.Click(K420);
-        f.Click(OTHER);
-        QVERIFY(!Shown("pushButtonBaseSetting"));
-        QVERIFY(Shown("tableWidget"));
-        QCOMPARE(Table()->rowCount(), 2);
-        QCOMPARE(Table()->item(0, 9)->text(), MacBytesToText(E1));
-        QVERIFY(Shown("tabWidgetSlaveImage"));
+        QVERIFY(Table()->rowCount() > 0);
+        QVERIFY(!f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty());
+        QCOMPARE(f.window->SelectTree(E1, true), 0);
+        QVERIFY(Detail().isEmpty());
+        QCOMPARE(Table()->rowCount(), 0);
+        QVERIFY(f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty());
+        QVERIFY(!Shown("pushButtonBaseSetting") && !Shown("pushButtonWebSetting"));
+    }
+
+    // F5 and the refresh button ask for the selected device anew: its time
+    // of update moves on.
+    void refreshKeys()
+    {
+        f.Refresh(Network());
+        Reference()->setCurrentIndex(0);
+        f.Click(K420);
+        auto updated = [&] {
+            ModelDataInfo record;
+            f.model->GetModelDataInfo(K420, record);
+            return record.GetUpdateTime();
+        };
+        QDateTime before = updated();
+        QTest::qWait(5);
+        QTest::keyClick(f.window.get(), Qt::Key_F5);
+        QVERIFY2(updated() > before, qPrintable(updated().toString(Qt::ISODateWithMs)));
+        before = updated();
+        QTest::qWait(5);
+        // (The button itself is disabled here: the window's own facade has no adapter.)
+        f.window->on_pushButtonRefresh_clicked();
+        QVERIFY(updated() > before);
     }
 
     // A switch shown as missing (its first entry missing) offers no action.

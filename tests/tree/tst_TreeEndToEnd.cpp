@@ -1,43 +1,27 @@
 // The whole window against the switch emulator, as root, on Xvfb: the test
 // process lives in a network namespace whose only adapter faces the
 // emulated network (a VRD1-16 with a KMT420-8G, a KMT430-8G and an HTQ50
-// access point behind it, three end devices on the KMT420). The tree fills
-// within two search periods, the end devices count after their second
-// sighting, a muted switch goes (or turns grey with a snapshot holding it)
-// and comes back; the reference node changed, each switch selected and
-// labels edited; adapters added, chosen and removed while it runs. Saves
-// screenshots of the tree, of the window and of a selection in Japanese and
-// English.
+// access point behind it; three end devices and another maker model on the
+// KMT420). The tree fills within two search periods, the end devices count
+// after their second sighting, a muted switch goes (or turns grey with a
+// snapshot holding it) and comes back; the reference node changed, each
+// switch and an end device selected and labels edited; adapters added,
+// chosen and removed while it runs. Saves screenshots of the tree, of the
+// window and of a selection in Japanese and English.
 
 #include "CSnapshot.h"
-#include "FontSubstitution.h"
-#include "MacAddress.h"
-#include "NetnsVethPair.h"
-#include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
-#include "TreeTestSupport.h"
-#include "XvfbServer.h"
+#include "WindowRig.h"
 
 #include <QAction>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTranslator>
-#include <QTreeWidgetItemIterator>
-#include <QtTest>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlack = 4;   // sanitizer builds run every step several times slower
-#else
-constexpr int kSlack = 1;
-#endif
 // The basic settings of the run: a search every 2 s, a switch lost after 2
 // silent cycles.
 constexpr int kPeriodMs = 2000;
@@ -59,23 +43,21 @@ class tst_TreeEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    NetnsVethPair m_pair{QStringLiteral("tre")};
-    SwitchEmulatorProcess m_emulator;
-    std::unique_ptr<BoxAnswerer> m_boxes;
-    std::unique_ptr<VRDmonitor> m_window;
-    QString m_shots;
+    WindowRig m_rig{QStringLiteral("tre")};
+    NetnsVethPair &m_pair = m_rig.pair;
+    std::unique_ptr<BoxAnswerer> &m_boxes = m_rig.boxes;
+    std::unique_ptr<VRDmonitor> &m_window = m_rig.window;
     QString m_fullCount;   // the KMT420's count with its end devices
 
-    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
-    QTreeWidget *Tree() { return m_window->findChild<QTreeWidget *>("treeWidget"); }
-    QComboBox *Combo() { return m_window->findChild<QComboBox *>("comboBoxNetworkIF"); }
+    void Emu(const QString &command) { QVERIFY2(m_rig.Emu(command), qPrintable(command)); }
+    QTreeWidget *Tree() { return m_rig.Tree(); }
+    QComboBox *Combo() { return W<QComboBox>("comboBoxNetworkIF"); }
 
     QString Name(const QByteArray &mac)
     {
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = 1; i <= 5; ++i) {
             if (mac == Sw(i))
-                return QStringList{"VRD", "K420", "K430", "AP"}.at(i - 1);
+                return QStringList{"VRD", "K420", "K430", "AP", "KMX"}.at(i - 1);
         }
         return "?";
     }
@@ -91,55 +73,23 @@ private:
         return s;
     }
     QString Shape() { return Tree()->topLevelItemCount() ? Shape(Tree()->topLevelItem(0)) : QString(); }
-    QTreeWidgetItem *Item(const QByteArray &mac)
-    {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
-                return *it;
-        }
-        return nullptr;
-    }
+    QTreeWidgetItem *Item(const QByteArray &mac) { return m_rig.Item(mac); }
     QString Count(const QByteArray &mac)
     {
         QTreeWidgetItem *item = Item(mac);
         return item ? item->text(1) : QString();
     }
-    // Waits in the event loop, so that the window's refresh slots run.
     template <class Condition>
     bool WaitFor(Condition condition, int timeoutMs, qint64 *took = nullptr)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(20);
-        }
-        if (took)
-            *took = clock.elapsed();
-        return true;
+        return WaitInEventLoop(condition, timeoutMs, took);
     }
-    void Save(QWidget *widget, const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QString path = m_shots + "/" + name;
-        QVERIFY2(widget->grab().save(path), qPrintable(path));
-        qInfo("saved %s", qPrintable(path));
-    }
-    template <class T> T *W(const char *name) { return m_window->findChild<T *>(name); }
+    void Save(QWidget *widget, const QString &name) { QVERIFY2(!WindowRig::Save(widget, name).isEmpty(), qPrintable(name)); }
+    template <class T> T *W(const char *name) { return m_rig.W<T>(name); }
     QString Detail() { return W<QPlainTextEdit>("plainTextEditDetailInfo")->toPlainText(); }
     bool Shown(const char *name) { return !W<QWidget>(name)->isHidden(); }
     // A user's click on the device's item in the tree.
-    void ClickItem(const QByteArray &mac)
-    {
-        QTreeWidgetItem *item = Item(mac);
-        QVERIFY2(item, qPrintable(Text(mac)));
-        Tree()->scrollToItem(item);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          Tree()->visualItemRect(item).center());
-        QVERIFY2(WaitFor([&] { return m_window->GetMACAddressSelectTree() == mac; }, 2000),
-                 qPrintable(Text(mac)));
-    }
+    void ClickItem(const QByteArray &mac) { QVERIFY2(m_rig.ClickItem(mac), qPrintable(Text(mac))); }
     // A user's edit of a table cell: open the editor, type, Return (the
     // delegate commits once the event loop runs).
     void EditCell(QTableWidget *table, int row, int column, const QString &text)
@@ -170,10 +120,10 @@ private:
     // The whole emulated network, reported as it is cabled.
     void BuildNetwork()
     {
-        Emu("switches 4");
-        const char *models[] = {"VRD1-16", "KMT420-8G", "KMT430-8G", "HTQ50"};
-        const int ports[] = {16, 8, 8, 2};
-        for (int i = 1; i <= 4; ++i) {
+        Emu("switches 5");
+        const char *models[] = {"VRD1-16", "KMT420-8G", "KMT430-8G", "HTQ50", "KMX-1"};
+        const int ports[] = {16, 8, 8, 2, 2};
+        for (int i = 1; i <= 5; ++i) {
             Emu(QString("mac %1 %2").arg(i).arg(Text(Sw(i))));
             Emu(QString("model %1 %2").arg(i).arg(models[i - 1]));
             Emu(QString("name %1 stage-%2").arg(i).arg(i));
@@ -189,56 +139,27 @@ private:
         Emu(QString("neighbour 3 1 %1").arg(Text(Sw(1))));
         Emu(QString("neighbour 3 5 %1").arg(Text(Sw(4))));
         Emu(QString("neighbour 4 1 %1").arg(Text(Sw(3))));
+        // Another of the maker's models on port 6 of the KMT420, an end
+        // device of the tree: it reports no neighbours of its own.
+        Emu(QString("neighbour 2 6 %1").arg(Text(Sw(5))));
         // Three end devices learned on port 4 of the KMT420, linked at 1 Gbit/s.
         Emu("param 2 0x0206 4 * int 6");
         Emu("mactable 2 4 3");
-    }
-    std::unique_ptr<VRDmonitor> OpenWindow()
-    {
-        auto window = std::make_unique<VRDmonitor>();
-        window->show();
-        window->ApplyWindowGeometry();
-        return window;
     }
 
 private slots:
     void initTestCase()
     {
         RequireRootOrSkip();
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
-        QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
-        m_shots = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
-        QVERIFY(QDir().mkpath(m_shots));
-        InstallFontSubstitutions();
-
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY2(m_rig.Start(&error), qPrintable(error));
         BuildNetwork();
-
-        QCoreApplication::setOrganizationName("Kalvex");
-        QCoreApplication::setApplicationName("Tessavo");
-        {
-            QSettings settings;
-            settings.setValue("BasicConfigInfo/MoniTimeIntSlave", kPeriodMs / 1000);
-            settings.setValue("BasicConfigInfo/MoniNumTimeLossDetectSlave", kLossCycles);
-        }
-        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
-        m_window = OpenWindow();
+        m_rig.OpenWindow({{"MoniTimeIntSlave", kPeriodMs / 1000}, {"MoniNumTimeLossDetectSlave", kLossCycles}});
     }
 
     void cleanupTestCase()
     {
-        if (m_window)
-            m_window->close();
-        m_window.reset();
-        m_boxes.reset();
-        m_emulator.Stop();
-        m_pair.Remove();
+        m_rig.Stop();
         NetnsVethPair::RunIp({"link", "del", "tre2a"});
     }
 
@@ -247,7 +168,7 @@ private slots:
     void treeFillsFromTheSearch()
     {
         qint64 took = 0;
-        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500, &took),
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420{KMX},K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500, &took),
                  qPrintable(Shape()));
         qInfo("tree complete after %lld ms", took);
         QCOMPARE(Combo()->count(), 1);
@@ -293,7 +214,7 @@ private slots:
         QVERIFY2(took >= (kLossCycles - 1) * kPeriodMs, qPrintable(QString::number(took)));
         QCOMPARE(Shape(), QString("VRD{K430{AP}}"));
         Emu("fault 2 none");
-        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500),
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420{KMX},K430{AP}}"; }, 2 * kPeriodMs * kSlack + 500),
                  qPrintable(Shape()));
     }
 
@@ -330,12 +251,12 @@ private slots:
         QVERIFY2(WaitFor([&] { return reference->count() == 3; }, 2 * kPeriodMs * kSlack), qPrintable(Shape()));
         QCOMPARE(reference->currentData().toByteArray(), Sw(1));   // the switch the PC hangs on
         reference->setCurrentIndex(reference->findData(Sw(3)));
-        QCOMPARE(Shape(), QString("K430{AP,VRD{K420}}"));
+        QCOMPARE(Shape(), QString("K430{AP,VRD{K420{KMX}}}"));
         // Kept through the next searches.
         QTest::qWait(kPeriodMs + 500);
-        QCOMPARE(Shape(), QString("K430{AP,VRD{K420}}"));
+        QCOMPARE(Shape(), QString("K430{AP,VRD{K420{KMX}}}"));
         reference->setCurrentIndex(reference->findData(Sw(1)));
-        QCOMPARE(Shape(), QString("VRD{K420,K430{AP}}"));
+        QCOMPARE(Shape(), QString("VRD{K420{KMX},K430{AP}}"));
 
         struct Expect
         {
@@ -356,9 +277,26 @@ private slots:
             QVERIFY(Shown("tableWidget"));
         }
 
+        // The end device: its own lines (those of another maker model) and
+        // its own table, empty, not the rows of the KMT420 shown before.
+        auto *table = W<QTableWidget>("tableWidget");
+        QVERIFY(table->rowCount() > 0);
+        ClickItem(Sw(5));
+        QVERIFY2(WaitFor([&] { return Detail().contains(QString::fromUtf8("MACアドレス：") + Text(Sw(5))); },
+                         5000 * kSlack),
+                 qPrintable(Detail()));
+        QCOMPARE(Detail().split('\n').size(), 6);
+        QVERIFY(Detail().startsWith(QString::fromUtf8("ラベル：")));
+        QVERIFY(Detail().endsWith(QString::fromUtf8("スナップショット機能：On")));
+        QVERIFY(!Shown("pushButtonBaseSetting"));
+        QVERIFY(!Shown("pushButtonWebSetting"));
+        QVERIFY(!Shown("pushButtonDANTEController"));
+        QVERIFY(Shown("tableWidget"));
+        QCOMPARE(table->rowCount(), 0);
+        ClickItem(Sw(2));
+
         // The KMT420's end devices: one gets a label, which stays through
         // a refill.
-        auto *table = W<QTableWidget>("tableWidget");
         const QByteArray end = QByteArray::fromHex("02ee04000001");
         QVERIFY2(WaitFor([&] { return TableRow(table, end) >= 0; }, 5000 * kSlack),
                  qPrintable(QString::number(table->rowCount())));
@@ -383,8 +321,7 @@ private slots:
         QTranslator english;
         QVERIFY(english.load(qEnvironmentVariable("TESS_BINARY_DIR") + "/bin/Tessaline_en"));
         QCoreApplication::installTranslator(&english);
-        m_window->close();
-        m_window = OpenWindow();
+        m_rig.ReopenWindow();
         const bool filled = WaitFor([&] { return Count(Sw(2)) == m_fullCount; }, 20000 * kSlack);
         Save(m_window.get(), "main-window-en.png");
         QCoreApplication::removeTranslator(&english);
@@ -461,13 +398,13 @@ private slots:
         QVERIFY2(WaitFor([&] { return Combo()->count() == 1; }, kAdapterChangeMs * kSlack),
                  qPrintable(QString::number(Combo()->count())));
         QCOMPARE(m_window->GetNetworkIFDeviceName(), m_pair.HostInterface().toLatin1());
-        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420,K430{AP}}"; }, 2 * kPeriodMs * kSlack + 1000),
+        QVERIFY2(WaitFor([&] { return Shape() == "VRD{K420{KMX},K430{AP}}"; }, 2 * kPeriodMs * kSlack + 1000),
                  qPrintable(Shape()));
         QCOMPARE(m_boxes->texts.filter(kQuestion).size(), 2);
 
         // The box stays open a while, so that further changes arrive under it.
         m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok, 1500);
-        m_emulator.Stop();
+        m_rig.emulator.Stop();
         m_pair.Remove();
         QVERIFY2(WaitFor([&] { return m_boxes->texts.size() >= 1; }, kAdapterChangeMs * kSlack + 2000),
                  qPrintable(m_boxes->texts.join('|')));
@@ -483,13 +420,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    XvfbServer x;
-    XvfbServer::UseForThisProcess(x);
-    QApplication app(argc, argv);
-    tst_TreeEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESS_XVFB_TEST_MAIN(tst_TreeEndToEnd)
 
 #include "tst_TreeEndToEnd.moc"

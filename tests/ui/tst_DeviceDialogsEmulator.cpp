@@ -12,7 +12,7 @@
 #include "ModalDriver.h"
 #include "SlaveSettingDialog.h"
 #include "TestSkip.h"
-#include "XvfbServer.h"
+#include "WindowRig.h"
 
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
@@ -32,12 +32,6 @@ const QString kIpFailed = QString::fromUtf8("IPアドレスの設定に失敗し
 const QString kIpDone = QString::fromUtf8("IPアドレスを設定しました。");
 const QString kFwFailed = QString::fromUtf8("ファームウェア更新に失敗しました。");
 const QString kAbort = QString::fromUtf8("ファームウェア更新中断");
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlack = 4;
-#else
-constexpr int kSlack = 1;
-#endif
 
 // The store's progress path ends here: the window's own emitter needs the
 // real window, this one emits on the dialog the test keeps in the fake.
@@ -311,13 +305,6 @@ private:
     }
 };
 
-int main(int argc, char **argv)
-{
-    XvfbServer x;
-    XvfbServer::UseForThisProcess(x);
-    QApplication app(argc, argv);
-    tst_DeviceDialogsEmulator test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESS_XVFB_TEST_MAIN(tst_DeviceDialogsEmulator)
 
 #include "tst_DeviceDialogsEmulator.moc"

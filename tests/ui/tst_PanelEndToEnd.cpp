@@ -9,31 +9,15 @@
 // KMT420-24G shows the red upward mark; the access point takes the
 // bandwidth tab away and the switch brings it back.
 
-#include "FontSubstitution.h"
-#include "MacAddress.h"
-#include "NetnsVethPair.h"
 #include "PanelImageNames.h"
-#include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
-#include "TreeTestSupport.h"
-#include "XvfbServer.h"
+#include "WindowRig.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTreeWidgetItemIterator>
-#include <QtTest>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlack = 4;   // sanitizer builds run every step several times slower
-#else
-constexpr int kSlack = 1;
-#endif
 constexpr int kPeriodMs = 2000;
 
 struct Model
@@ -79,46 +63,18 @@ class tst_PanelEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    NetnsVethPair m_pair{QStringLiteral("pnl")};
-    SwitchEmulatorProcess m_emulator;
-    std::unique_ptr<BoxAnswerer> m_boxes;
-    std::unique_ptr<VRDmonitor> m_window;
+    WindowRig m_rig{QStringLiteral("pnl")};
+    std::unique_ptr<VRDmonitor> &m_window = m_rig.window;
     std::unique_ptr<PanelImageNames> m_names;
-    QString m_shots;
 
-    void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
-    template <class T> T *W(const QString &name) { return m_window->findChild<T *>(name); }
-    QTreeWidget *Tree() { return W<QTreeWidget>("treeWidget"); }
+    void Emu(const QString &command) { QVERIFY2(m_rig.Emu(command), qPrintable(command)); }
+    template <class T> T *W(const QString &name) { return m_rig.W<T>(name); }
+    QTreeWidget *Tree() { return m_rig.Tree(); }
     QTabWidget *Tabs() { return W<QTabWidget>("tabWidgetSlaveImage"); }
-    QTreeWidgetItem *Item(const QByteArray &mac)
-    {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
-                return *it;
-        }
-        return nullptr;
-    }
+    QTreeWidgetItem *Item(const QByteArray &mac) { return m_rig.Item(mac); }
     template <class Condition>
-    bool WaitFor(Condition condition, int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
-    void ClickItem(const QByteArray &mac)
-    {
-        QTreeWidgetItem *item = Item(mac);
-        QVERIFY2(item, qPrintable(Text(mac)));
-        Tree()->scrollToItem(item);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, Tree()->visualItemRect(item).center());
-        QVERIFY2(WaitFor([&] { return m_window->GetMACAddressSelectTree() == mac; }, 2000), qPrintable(Text(mac)));
-    }
+    bool WaitFor(Condition condition, int timeoutMs) { return WaitInEventLoop(condition, timeoutMs); }
+    void ClickItem(const QByteArray &mac) { QVERIFY2(m_rig.ClickItem(mac), qPrintable(Text(mac))); }
     // The user's click on a tab of the panel.
     void ClickTab(int index)
     {
@@ -126,13 +82,7 @@ private:
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
         QCOMPARE(Tabs()->currentIndex(), index);
     }
-    void Save(QWidget *widget, const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QString path = m_shots + "/" + name;
-        QVERIFY2(widget->grab().save(path), qPrintable(path));
-        qInfo("saved %s", qPrintable(path));
-    }
+    void Save(QWidget *widget, const QString &name) { QVERIFY2(!WindowRig::Save(widget, name).isEmpty(), qPrintable(name)); }
 
     // The port labels that show on a tab, as "n:image".
     QStringList Shown(const QString &prefix)
@@ -204,7 +154,7 @@ private:
                 Emu(QString("neighbour %1 1 %2").arg(i).arg(Text(Sw(1))));
             }
         }
-        Emu(QString("neighbour 1 1 %1").arg(Text(m_pair.HostMac())));
+        Emu(QString("neighbour 1 1 %1").arg(Text(m_rig.pair.HostMac())));
         // Both radios of the access point on.
         Emu(QString("param %1 0x1001 * * int 1").arg(kAccessPoint));
         Emu(QString("param %1 0x1004 * * int 20").arg(kAccessPoint));
@@ -231,47 +181,18 @@ private slots:
     void initTestCase()
     {
         RequireRootOrSkip();
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
-        QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
-        m_shots = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
-        QVERIFY(QDir().mkpath(m_shots));
-        InstallFontSubstitutions();
         m_names = std::make_unique<PanelImageNames>();
-
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(m_emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY2(m_rig.Start(&error), qPrintable(error));
         BuildNetwork();
-
-        QCoreApplication::setOrganizationName("Kalvex");
-        QCoreApplication::setApplicationName("Tessavo");
-        {
-            QSettings settings;
-            settings.setValue("BasicConfigInfo/MoniTimeIntSlave", kPeriodMs / 1000);
-        }
-        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
-        m_window = std::make_unique<VRDmonitor>();
-        m_window->show();
-        m_window->ApplyWindowGeometry();
+        m_rig.OpenWindow({{"MoniTimeIntSlave", kPeriodMs / 1000}});
         // A port pass every second, so that traffic levels come quickly.
         CModelInfo::WorkerPeriods periods;
         periods.detailMs = 1000;
         m_window->GetModelInfo()->SetWorkerPeriods(periods);
     }
 
-    void cleanupTestCase()
-    {
-        if (m_window)
-            m_window->close();
-        m_window.reset();
-        m_boxes.reset();
-        m_emulator.Stop();
-        m_pair.Remove();
-    }
+    void cleanupTestCase() { m_rig.Stop(); }
 
     // Every model selected in turn: the panel and its port images on the
     // port-state tab, then the bandwidth tab once levels have come.
@@ -362,13 +283,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    XvfbServer x;
-    XvfbServer::UseForThisProcess(x);
-    QApplication app(argc, argv);
-    tst_PanelEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESS_XVFB_TEST_MAIN(tst_PanelEndToEnd)
 
 #include "tst_PanelEndToEnd.moc"
