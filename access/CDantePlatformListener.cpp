@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -53,37 +54,21 @@ CDantePlatformListener::CDantePlatformListener(CDanteManager &manager, uint16_t 
 {
 }
 
-CDantePlatformListener::~CDantePlatformListener()
-{
-    m_stop = true;
-    Join();
-}
+CDantePlatformListener::~CDantePlatformListener() { m_worker.Finish(); }
 
 int CDantePlatformListener::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_running)
-        return VRD_OK;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop = false;
-    m_running = true;
-    m_thread = std::thread([this] { Thread(); });
+    m_worker.Start([this] { Thread(); });
     return VRD_OK;
 }
 
 int CDantePlatformListener::Stop()
 {
-    m_stop = true;
+    m_worker.Stop();
     return VRD_OK;
 }
 
-void CDantePlatformListener::Join()
-{
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_thread.joinable())
-        m_thread.join();
-}
+void CDantePlatformListener::Join() { m_worker.Join(); }
 
 bool CDantePlatformListener::NewClient(Context &context)
 {
@@ -117,7 +102,7 @@ void CDantePlatformListener::Thread()
         envSetUp = aud_env_setup(&context.env) == AUD_SUCCESS;
     }
     bool ok = envSetUp && NewClient(context);
-    while (ok && !m_stop) {
+    while (ok && !m_worker.StopRequested()) {
         if (context.reconnectFailed || !context.client) {
             // The reconnect inside the connect handler failed: a new client,
             // after the same pause.
@@ -125,7 +110,7 @@ void CDantePlatformListener::Thread()
             context.client = nullptr;
             context.reconnectFailed = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
-            if (m_stop)
+            if (m_worker.StopRequested())
                 break;
             if (!NewClient(context))
                 context.reconnectFailed = true;
@@ -153,7 +138,6 @@ void CDantePlatformListener::Thread()
         std::lock_guard<std::mutex> lock(DanteLibraryMutex());
         aud_env_release(context.env);
     }
-    m_running = false;
 }
 
 void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id, aud_error result)
@@ -164,7 +148,7 @@ void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id,
     if (result != AUD_SUCCESS) {
         std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
         conmon_client_disconnect(client);
-        if (context->self->m_stop)
+        if (context->self->m_worker.StopRequested())
             return;
         ++context->self->m_connectAttempts;
         if (conmon_client_connect(client, &CDantePlatformListener::OnConnect, nullptr) != AUD_SUCCESS)
