@@ -1,48 +1,21 @@
 // The command lines of the ConMon service peer (see ConmonService.h).
 #include "ConmonService.h"
+#include "PeerCommandWords.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 using namespace ConmonServiceWire;
 
 namespace {
 
-bool ParseHex(const std::string &text, Bytes &out)
-{
-    out.clear();
-    if (text.size() % 2)
-        return false;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        char *end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end)
-            return false;
-        out.push_back(uint8_t(v));
-    }
-    return true;
-}
+bool ParseHex(const std::string &text, Bytes &out) { return PeerCommandWords::Hex(text, out); }
+bool ParseMac(const std::string &text, uint8_t mac[6]) { return PeerCommandWords::Mac(text, mac); }
 
 bool ParseNumber(const std::string &text, long min, long max, long &value)
 {
-    char *end = nullptr;
-    value = std::strtol(text.c_str(), &end, 0);
-    return !text.empty() && *end == 0 && value >= min && value <= max;
-}
-
-bool ParseMac(const std::string &text, uint8_t mac[6])
-{
-    unsigned v[6];
-    char tail;
-    if (std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6)
+    int64_t v = 0;
+    if (!PeerCommandWords::Integer(text, v) || v < min || v > max)
         return false;
-    for (int i = 0; i < 6; ++i) {
-        if (v[i] > 255)
-            return false;
-        mac[i] = uint8_t(v[i]);
-    }
+    value = long(v);
     return true;
 }
 
@@ -53,10 +26,7 @@ bool NameFits(const std::string &name) { return !name.empty() && name.size() <= 
 
 std::string ConmonService::HandleCommand(const std::string &line)
 {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;)
-        w.push_back(word);
+    const std::vector<std::string> w = PeerCommandWords::Split(line);
     if (w.empty())
         return "error: empty command";
     const std::string &cmd = w[0];

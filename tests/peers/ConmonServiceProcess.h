@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PeerLogFile.h"
+#include "PeerProcess.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,17 +16,16 @@ class ConmonServiceProcess
 {
 public:
     ConmonServiceProcess() = default;
-    ~ConmonServiceProcess();
     ConmonServiceProcess(const ConmonServiceProcess &) = delete;
     ConmonServiceProcess &operator=(const ConmonServiceProcess &) = delete;
 
     // port 0 takes a free port; Port() tells which.
     bool Start(quint16 port, QString *error, const QString &netns = QString());
-    void Stop();
+    void Stop() { m_process.Stop(); }   // the service ends on end of input
     quint16 Port() const { return m_port; }
 
     // Sends one command and waits for its answer; false unless it is "ok".
-    bool Command(const QString &line, QString *answer = nullptr);
+    bool Command(const QString &line, QString *answer = nullptr) { return m_process.Command(line, answer); }
 
     QStringList Log() const { return m_log.Lines(); }
     int Count(const QRegularExpression &pattern) const { return m_log.Count(pattern); }
@@ -37,11 +36,9 @@ public:
     void MarkLog() { m_log.Mark(); }
 
 private:
-    bool ReadLine(QByteArray *line, int timeoutMs);
-
-    QProcess m_process;
     QTemporaryDir m_dir;
     PeerLogFile m_log;
-    QByteArray m_pending;
     quint16 m_port = 0;
+    // Last, so that it is stopped before its log's folder goes.
+    PeerProcess m_process{QStringLiteral("conmon service")};
 };

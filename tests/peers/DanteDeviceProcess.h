@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "PeerProcess.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,22 +19,18 @@ public:
     };
 
     DanteDeviceProcess() = default;
-    ~DanteDeviceProcess();
     DanteDeviceProcess(const DanteDeviceProcess &) = delete;
     DanteDeviceProcess &operator=(const DanteDeviceProcess &) = delete;
 
     // faults: "OPCODE=KIND" entries as the program takes them.
     bool Start(const QString &address, QString *error, const QString &netns = QString(),
                const QStringList &faults = QStringList());
-    void Stop();
+    void Stop() { m_process.Stop(); }
     quint16 Port() const { return m_port; }
     // Every request so far, in order; false when the program does not answer.
     bool Requests(QVector<Request> *requests);
 
 private:
-    bool ReadLine(QByteArray *line, int timeoutMs);
-
-    QProcess m_process;
-    QByteArray m_pending;
     quint16 m_port = 0;
+    PeerProcess m_process{QStringLiteral("device peer")};
 };

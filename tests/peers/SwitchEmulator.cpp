@@ -2,13 +2,13 @@
 
 #include "BerReader.h"
 #include "BerWriter.h"
+#include "PeerCommandWords.h"
 
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -39,43 +39,24 @@ std::string MacText(const uint8_t *mac)
     return text;
 }
 
+// "-" stands for no bytes.
 bool ParseHex(const std::string &text, SwitchEmulator::Bytes &out)
 {
+    if (text != "-")
+        return PeerCommandWords::Hex(text, out);
     out.clear();
-    if (text == "-")
-        return true;
-    if (text.size() % 2)
-        return false;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        char *end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end)
-            return false;
-        out.push_back(uint8_t(v));
-    }
     return true;
 }
 
-bool ParseMac(const std::string &text, uint8_t mac[6])
-{
-    unsigned v[6];
-    if (std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
-        return false;
-    for (int i = 0; i < 6; ++i)
-        mac[i] = uint8_t(v[i]);
-    return true;
-}
+bool ParseMac(const std::string &text, uint8_t mac[6]) { return PeerCommandWords::Mac(text, mac); }
 
+// "*" stands for any value.
 bool ParseInt(const std::string &text, int64_t &value)
 {
-    if (text == "*") {
-        value = INT64_MIN;
-        return true;
-    }
-    char *end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 0);
-    return !text.empty() && *end == 0;
+    if (text != "*")
+        return PeerCommandWords::Integer(text, value);
+    value = INT64_MIN;
+    return true;
 }
 
 SwitchEmulator::Bytes Content(const BerWriter &w) { return w.Bytes(); }
@@ -117,10 +98,7 @@ SwitchEmulator::Switch *SwitchEmulator::Find(const std::string &index, std::stri
 
 std::string SwitchEmulator::HandleCommand(const std::string &line)
 {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;)
-        w.push_back(word);
+    const std::vector<std::string> w = PeerCommandWords::Split(line);
     if (w.empty())
         return "ok";
     const std::string &cmd = w[0];

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PeerLogFile.h"
+#include "PeerProcess.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,14 +16,11 @@ class NetnsVethPair;
 class SwitchEmulatorProcess
 {
 public:
-    SwitchEmulatorProcess() = default;
-    ~SwitchEmulatorProcess();
-
     bool Start(const NetnsVethPair &pair, QString *error);
-    void Stop();
+    void Stop() { m_process.Stop(); }   // the emulator ends on end of input
 
     // Sends one command and waits for its answer; false unless it is "ok".
-    bool Command(const QString &line, QString *answer = nullptr);
+    bool Command(const QString &line, QString *answer = nullptr) { return m_process.Command(line, answer); }
 
     QStringList Log() const { return m_log.Lines(); }
     int Count(const QRegularExpression &pattern) const { return m_log.Count(pattern); }
@@ -40,8 +37,8 @@ public:
     static QString MacText(const QByteArray &mac);
 
 private:
-    QProcess m_process;
     QTemporaryDir m_dir;
     PeerLogFile m_log;
-    QByteArray m_pending;
+    // Last, so that it is stopped before its log's folder goes.
+    PeerProcess m_process{QStringLiteral("emulator")};
 };
