@@ -37,38 +37,21 @@ struct CDanteBrowse::Context
 
 CDanteBrowse::CDanteBrowse(CDanteManager &manager) : m_manager(manager) {}
 
-CDanteBrowse::~CDanteBrowse()
-{
-    m_stop = true;
-    Join();
-}
+CDanteBrowse::~CDanteBrowse() { m_worker.Finish(); }
 
 int CDanteBrowse::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_running)
-        return VRD_OK;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop = false;
-    // Set here so that a second Start right after this one launches nothing.
-    m_running = true;
-    m_thread = std::thread([this] { BrowseThread(); });
+    m_worker.Start([this] { BrowseThread(); });
     return VRD_OK;
 }
 
 int CDanteBrowse::Stop()
 {
-    m_stop = true;
+    m_worker.Stop();
     return VRD_OK;
 }
 
-void CDanteBrowse::Join()
-{
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_thread.joinable())
-        m_thread.join();
-}
+void CDanteBrowse::Join() { m_worker.Join(); }
 
 int CDanteBrowse::BrowseThread()
 {
@@ -102,7 +85,7 @@ int CDanteBrowse::BrowseThread()
             e = db_browse_get_sockets(context.browse, &context.sockets);
         result = e == AUD_SUCCESS ? VRD_OK : VRD_ERR_GENERAL;
     }
-    while (result == VRD_OK && !m_stop) {
+    while (result == VRD_OK && !m_worker.StopRequested()) {
         aud_socket_set ready = context.sockets;
         const aud_timeval timeout = {0, SelectTimeoutUs};
         uint32_t count = 0;
@@ -133,7 +116,6 @@ int CDanteBrowse::BrowseThread()
         std::lock_guard<std::mutex> lock(DanteLibraryMutex());
         aud_env_release(context.env);
     }
-    m_running = false;
     return result;
 }
 

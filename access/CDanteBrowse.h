@@ -3,14 +3,13 @@
 #include "DanteBrowseEvent.h"
 #include "DanteDeviceEntry.h"
 #include "EventData.h"
+#include "StoppableThread.h"
 #include "db_browse.h"
 
-#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +34,7 @@ public:
 
     int Start();
     int Stop();
-    bool IsThreadRunning() const { return m_running.load(); }
+    bool IsThreadRunning() const { return m_worker.IsRunning(); }
     // Waits for the thread to end (after Stop).
     void Join();
 
@@ -73,10 +72,7 @@ private:
     const std::vector<DanteDeviceEntry *> *EntriesNamed(const std::string &name);
 
     CDanteManager &m_manager;
-    std::thread m_thread;
-    std::mutex m_threadMutex;   // Start and Join
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_running{false};
+    StoppableThread m_worker;
     // Written by the browse callbacks and read by the browse thread only.
     bool m_eventsPending = false;
     bool m_networkChanged = false;

@@ -26,37 +26,21 @@ bool WaitReadable(const aud_socket_set &set, int timeoutMs)
 
 CDanteClient::CDanteClient(uint16_t servicePort) : m_servicePort(servicePort) {}
 
-CDanteClient::~CDanteClient()
-{
-    m_stop = true;
-    Join();
-}
+CDanteClient::~CDanteClient() { m_worker.Finish(); }
 
 int CDanteClient::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_running)
-        return VRD_OK;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop = false;
-    m_running = true;
-    m_thread = std::thread([this] { Thread(); });
+    m_worker.Start([this] { Thread(); });
     return VRD_OK;
 }
 
 int CDanteClient::Stop()
 {
-    m_stop = true;
+    m_worker.Stop();
     return VRD_OK;
 }
 
-void CDanteClient::Join()
-{
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_thread.joinable())
-        m_thread.join();
-}
+void CDanteClient::Join() { m_worker.Join(); }
 
 void CDanteClient::AddDevice(const std::string &name, uint32_t flag)
 {
@@ -85,7 +69,7 @@ void CDanteClient::OnSocketsChanged(conmon_client *client)
 
 void CDanteClient::WaitForPending(conmon_client *client)
 {
-    while (m_pending && !m_stop) {
+    while (m_pending && !m_worker.StopRequested()) {
         aud_socket_set set;
         aud_socket_set_clear(&set);
         if (conmon_client_get_sockets(client, &set) != AUD_SUCCESS)
@@ -144,7 +128,7 @@ void CDanteClient::Thread()
     }
     aud_socket_set sockets;
     aud_socket_set_clear(&sockets);
-    while (client && conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED && !m_stop) {
+    while (client && conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED && !m_worker.StopRequested()) {
         if (m_socketsChanged) {
             aud_socket_set_clear(&sockets);
             conmon_client_get_sockets(client, &sockets);
@@ -165,5 +149,4 @@ void CDanteClient::Thread()
         std::lock_guard<std::mutex> lock(DanteLibraryMutex());
         aud_env_release(env);
     }
-    m_running = false;
 }

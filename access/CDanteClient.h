@@ -1,14 +1,13 @@
 #pragma once
 
 #include "conmon_client.h"
+#include "StoppableThread.h"
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 // The name client: a thread with its own ConMon client ("DanteClient") that
 // subscribes every Dante device the browse finds on the keepalive channel
@@ -30,7 +29,7 @@ public:
 
     int Start();
     int Stop();
-    bool IsThreadRunning() const { return m_running.load(); }
+    bool IsThreadRunning() const { return m_worker.IsRunning(); }
     void Join();
 
     // Queues a device: flag 0 is subscribed (once per name), any other flag
@@ -54,10 +53,7 @@ private:
     void ServeQueue(conmon_client *client);
 
     uint16_t m_servicePort;
-    std::thread m_thread;
-    std::mutex m_threadMutex;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_running{false};
+    StoppableThread m_worker;
     std::mutex m_queueMutex;
     std::deque<Entry> m_queue;
     // Used by the thread alone (and its callbacks, which run on it).

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -34,6 +35,81 @@ const struct
                       {CONMON_CHANNEL_TYPE_STATUS, 1},
                       {CONMON_CHANNEL_TYPE_BROADCAST, 1}};
 
+using Values = uint32_t[9];
+
+void ReadClocking(const uint8_t *body, size_t size, Values &v)
+{
+    v[0] = conmon_platform_clocking_status_get_mute(body, size);
+    v[1] = conmon_platform_status_get_u16_8(body, size);
+    v[2] = conmon_platform_clocking_status_get_u16_10(body, size);
+}
+
+void ReadSampleRate(const uint8_t *body, size_t size, Values &v)
+{
+    v[0] = conmon_platform_srate_status_get_num_rates(body, size);
+    v[1] = conmon_platform_status_get_u32_12(body, size);
+    v[2] = conmon_platform_status_get_u32_16(body, size);
+}
+
+void ReadEncoding(const uint8_t *body, size_t size, Values &v)
+{
+    v[0] = conmon_platform_encoding_status_get_num_encodings(body, size);
+    v[1] = conmon_platform_status_get_u32_12(body, size) & 0xFFFFu;
+    v[2] = conmon_platform_status_get_u32_16(body, size) & 0xFFFFu;
+}
+
+void ReadPullUp(const uint8_t *body, size_t size, Values &v)
+{
+    v[0] = conmon_platform_status_get_u32_12(body, size);
+    v[1] = conmon_platform_status_get_u32_16(body, size);
+}
+
+void ReadIfStats(const uint8_t *body, size_t size, Values &v)
+{
+    if (const uint8_t *e0 = conmon_platform_ifstats_status_get_entry(body, size, 0, 0)) {
+        v[0] = conmon_platform_ifstats_get_u32_20(e0);
+        v[2] = conmon_platform_get_u32_0(e0);
+        v[3] = conmon_platform_ifstats_get_u32_8(e0);
+        v[4] = conmon_platform_ifstats_get_u32_4(e0);
+        v[5] = conmon_platform_ifstats_get_u32_12(e0);
+    }
+    if (const uint8_t *e1 = conmon_platform_ifstats_status_get_entry(body, size, 1, 0))
+        v[1] = conmon_platform_ifstats_get_u32_20(e1);
+}
+
+void ReadVersions(const uint8_t *body, size_t size, Values &v)
+{
+    v[0] = conmon_platform_versions_status_get_capabilities(body, size);
+}
+
+// The lowest byte the mute flag, the second the locked flag.
+int32_t ClockingWord(const Values &v)
+{
+    const bool locked = v[1] == 3 ? v[2] == 3 : v[1] == 2;
+    return int32_t((v[0] != 0 ? 1u : 0u) | (locked ? 0x100u : 0u));
+}
+int32_t SecondWord(const Values &v) { return int32_t(v[1]); }
+int32_t FirstWord(const Values &v) { return int32_t(v[0]); }
+
+// The statuses whose body reads into one status reply: the reply to a
+// pending query of the row's kind, otherwise an unsolicited change whose
+// first payload word the row picks, or nothing for the reply-only rows.
+const struct
+{
+    uint16_t type;
+    uint32_t kind;
+    void (*read)(const uint8_t *, size_t, Values &);
+    int32_t eventCode;   // 0: a reply only
+    int32_t (*eventWord)(const Values &);
+} kValueStatuses[] = {
+    {CONMON_PLATFORM_CLOCKING_STATUS, CDanteController::KindClocking, ReadClocking, EventClocking, ClockingWord},
+    {CONMON_PLATFORM_SRATE_STATUS, CDanteController::KindSampleRate, ReadSampleRate, EventSampleRate, SecondWord},
+    {CONMON_PLATFORM_ENC_STATUS, CDanteController::KindEncoding, ReadEncoding, EventEncoding, SecondWord},
+    {CONMON_PLATFORM_SRATE_PULLUP_STATUS, CDanteController::KindPullUp, ReadPullUp, EventPullUp, FirstWord},
+    {CONMON_PLATFORM_IFSTATS_STATUS, CDanteController::KindIfStats, ReadIfStats, 0, nullptr},
+    {CONMON_PLATFORM_VERSIONS_STATUS, CDanteController::KindVersions, ReadVersions, 0, nullptr},
+};
+
 } // namespace
 
 // The thread's own record, the client's context.
@@ -53,37 +129,21 @@ CDantePlatformListener::CDantePlatformListener(CDanteManager &manager, uint16_t 
 {
 }
 
-CDantePlatformListener::~CDantePlatformListener()
-{
-    m_stop = true;
-    Join();
-}
+CDantePlatformListener::~CDantePlatformListener() { m_worker.Finish(); }
 
 int CDantePlatformListener::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_running)
-        return VRD_OK;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop = false;
-    m_running = true;
-    m_thread = std::thread([this] { Thread(); });
+    m_worker.Start([this] { Thread(); });
     return VRD_OK;
 }
 
 int CDantePlatformListener::Stop()
 {
-    m_stop = true;
+    m_worker.Stop();
     return VRD_OK;
 }
 
-void CDantePlatformListener::Join()
-{
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_thread.joinable())
-        m_thread.join();
-}
+void CDantePlatformListener::Join() { m_worker.Join(); }
 
 bool CDantePlatformListener::NewClient(Context &context)
 {
@@ -117,7 +177,7 @@ void CDantePlatformListener::Thread()
         envSetUp = aud_env_setup(&context.env) == AUD_SUCCESS;
     }
     bool ok = envSetUp && NewClient(context);
-    while (ok && !m_stop) {
+    while (ok && !m_worker.StopRequested()) {
         if (context.reconnectFailed || !context.client) {
             // The reconnect inside the connect handler failed: a new client,
             // after the same pause.
@@ -125,7 +185,7 @@ void CDantePlatformListener::Thread()
             context.client = nullptr;
             context.reconnectFailed = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
-            if (m_stop)
+            if (m_worker.StopRequested())
                 break;
             if (!NewClient(context))
                 context.reconnectFailed = true;
@@ -153,7 +213,6 @@ void CDantePlatformListener::Thread()
         std::lock_guard<std::mutex> lock(DanteLibraryMutex());
         aud_env_release(context.env);
     }
-    m_running = false;
 }
 
 void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id, aud_error result)
@@ -164,7 +223,7 @@ void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id,
     if (result != AUD_SUCCESS) {
         std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
         conmon_client_disconnect(client);
-        if (context->self->m_stop)
+        if (context->self->m_worker.StopRequested())
             return;
         ++context->self->m_connectAttempts;
         if (conmon_client_connect(client, &CDantePlatformListener::OnConnect, nullptr) != AUD_SUCCESS)
@@ -220,7 +279,22 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
         controller->PushStatusReply(r);
         controller->SetReplyReceived();
     };
-    EventData event{};
+    for (const auto &row : kValueStatuses) {
+        if (row.type != type)
+            continue;
+        CDanteController::StatusReply r;
+        r.kind = row.kind;
+        row.read(body, size, r.values);
+        if (isReply(row.kind, row.kind)) {
+            reply(r);
+        } else if (row.eventCode != 0) {
+            EventData event{};
+            event.code = row.eventCode;
+            event.dante[0] = row.eventWord(r.values);
+            PushPerInterface(sender, event);
+        }
+        return;
+    }
     switch (type) {
     case CONMON_PLATFORM_INTERFACE_STATUS: {
         const uint16_t count = conmon_platform_status_get_u16_8(body, size);
@@ -243,78 +317,14 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
             return;
         }
         const bool two = count >= 2 && conmon_platform_interface_status_get_interface(body, size, 1);
+        EventData event{};
         event.code = EventInterface;
         event.dante[0] = int32_t(r.values[0]);
         event.dante[1] = int32_t(r.values[2]);
         event.dante[2] = int32_t(2 - (r.values[3] & 1u));
         event.dante[3] = two ? int32_t(r.values[4]) : 0;
         event.dante[4] = two ? int32_t(2 - (r.values[5] & 1u)) : 0;
-        break;
-    }
-    case CONMON_PLATFORM_CLOCKING_STATUS: {
-        CDanteController::StatusReply r;
-        r.kind = CDanteController::KindClocking;
-        r.values[0] = conmon_platform_clocking_status_get_mute(body, size);
-        r.values[1] = conmon_platform_status_get_u16_8(body, size);
-        r.values[2] = conmon_platform_clocking_status_get_u16_10(body, size);
-        if (isReply(r.kind, r.kind)) {
-            reply(r);
-            return;
-        }
-        const bool locked = r.values[1] == 3 ? r.values[2] == 3 : r.values[1] == 2;
-        event.code = EventClocking;
-        event.dante[0] = int32_t((r.values[0] != 0 ? 1u : 0u) | (locked ? 0x100u : 0u));
-        break;
-    }
-    case CONMON_PLATFORM_SRATE_STATUS:
-    case CONMON_PLATFORM_ENC_STATUS: {
-        const bool rate = type == CONMON_PLATFORM_SRATE_STATUS;
-        CDanteController::StatusReply r;
-        r.kind = rate ? CDanteController::KindSampleRate : CDanteController::KindEncoding;
-        r.values[0] = rate ? conmon_platform_srate_status_get_num_rates(body, size)
-                           : conmon_platform_encoding_status_get_num_encodings(body, size);
-        r.values[1] = conmon_platform_status_get_u32_12(body, size);
-        r.values[2] = conmon_platform_status_get_u32_16(body, size);
-        if (!rate) {
-            r.values[1] &= 0xFFFFu;
-            r.values[2] &= 0xFFFFu;
-        }
-        if (isReply(r.kind, r.kind)) {
-            reply(r);
-            return;
-        }
-        event.code = rate ? EventSampleRate : EventEncoding;
-        event.dante[0] = int32_t(r.values[1]);
-        break;
-    }
-    case CONMON_PLATFORM_SRATE_PULLUP_STATUS: {
-        CDanteController::StatusReply r;
-        r.kind = CDanteController::KindPullUp;
-        r.values[0] = conmon_platform_status_get_u32_12(body, size);
-        r.values[1] = conmon_platform_status_get_u32_16(body, size);
-        if (isReply(r.kind, r.kind)) {
-            reply(r);
-            return;
-        }
-        event.code = EventPullUp;
-        event.dante[0] = int32_t(r.values[0]);
-        break;
-    }
-    case CONMON_PLATFORM_IFSTATS_STATUS: {
-        if (!isReply(CDanteController::KindIfStats, CDanteController::KindIfStats))
-            return;
-        CDanteController::StatusReply r;
-        r.kind = CDanteController::KindIfStats;
-        if (const uint8_t *e0 = conmon_platform_ifstats_status_get_entry(body, size, 0, 0)) {
-            r.values[0] = conmon_platform_ifstats_get_u32_20(e0);
-            r.values[2] = conmon_platform_get_u32_0(e0);
-            r.values[3] = conmon_platform_ifstats_get_u32_8(e0);
-            r.values[4] = conmon_platform_ifstats_get_u32_4(e0);
-            r.values[5] = conmon_platform_ifstats_get_u32_12(e0);
-        }
-        if (const uint8_t *e1 = conmon_platform_ifstats_status_get_entry(body, size, 1, 0))
-            r.values[1] = conmon_platform_ifstats_get_u32_20(e1);
-        reply(r);
+        PushPerInterface(sender, event);
         return;
     }
     case CONMON_PLATFORM_MANF_VERSIONS_STATUS: {
@@ -332,15 +342,6 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
         controller->SetReplyReceived();
         return;
     }
-    case CONMON_PLATFORM_VERSIONS_STATUS: {
-        if (!isReply(CDanteController::KindVersions, CDanteController::KindVersions))
-            return;
-        CDanteController::StatusReply r;
-        r.kind = CDanteController::KindVersions;
-        r.values[0] = conmon_platform_versions_status_get_capabilities(body, size);
-        reply(r);
-        return;
-    }
     case CONMON_PLATFORM_PROPERTY_CHANGE:
     case CONMON_PLATFORM_RX_FLOW_CHANGE:
     case CONMON_PLATFORM_TX_FLOW_CHANGE:
@@ -353,5 +354,4 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
     default:
         return;
     }
-    PushPerInterface(sender, event);
 }

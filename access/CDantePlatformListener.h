@@ -1,13 +1,13 @@
 #pragma once
 
 #include "EventData.h"
+#include "StoppableThread.h"
 #include "conmon_client.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class CDanteManager;
 
@@ -31,7 +31,7 @@ public:
     int Start();
     int Stop();
     // From Start until the thread body has cleaned up.
-    bool IsThreadRunning() const { return m_running.load(); }
+    bool IsThreadRunning() const { return m_worker.IsRunning(); }
     void Join();
 
     // One platform status body from the device `sender` (tests call it
@@ -55,9 +55,6 @@ private:
 
     CDanteManager &m_manager;
     uint16_t m_servicePort;
-    std::thread m_thread;
-    std::mutex m_threadMutex;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_running{false};
+    StoppableThread m_worker;
     std::atomic<int> m_connectAttempts{0};
 };

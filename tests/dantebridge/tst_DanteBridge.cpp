@@ -15,6 +15,8 @@ namespace {
 constexpr int32_t kSampleRateEvent = 0x10000003;
 constexpr int32_t kEncodingEvent = 0x10000004;
 constexpr int32_t kInterfaceEvent = 0x10000006;
+constexpr int32_t kClockingEvent = 0x10000007;
+constexpr int32_t kPullUpEvent = 0x10000008;
 constexpr int32_t kSafeModeEvent = 0x10000009;
 
 uint32_t EnvReferences()
@@ -72,6 +74,7 @@ private slots:
     void listenerRegistersAndNameClientSubscribes();
     void everyQueryKindReturnsItsValue();
     void unsolicitedStatusOneRecordPerInterface();
+    void unsolicitedPayloadPerStatusType();
     void queryFailures();
     void lateStatusIsNotTakenByTheNextQuery();
     void changedCollapsesAndRemovedErases();
@@ -187,6 +190,56 @@ void tst_DanteBridge::unsolicitedStatusOneRecordPerInterface()
     QCOMPARE(QVector<int32_t>(iface[0].dante, iface[0].dante + 5), QVector<int32_t>({1, 100, 1, 200, 2}));
     // The unsolicited status also told the listener the second link is down.
     QCOMPARE(m_rig->facade->GetDanteLinkState(Mac(1, 2).data()), uint8_t(2));
+}
+
+// Each status type's unsolicited event and its first payload word (dev2 has
+// one interface, so one event each); the reply-only types give none.
+void tst_DanteBridge::unsolicitedPayloadPerStatusType()
+{
+    ConmonServicePeer &peer = m_rig->peer;
+    struct Case
+    {
+        const char *what;
+        const char *type;
+        Body body;
+        int32_t code;
+        int32_t word;
+    } cases[] = {
+        {"mute, locked 3/3", "0x20", Clocking(), kClockingEvent, 0x101},
+        {"locked by 2", "0x20", std::move(Clocking().Be16(8, 2).Be16(10, 0).Be16(78, 0)), kClockingEvent, 0x100},
+        {"mute, 3/2 unlocked", "0x20", std::move(Clocking().Be16(10, 2)), kClockingEvent, 0x001},
+        {"rate", "0x80", SampleRate(44100), kSampleRateEvent, 44100},
+        {"encoding low 16 bits", "0x82", Encoding(0x10018), kEncodingEvent, 24},
+        {"pull-up word at 12", "0x84", std::move(PullUp(5).Be32(16, 9)), kPullUpEvent, 5},
+    };
+    m_rig->DrainEvents();
+    for (const Case &k : cases) {
+        QCOMPARE(peer.Command("status dev2 " + k.body.Hex()), std::string("ok"));
+        QCOMPARE(peer.Command(std::string("notify dev2 ") + k.type), std::string("ok"));
+        std::vector<EventData> events;
+        QVERIFY2(Eventually([&] {
+            for (const EventData &e : m_rig->DrainEvents())
+                events.push_back(e);
+            return !events.empty();
+        }, 3000), k.what);
+        QCOMPARE(int(events.size()), 1);
+        QCOMPARE(events[0].code, k.code);
+        QCOMPARE(events[0].dante[0], k.word);
+        QCOMPARE(MacText(events[0].mac), MacText(Mac(2, 1)));
+    }
+
+    // Interface statistics, versions and maker versions only answer queries:
+    // the sample rate sent after them is the one event.
+    for (const char *type : {"0x40", "0x60", "0xC0", "0x80"})
+        QCOMPARE(peer.Command(std::string("notify dev2 ") + type), std::string("ok"));
+    std::vector<EventData> events;
+    QVERIFY(Eventually([&] {
+        for (const EventData &e : m_rig->DrainEvents())
+            events.push_back(e);
+        return !OfCode(events, kSampleRateEvent).empty();
+    }, 3000));
+    QCOMPARE(int(events.size()), 1);
+    QVERIFY(m_rig->AddDevice("dev2", 2, 1));
 }
 
 void tst_DanteBridge::queryFailures()
