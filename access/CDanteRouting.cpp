@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -33,8 +34,7 @@ CDanteRouting::CDanteRouting(CDanteManager &manager) : m_manager(manager) { Init
 
 CDanteRouting::~CDanteRouting()
 {
-    m_stop = 1;
-    Join();
+    m_worker.Finish();
     Release();
 }
 
@@ -81,30 +81,17 @@ void CDanteRouting::Release()
 
 int CDanteRouting::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_running)
-        return VRD_OK;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop = 0;
-    // Set here so that a second Start right after this one launches nothing.
-    m_running = 1;
-    m_thread = std::thread([this] { RoutingThread(); });
+    m_worker.Start([this] { RoutingThread(); });
     return VRD_OK;
 }
 
 int CDanteRouting::Stop()
 {
-    m_stop = 1;
+    m_worker.Stop();
     return VRD_OK;
 }
 
-void CDanteRouting::Join()
-{
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_thread.joinable())
-        m_thread.join();
-}
+void CDanteRouting::Join() { m_worker.Join(); }
 
 int CDanteRouting::AddRequest(const std::string &name, uint32_t kind)
 {
@@ -190,7 +177,7 @@ int CDanteRouting::GetLatency(const std::string &name, uint32_t *latency)
 
 void CDanteRouting::RoutingThread()
 {
-    while (!m_stop) {
+    while (!m_worker.StopRequested()) {
         bool found = false;
         RoutingRequest next;
         {
@@ -209,7 +196,6 @@ void CDanteRouting::RoutingThread()
             ProcessRequest(next.kind, next.name);
         std::this_thread::sleep_for(std::chrono::milliseconds(PassMs));
     }
-    m_running = 0;
 }
 
 void CDanteRouting::ProcessRequest(uint32_t kind, const std::string &name)

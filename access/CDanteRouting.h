@@ -2,15 +2,14 @@
 
 #include "EventData.h"
 #include "RoutingRequest.h"
+#include "StoppableThread.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class CDanteManager;
 
@@ -46,7 +45,7 @@ public:
     // Asks the thread to stop and makes every read in flight end at its next
     // look (-1); returns at once.
     int Stop();
-    bool IsThreadRunning() const { return m_running.load(); }
+    bool IsThreadRunning() const { return m_worker.IsRunning(); }
     // Waits for the thread to end (after Stop).
     void Join();
 
@@ -85,13 +84,11 @@ private:
     int ReadDevice(uint32_t kind, Result *result);
 
     CDanteManager &m_manager;
-    std::thread m_thread;
-    std::mutex m_threadMutex;   // Start and Join
+    // Its stop request also ends the getters' reads in flight.
+    StoppableThread m_worker;
     std::string m_openName;     // under m_queryMutex
     std::mutex m_queryMutex;
     std::unique_ptr<Context> m_context;
-    std::atomic<uint8_t> m_stop{0};
-    std::atomic<uint8_t> m_running{0};
     std::list<RoutingRequest> m_requests;
     std::mutex m_requestMutex;
 };

@@ -174,7 +174,7 @@ int CDanteRouting::WaitForDevice()
     int64_t lastTraffic = NowMs();
     c.socketsChanged = 1;
     for (;;) {
-        if (m_stop)
+        if (m_worker.StopRequested())
             return VRD_ERR_GENERAL;
         const int64_t now = NowMs();
         if (now > deadline)
