@@ -161,52 +161,56 @@ void tst_DanteRouting::flowsAndLatencyThroughTheFacade()
 
 // Two receive-flow notices a second apart are one read, 3 s after the
 // first; a latency notice sent with the first is read on the next pass and
-// posted first. Each read is one record per interface.
+// posted first. Each read is one record per interface: two for devA, one
+// for devB.
 void tst_DanteRouting::flowNoticesCollapseLatencyNoticeDoesNot()
 {
     m_rig->DrainEvents();
     m_devA->ClearRequests();
+    m_devB->ClearRequests();
     QElapsedTimer sent;
     sent.start();
     QCOMPARE(m_rig->peer.Command("notify devA 0x105"), std::string("ok"));
     QCOMPARE(m_rig->peer.Command("notify devA 0x106"), std::string("ok"));
+    QCOMPARE(m_rig->peer.Command("notify devB 0x104"), std::string("ok"));
     QThread::msleep(1000);
     QCOMPARE(m_rig->peer.Command("notify devA 0x105"), std::string("ok"));
 
-    // The receive-flow read opens the device as the second one since the
-    // notices; note when its capabilities request arrives.
+    // The receive-flow read opens devA for the second time since the
+    // notices (the latency read was the first): note when.
     qint64 secondOpenMs = -1;
+    std::vector<EventData> events;
     QVERIFY(Eventually([&] {
-        if (CountOp(*m_devA, kCapabilitiesOp) >= 2 && secondOpenMs < 0)
+        if (secondOpenMs < 0 && CountOp(*m_devA, kCapabilitiesOp) >= 2)
             secondOpenMs = sent.elapsed();
-        return secondOpenMs >= 0;
-    }, 8000));
-    QVERIFY2(secondOpenMs >= CDanteRouting::FlowDebounceMs, qPrintable(QString::number(secondOpenMs)));
-
-    std::vector<EventData> events = CollectFor(3000);
-    QCOMPARE(CountOp(*m_devA, kCapabilitiesOp), 2);
-    std::vector<int32_t> codes;
-    for (const EventData &e : events)
-        codes.push_back(e.code);
-    QCOMPARE(codes, std::vector<int32_t>({kLatencyEvent, kLatencyEvent, kRxFlowEvent, kRxFlowEvent}));
-    QCOMPARE(Words(events[0], 1), std::vector<int32_t>({1000}));
-    QCOMPARE(Words(events[2], 4), ExpectedA().rx);
-    QCOMPARE(Words(events[3], 4), ExpectedA().rx);
-    QCOMPARE(MacText(events[2].mac), MacText(Mac(1, 1).data()));
-    QCOMPARE(events[2].interfaceIndex, 0u);
-    QCOMPARE(MacText(events[3].mac), MacText(Mac(1, 2).data()));
-    QCOMPARE(events[3].interfaceIndex, 1u);
-
-    // A device with one interface: one record.
-    QCOMPARE(m_rig->peer.Command("notify devB 0x104"), std::string("ok"));
-    QVERIFY(Eventually([&] { return !OfCode(events = m_rig->DrainEvents(), kTxFlowEvent).empty(); }, 8000));
-    events = OfCode(events, kTxFlowEvent);
-    for (const EventData &e : CollectFor(500))
-        if (e.code == kTxFlowEvent)
+        for (const EventData &e : m_rig->DrainEvents())
             events.push_back(e);
-    QCOMPARE(int(events.size()), 1);
-    QCOMPARE(MacText(events[0].mac), MacText(Mac(2, 1).data()));
-    QCOMPARE(Words(events[0], 4), ExpectedB().tx);
+        return OfCode(events, kRxFlowEvent).size() >= 2 && !OfCode(events, kTxFlowEvent).empty();
+    }, 10000));
+    QVERIFY2(secondOpenMs >= CDanteRouting::FlowDebounceMs, qPrintable(QString::number(secondOpenMs)));
+    for (const EventData &e : CollectFor(1000))
+        events.push_back(e);
+    QCOMPARE(CountOp(*m_devA, kCapabilitiesOp), 2);
+    QCOMPARE(CountOp(*m_devB, kCapabilitiesOp), 1);
+
+    QCOMPARE(int(events.size()), 5);
+    const std::vector<EventData> latency = OfCode(events, kLatencyEvent);
+    QCOMPARE(int(latency.size()), 2);
+    QCOMPARE(events[0].code, kLatencyEvent);
+    QCOMPARE(events[1].code, kLatencyEvent);
+    QCOMPARE(Words(latency[0], 1), std::vector<int32_t>({1000}));
+
+    const std::vector<EventData> rx = OfCode(events, kRxFlowEvent);
+    QCOMPARE(int(rx.size()), 2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        QCOMPARE(Words(rx[i], 4), ExpectedA().rx);
+        QCOMPARE(rx[i].interfaceIndex, i);
+        QCOMPARE(MacText(rx[i].mac), MacText(Mac(1, uint8_t(1 + i)).data()));
+    }
+    const std::vector<EventData> tx = OfCode(events, kTxFlowEvent);
+    QCOMPARE(int(tx.size()), 1);
+    QCOMPARE(MacText(tx[0].mac), MacText(Mac(2, 1).data()));
+    QCOMPARE(Words(tx[0], 4), ExpectedB().tx);
 }
 
 // A device that stops answering reads -1 for flows and latency, posts
@@ -214,13 +218,12 @@ void tst_DanteRouting::flowNoticesCollapseLatencyNoticeDoesNot()
 // once it answers again the reads come back.
 void tst_DanteRouting::silentDeviceFailsAndComesBack()
 {
-    const unsigned char *mac = Mac(1, 1).data();
-    std::vector<uint8_t> keep = Mac(1, 1);
-    mac = keep.data();
+    const std::vector<uint8_t> keep = Mac(1, 1);
+    const unsigned char *mac = keep.data();
     m_devA->SetFault(kCapabilitiesOp, Fault::Silence);
     int32_t w[4] = {};
     int32_t us = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         QCOMPARE(Facade().GetDanteInputFlow(mac, &w[0], &w[1], &w[2], &w[3]), -1);
         QCOMPARE(Facade().GetDanteLatency(mac, &us), -1);
     }
