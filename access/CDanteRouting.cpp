@@ -4,6 +4,7 @@
 #include "CDanteManager.h"
 #include "DanteLibraryLock.h"
 #include "DanteRoutingContext.h"
+#include "DebugLog.h"
 #include "EVrdRet.h"
 
 #include <chrono>
@@ -49,6 +50,7 @@ void CDanteRouting::Init()
     }
     if (result != AUD_SUCCESS) {
         c.env = nullptr;
+        TESS_DEBUG("[ERR] routing monitor: no library environment (%d); every read fails", int(result));
         return;
     }
     {
@@ -57,6 +59,7 @@ void CDanteRouting::Init()
     }
     if (result != AUD_SUCCESS) {
         c.engine = nullptr;
+        TESS_DEBUG("[ERR] routing monitor: no routing engine (%d); every read fails", int(result));
         return;
     }
     dr_devices_set_context(c.engine, &c);
