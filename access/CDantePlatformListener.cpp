@@ -345,8 +345,7 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
     case CONMON_PLATFORM_PROPERTY_CHANGE:
     case CONMON_PLATFORM_RX_FLOW_CHANGE:
     case CONMON_PLATFORM_TX_FLOW_CHANGE:
-        // Flow and latency changes belong to the routing monitor, which is
-        // not part of this bridge yet.
+        // Flow and latency changes are read by the routing monitor.
         m_manager.RoutingChangeNoticed(sender, type == CONMON_PLATFORM_PROPERTY_CHANGE ? 2
                                                : type == CONMON_PLATFORM_RX_FLOW_CHANGE ? 0
                                                                                          : 1);

@@ -123,23 +123,26 @@ public:
     CDanteManager &Dante() { return *facade->GetDanteManager(); }
 
     // Advertises the device's media and conmon services and answers their
-    // resolves once the browse has opened them.
+    // resolves once the browse has opened them. The waits are long for a
+    // sanitizer build on a loaded machine; they end as soon as the browse is
+    // there.
+    static constexpr int PublishWaitMs = 10000;
     bool Publish(const std::string &name, uint8_t device)
     {
         const std::string id = "id=001dc1fffe0000" + QByteArray(1, char(device)).toHex().toStdString();
-        if (!Eventually([&] { return dnssd.BrowseReply(kArc, DNSSD_FLAG_ADD, kLan, DNSSD_OK, name); }, 3000))
+        if (!Eventually([&] { return dnssd.BrowseReply(kArc, DNSSD_FLAG_ADD, kLan, DNSSD_OK, name); }, PublishWaitMs))
             return false;
         if (!Eventually([&] {
                 return dnssd.ResolveReply(name, kArc, kLan, DNSSD_OK, name + ".local.", 4440,
                                           ScriptedDnsSd::Txt({"arcp_vers=2.7.1", "router_vers=4.0.2"}));
-            }, 3000))
+            }, PublishWaitMs))
             return false;
         if (!dnssd.BrowseReply(kCmc, DNSSD_FLAG_ADD, kLan, DNSSD_OK, name))
             return false;
         return Eventually([&] {
             return dnssd.ResolveReply(name, kCmc, kLan, DNSSD_OK, name + ".local.", 8800,
                                       ScriptedDnsSd::Txt({id, "process=1"}));
-        }, 3000);
+        }, PublishWaitMs);
     }
 
     // The device's entries once all `count` have their MAC.
