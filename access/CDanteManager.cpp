@@ -7,22 +7,26 @@ CDanteManager::CDanteManager(EventSink events, uint16_t servicePort)
       m_browse(*this),
       m_listener(*this, servicePort),
       m_controller(&m_browse, servicePort),
+      m_routing(*this),
       m_client(servicePort)
 {
 }
 
 CDanteManager::~CDanteManager()
 {
-    m_suspend = 0;
-    m_controller.Stop();
-    m_client.Stop();
-    m_browse.Stop();
-    m_listener.Stop();
-    // The name client, the listener and the browse join in their own
-    // destructors (members go in reverse order: name client, query client,
-    // listener, browse); the listener and the browse may still call the
-    // query client until they have joined, so they are joined first here.
+    // Members go in reverse order (name client, routing monitor, query
+    // client, listener, browse), but the threads call one another's objects
+    // until they end: the listener feeds the routing monitor and asks the
+    // query client, the routing monitor reads the browse list. So every
+    // thread is joined before any member goes.
+    Join();
+}
+
+void CDanteManager::Join()
+{
+    Stop();
     m_client.Join();
+    m_routing.Join();
     m_listener.Join();
     m_browse.Join();
 }
@@ -31,6 +35,7 @@ int CDanteManager::Start()
 {
     m_listener.Start();
     m_browse.Start();
+    m_routing.Start();
     m_client.Start();
     return VRD_OK;
 }
@@ -40,6 +45,7 @@ int CDanteManager::Stop()
     m_suspend = 0;
     m_controller.Stop();
     m_client.Stop();
+    m_routing.Stop();
     m_browse.Stop();
     m_listener.Stop();
     return VRD_OK;
@@ -52,7 +58,7 @@ bool CDanteManager::AreThreadsRunning() const
 
 bool CDanteManager::AreAllThreadsRunning() const
 {
-    return AreThreadsRunning() || m_client.IsThreadRunning();
+    return AreThreadsRunning() || m_client.IsThreadRunning() || m_routing.IsThreadRunning();
 }
 
 uint8_t CDanteManager::GetDanteLinkState(const unsigned char *mac) { return m_browse.GetLinkState(mac); }
@@ -101,17 +107,53 @@ int CDanteManager::GetDanteSampleRate(const std::string &name, int32_t *rate)
     return m_suspend ? VRD_ERR_GENERAL : m_controller.GetDanteSampleRate(name, rate);
 }
 
-int CDanteManager::GetDanteInputFlow(const std::string &, int32_t *, int32_t *, int32_t *, int32_t *)
+namespace {
+
+int Flows(int status, const uint32_t (&v)[4], int32_t *w0, int32_t *w1, int32_t *w2, int32_t *w3)
 {
-    return VRD_ERR_GENERAL;
+    if (status != VRD_OK)
+        return status;
+    *w0 = int32_t(v[0]);
+    *w1 = int32_t(v[1]);
+    *w2 = int32_t(v[2]);
+    *w3 = int32_t(v[3]);
+    return VRD_OK;
 }
 
-int CDanteManager::GetDanteOutputFlow(const std::string &, int32_t *, int32_t *, int32_t *, int32_t *)
+} // namespace
+
+int CDanteManager::GetDanteInputFlow(const std::string &name, int32_t *w0, int32_t *w1, int32_t *w2, int32_t *w3)
 {
-    return VRD_ERR_GENERAL;
+    if (!w0 || !w1 || !w2 || !w3)
+        return VRD_ERR_INVALID_ARG;
+    if (m_suspend)
+        return VRD_ERR_GENERAL;
+    uint32_t v[4] = {};
+    return Flows(m_routing.GetInputFlow(name, &v[0], &v[1], &v[2], &v[3]), v, w0, w1, w2, w3);
 }
 
-int CDanteManager::GetDanteLatency(const std::string &, int32_t *) { return VRD_ERR_GENERAL; }
+int CDanteManager::GetDanteOutputFlow(const std::string &name, int32_t *w0, int32_t *w1, int32_t *w2, int32_t *w3)
+{
+    if (!w0 || !w1 || !w2 || !w3)
+        return VRD_ERR_INVALID_ARG;
+    if (m_suspend)
+        return VRD_ERR_GENERAL;
+    uint32_t v[4] = {};
+    return Flows(m_routing.GetOutputFlow(name, &v[0], &v[1], &v[2], &v[3]), v, w0, w1, w2, w3);
+}
+
+int CDanteManager::GetDanteLatency(const std::string &name, int32_t *latency)
+{
+    if (!latency)
+        return VRD_ERR_INVALID_ARG;
+    if (m_suspend)
+        return VRD_ERR_GENERAL;
+    uint32_t value = 0;
+    const int status = m_routing.GetLatency(name, &value);
+    if (status == VRD_OK)
+        *latency = int32_t(value);
+    return status;
+}
 
 void CDanteManager::PushEvent(const EventData &record)
 {
@@ -119,7 +161,8 @@ void CDanteManager::PushEvent(const EventData &record)
         m_events(record);
 }
 
-void CDanteManager::RoutingChangeNoticed(const std::string &, int)
+void CDanteManager::RoutingChangeNoticed(const std::string &name, int kind)
 {
-    // The routing monitor picks these up once it is part of the bridge.
+    if (kind >= 0 && kind <= int(RoutingLatency))
+        m_routing.AddRequest(name, uint32_t(kind));
 }

@@ -4,6 +4,7 @@
 #include "CDanteClient.h"
 #include "CDanteController.h"
 #include "CDantePlatformListener.h"
+#include "CDanteRouting.h"
 #include "EventData.h"
 
 #include <QString>
@@ -14,9 +15,9 @@
 #include <string>
 
 // The Dante bridge inside the facade: builds the browse, the status
-// listener, the query client and the name client, starts and stops their
-// threads in a fixed order, and forwards the facade's Dante getters to the
-// object that answers them.
+// listener, the query client, the routing monitor and the name client,
+// starts and stops their threads in a fixed order, and forwards the facade's
+// Dante getters to the object that answers them.
 class CDanteManager
 {
 public:
@@ -32,14 +33,17 @@ public:
     CDanteBrowse *GetDanteBrowse() { return &m_browse; }
     CDantePlatformListener *GetDanteListener() { return &m_listener; }
     CDanteController *GetDanteController() { return &m_controller; }
+    CDanteRouting *GetDanteRouting() { return &m_routing; }
     CDanteClient *GetDanteClient() { return &m_client; }
 
     int Start();
     int Stop();
+    // Stops every bridge thread and waits until all have ended.
+    void Join();
     // True while the browse or the listener thread runs.
     bool AreThreadsRunning() const;
-    // True while any bridge thread runs: the name client calls the same
-    // objects, so the facade must outlive it too.
+    // True while any bridge thread runs: the name client and the routing
+    // monitor call the same objects, so the facade must outlive them too.
     bool AreAllThreadsRunning() const;
 
     uint8_t GetDanteLinkState(const unsigned char *mac);
@@ -55,7 +59,8 @@ public:
                            int32_t option);
     int GetDantePullUpDown(const std::string &name, int32_t *pullUp);
     int GetDanteSampleRate(const std::string &name, int32_t *rate);
-    // Flows and latency belong to the routing monitor, not built yet: -1.
+    // Flows (maximum flows, flows, multicast, unicast) and latency (in
+    // microseconds) from the routing monitor.
     int GetDanteInputFlow(const std::string &name, int32_t *w0, int32_t *w1, int32_t *w2, int32_t *w3);
     int GetDanteOutputFlow(const std::string &name, int32_t *w0, int32_t *w1, int32_t *w2, int32_t *w3);
     int GetDanteLatency(const std::string &name, int32_t *latency);
@@ -73,6 +78,7 @@ private:
     CDanteBrowse m_browse;
     CDantePlatformListener m_listener;
     CDanteController m_controller;
+    CDanteRouting m_routing;
     CDanteClient m_client;
     std::atomic<uint8_t> m_suspend{0};
 };

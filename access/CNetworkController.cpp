@@ -38,15 +38,20 @@ CNetworkController::CNetworkController(uint16_t danteServicePort)
 
 CNetworkController::~CNetworkController()
 {
-    // Stop flags first, so that a firmware transfer or a request still waiting
-    // for a reply ends at its next check instead of running out its time-out.
+    // Stop flags first, so that a firmware transfer, a request still waiting
+    // for a reply or a Dante read in flight ends at its next check instead of
+    // running out its time-out.
     m_link->Stop();
     m_dante->Stop();
     JoinFirmwareThread();
-    // Joins the Dante bridge's threads before the event queue goes.
+    // Every device-access thread ends before anything it uses goes: the
+    // Dante threads use one another's objects and the event queue, the
+    // receive thread the link controller's own members, which its
+    // destructor would otherwise take down around the still running thread.
+    m_dante->Join();
+    while (m_link->IsAnyThreadRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_dante.reset();
-    // Joins the receive and adapter-watch threads; after this nothing pushes
-    // into the event queue or asks the host any more.
     m_link.reset();
     if (ISwitchHost::Get() == &m_host)
         ISwitchHost::Set(nullptr);

@@ -1,0 +1,240 @@
+#include "CDanteRouting.h"
+
+#include "CDanteBrowse.h"
+#include "CDanteManager.h"
+#include "DanteLibraryLock.h"
+#include "DanteRoutingContext.h"
+#include "EVrdRet.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t ReceiveFlowEventCode = 0x10000001;
+constexpr int32_t TransmitFlowEventCode = 0x10000002;
+constexpr int32_t LatencyEventCode = 0x10000005;
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void OnSocketsChanged(dr_devices *engine)
+{
+    if (auto *context = static_cast<CDanteRouting::Context *>(dr_devices_get_context(engine)))
+        context->socketsChanged = 1;
+}
+
+} // namespace
+
+CDanteRouting::CDanteRouting(CDanteManager &manager) : m_manager(manager) { Init(); }
+
+CDanteRouting::~CDanteRouting()
+{
+    m_stop = 1;
+    Join();
+    Release();
+}
+
+void CDanteRouting::Init()
+{
+    m_context = std::make_unique<Context>();
+    Context &c = *m_context;
+    aud_error result;
+    {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        result = aud_env_setup(&c.env);
+    }
+    if (result != AUD_SUCCESS) {
+        c.env = nullptr;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        result = dr_devices_new(c.env, &c.engine);
+    }
+    if (result != AUD_SUCCESS) {
+        c.engine = nullptr;
+        return;
+    }
+    dr_devices_set_context(c.engine, &c);
+    dr_devices_set_sockets_changed_callback(c.engine, &OnSocketsChanged);
+}
+
+void CDanteRouting::Release()
+{
+    std::lock_guard<std::mutex> query(m_queryMutex);
+    if (!m_context)
+        return;
+    CloseDevice();
+    m_openName.clear();
+    if (m_context->engine)
+        dr_devices_delete(m_context->engine);
+    if (m_context->env) {
+        std::lock_guard<std::mutex> lock(DanteLibraryMutex());
+        aud_env_release(m_context->env);
+    }
+    m_context.reset();
+}
+
+int CDanteRouting::Start()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_running)
+        return VRD_OK;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_stop = 0;
+    // Set here so that a second Start right after this one launches nothing.
+    m_running = 1;
+    m_thread = std::thread([this] { RoutingThread(); });
+    return VRD_OK;
+}
+
+int CDanteRouting::Stop()
+{
+    m_stop = 1;
+    return VRD_OK;
+}
+
+void CDanteRouting::Join()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int CDanteRouting::AddRequest(const std::string &name, uint32_t kind)
+{
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    for (const RoutingRequest &r : m_requests)
+        if (r.kind == kind && r.name == name)
+            return VRD_OK;
+    RoutingRequest request;
+    request.name = name;
+    request.kind = kind;
+    request.dueMs = NowMs() + (kind == RoutingLatency ? 0 : FlowDebounceMs);
+    m_requests.push_back(std::move(request));
+    return VRD_OK;
+}
+
+size_t CDanteRouting::RequestCount()
+{
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    return m_requests.size();
+}
+
+int CDanteRouting::BusySlots()
+{
+    std::lock_guard<std::mutex> lock(m_queryMutex);
+    return m_context ? m_context->BusySlots() : 0;
+}
+
+int CDanteRouting::Query(uint32_t kind, const std::string &name, Result *result)
+{
+    if (!result || kind > RoutingLatency)
+        return VRD_ERR_INVALID_ARG;
+    std::lock_guard<std::mutex> lock(m_queryMutex);
+    const int opened = OpenDevice(name);
+    if (opened != VRD_OK)
+        return opened;
+    return ReadDevice(kind, result);
+}
+
+namespace {
+
+int FlowOutputs(int status, const CDanteRouting::Result &r, uint32_t *maxFlows, uint32_t *flows,
+                uint32_t *multicast, uint32_t *unicast)
+{
+    if (status != VRD_OK)
+        return status;
+    *maxFlows = r[1];
+    *flows = r[2];
+    *multicast = r[4];
+    *unicast = r[5];
+    return VRD_OK;
+}
+
+} // namespace
+
+int CDanteRouting::GetInputFlow(const std::string &name, uint32_t *maxFlows, uint32_t *flows, uint32_t *multicast,
+                                uint32_t *unicast)
+{
+    if (!maxFlows || !flows || !multicast || !unicast)
+        return VRD_ERR_INVALID_ARG;
+    Result r{};
+    return FlowOutputs(Query(RoutingReceiveFlows, name, &r), r, maxFlows, flows, multicast, unicast);
+}
+
+int CDanteRouting::GetOutputFlow(const std::string &name, uint32_t *maxFlows, uint32_t *flows, uint32_t *multicast,
+                                 uint32_t *unicast)
+{
+    if (!maxFlows || !flows || !multicast || !unicast)
+        return VRD_ERR_INVALID_ARG;
+    Result r{};
+    return FlowOutputs(Query(RoutingTransmitFlows, name, &r), r, maxFlows, flows, multicast, unicast);
+}
+
+int CDanteRouting::GetLatency(const std::string &name, uint32_t *latency)
+{
+    if (!latency)
+        return VRD_ERR_INVALID_ARG;
+    Result r{};
+    const int status = Query(RoutingLatency, name, &r);
+    if (status == VRD_OK)
+        *latency = r[2];
+    return status;
+}
+
+void CDanteRouting::RoutingThread()
+{
+    while (!m_stop) {
+        bool found = false;
+        RoutingRequest next;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            const int64_t now = NowMs();
+            for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+                if (it->dueMs <= now) {
+                    next = std::move(*it);
+                    m_requests.erase(it);
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found)
+            ProcessRequest(next.kind, next.name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(PassMs));
+    }
+    m_running = 0;
+}
+
+void CDanteRouting::ProcessRequest(uint32_t kind, const std::string &name)
+{
+    Result r{};
+    // A failed read is dropped: the device's next change report asks again.
+    if (Query(kind, name, &r) != VRD_OK)
+        return;
+    EventData event{};
+    if (kind == RoutingLatency) {
+        event.code = LatencyEventCode;
+        event.dante[0] = int32_t(r[2]);
+    } else {
+        event.code = kind == RoutingReceiveFlows ? ReceiveFlowEventCode : TransmitFlowEventCode;
+        event.dante[0] = int32_t(r[1]);
+        event.dante[1] = int32_t(r[2]);
+        event.dante[2] = int32_t(r[4]);
+        event.dante[3] = int32_t(r[5]);
+    }
+    // One record per interface; the queue drops the one of an interface
+    // without a MAC.
+    for (uint32_t index = 0; index < 2; ++index) {
+        std::memset(event.mac, 0, sizeof event.mac);
+        m_manager.GetDanteBrowse()->GetInterfaceMac(name, &event, index);
+        event.interfaceIndex = index;
+        m_manager.PushEvent(event);
+    }
+}

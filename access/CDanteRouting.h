@@ -1,0 +1,97 @@
+#pragma once
+
+#include "EventData.h"
+#include "RoutingRequest.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CDanteManager;
+
+// Reads the audio routing of Dante devices over their ARC service: flow
+// counts and latency. One routing engine serves every read and holds one
+// device open at a time, by name; each read closes the previous device and
+// opens the named one anew, so a read always sees the device as it is now.
+//
+// Two kinds of callers: the facade's getters (synchronous, in the caller's
+// thread) and the request list that the status listener fills when a device
+// reports a change; the monitor's thread works the list off, one request per
+// 100 ms pass, and posts the fresh values as event records. Flow requests
+// wait 3 s, so that a burst of change reports collapses into one read.
+class CDanteRouting
+{
+public:
+    static constexpr int PassMs = 100;
+    static constexpr int FlowDebounceMs = 3000;
+    // A read waits at most this long for the device's traffic to end...
+    static constexpr int WaitDeadlineMs = 2000;
+    // ...and takes this much silence as the end of it.
+    static constexpr int QuietMs = 500;
+    // The wait looks at the stop request at least this often.
+    static constexpr int WaitSliceMs = 50;
+    static constexpr int SlotCount = 128;
+
+    explicit CDanteRouting(CDanteManager &manager);
+    ~CDanteRouting();
+    CDanteRouting(const CDanteRouting &) = delete;
+    CDanteRouting &operator=(const CDanteRouting &) = delete;
+
+    int Start();
+    // Asks the thread to stop and makes every read in flight end at its next
+    // look (-1); returns at once.
+    int Stop();
+    bool IsThreadRunning() const { return m_running.load(); }
+    // Waits for the thread to end (after Stop).
+    void Join();
+
+    // A background read of a device; a request of the same name and kind
+    // already waiting makes this do nothing.
+    int AddRequest(const std::string &name, uint32_t kind);
+
+    // Receive or transmit flows: maximum flows, flows, multicast, unicast.
+    int GetInputFlow(const std::string &name, uint32_t *maxFlows, uint32_t *flows, uint32_t *multicast,
+                     uint32_t *unicast);
+    int GetOutputFlow(const std::string &name, uint32_t *maxFlows, uint32_t *flows, uint32_t *multicast,
+                      uint32_t *unicast);
+    // The first receive-side latency in microseconds.
+    int GetLatency(const std::string &name, uint32_t *latency);
+
+    // The six result words of one read (see ReadDevice).
+    using Result = std::array<uint32_t, 6>;
+    int Query(uint32_t kind, const std::string &name, Result *result);
+
+    // ---- Diagnostics and tests ----
+    size_t RequestCount();
+    // Library requests the monitor is still waiting for.
+    int BusySlots();
+
+    struct Context;
+
+private:
+    void Init();
+    void Release();
+    void RoutingThread();
+    void ProcessRequest(uint32_t kind, const std::string &name);
+    // Under the query mutex.
+    int OpenDevice(const std::string &name);
+    void CloseDevice();
+    int WaitForDevice();
+    int ReadDevice(uint32_t kind, Result *result);
+
+    CDanteManager &m_manager;
+    std::thread m_thread;
+    std::mutex m_threadMutex;   // Start and Join
+    std::string m_openName;     // under m_queryMutex
+    std::mutex m_queryMutex;
+    std::unique_ptr<Context> m_context;
+    std::atomic<uint8_t> m_stop{0};
+    std::atomic<uint8_t> m_running{0};
+    std::list<RoutingRequest> m_requests;
+    std::mutex m_requestMutex;
+};
