@@ -105,10 +105,6 @@ public:
     int GetWlessApInfo(const QByteArray &mac, WlessApInfo &info);
     int GetModelVlanInfo(const QByteArray &mac, int portNo, ModelVlanInfo &info);
     int GetDanteInfo(QByteArray mac, DanteInfo &info);
-    // For tests of the views, which need a device's Dante status without a
-    // device to query: replaces the record's DanteInfo as a whole; a MAC
-    // without a record is left alone. Raises no signal.
-    int SetDanteInfoForTest(const QByteArray &mac, const DanteInfo &info);
     bool GetModelFwUpdateExec(const unsigned char *mac);
 
     int SetModelDataModelName(const QByteArray &mac, const QString &name);

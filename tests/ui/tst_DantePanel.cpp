@@ -64,7 +64,7 @@ private:
     // The record as the core stores it, and its refresh signal.
     void Store(const DanteInfo &info, const QByteArray &mac = D1)
     {
-        f.model->SetDanteInfoForTest(mac, info);
+        f.model->SetDanteInfo(mac, info);
         emit f.window->NotifyDANTEInfoUpdate();
     }
     QImage BarImage(const char *name) { return f.window->Widget<QPaintLabel>(name)->grab().toImage(); }
