@@ -36,7 +36,7 @@ void CModelCmnInfoUpdateThread::Refresh(const QByteArray &mac)
         m_owner->GetSwCommonInfo(StopFlag(), RestartFlag(), mac);
         break;
     case ModelTypeDante:
-        // The Dante common query slots in here with the Dante query client.
+        m_owner->GetDanteCommonInfo(StopFlag(), RestartFlag(), mac);
         break;
     default:
         break;

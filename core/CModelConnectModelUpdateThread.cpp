@@ -50,7 +50,8 @@ void CModelConnectModelUpdateThread::RunPass(const QByteArray &target)
             manager->UpdateTermConnectInfo(*StopFlag(), *RestartFlag(), target);
             break;
         case ModelTypeDante:
-            // The Dante common and detail queries slot in here.
+            m_owner->GetDanteCommonInfo(StopFlag(), RestartFlag(), mac);
+            m_owner->GetDanteDetailInfo(StopFlag(), RestartFlag(), mac);
             break;
         default:
             break;

@@ -39,9 +39,11 @@ void CModelDetailInfoUpdateThread::Refresh(const QByteArray &mac, EModelType kin
         m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
         break;
     case ModelTypeDante:
-        // The Dante detail queries slot in here with the Dante query client:
-        // the full one on the first pass, the short repeat on the timed ones.
-        Q_UNUSED(first);
+        // The full read on the first pass, the changing values on the timed ones.
+        if (first)
+            m_owner->GetDanteDetailInfo(StopFlag(), RestartFlag(), mac);
+        else
+            m_owner->GetDanteDetailInfo2nd(StopFlag(), RestartFlag(), mac);
         break;
     case ModelTypeWlap:
         m_owner->GetWlapDetailInfo(StopFlag(), RestartFlag(), mac);

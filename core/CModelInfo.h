@@ -11,10 +11,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -245,6 +248,11 @@ public:
     static constexpr int kMaxFans = 8;
     int GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
     int GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+    // A Dante device through the facade's Dante getters: the name alone; the
+    // full status; the changing values (name, latency, port status) alone.
+    int GetDanteCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+    int GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac);
+    int GetDanteDetailInfo2nd(const Flag *stop, const Flag *restart, QByteArray mac);
 
     // The firmware path: the facade's firmware thread marks the transfer, and
     // the transfer reports its progress (bytes so far, -1 at a failed end) to
@@ -283,6 +291,31 @@ public:
     // name, and it counts as a Dante device from here on.
     int SetDanteDeviceName(const QByteArray &mac, const QString &name);
     // ---- end wiring ----
+    // The Dante record setters; each without a record appends one.
+    int SetDanteInfo(const QByteArray &mac, const DanteInfo &info);
+    // Everything a full Dante read delivers, in the words of the facade's
+    // getters; counters and states not given go back to their defaults. The
+    // product type (learnt once by the name job) stays.
+    struct DanteReadings
+    {
+        std::array<int, 4> rxFlow{};        // maximum, number, multicast, unicast
+        std::array<int, 4> txFlow{};
+        int sampleRate = 0;
+        int bitDepth = 0;
+        int latency = 0;
+        std::array<int, 4> portStatus{};    // tx utilisation, tx errors, rx utilisation, rx errors
+        bool muted = false;
+        bool clockLocked = true;
+        int pullUpDown = -1;
+        std::array<int, 5> mode{{-1, -1, 0, -1, 0}};   // mode, primary speed and link, secondary speed and link
+    };
+    int SetDanteInfo(const QByteArray &mac, const QString &name, const DanteReadings &readings);
+    int SetDanteProductType(const QByteArray &mac, const QString &type);
+    // Changes the device's Dante record in place, in one step under the
+    // record lock, so that a query and an event changing other fields of the
+    // same record at the same time both keep their change. `change` must not
+    // call back into the store.
+    int UpdateDanteInfo(const QByteArray &mac, const std::function<void(DanteInfo &)> &change);
     int SetDanteStatusClear(bool clear);
     bool GetDanteStatusClear() const { return m_danteStatusClear.load(std::memory_order_relaxed); }
 
@@ -322,6 +355,16 @@ public:
     // job once it has ended. The name job's start (one job per MAC) hands
     // each job it creates here.
     void ListDanteDevNameJob(CModelWorkerThread *job);
+    // One name job per MAC: none while one is listed, and none once one has
+    // learnt the device's name. A job that could not name the device (the
+    // Dante browser did not know it yet) is tried again only once the
+    // browser knows the MAC.
+    int StartDanteDevNameUpdateThread(const QByteArray &mac);
+    // The user's refresh of a switch: a fresh name job for each of its Dante
+    // end devices, whose names may have changed since.
+    int UpdateDanteTermDevName(const QByteArray &switchMac);
+    // Called by a name job at its end: whether it learnt the name.
+    void NoteDanteDevNameJobEnd(const QByteArray &mac, bool named);
     int StopRequestDanteDevNameUpdateThread();
     int TerminateDanteDevNameUpdateThread();
 
@@ -337,6 +380,13 @@ private:
     // After the device mutex in the lock order.
     std::mutex m_danteNameMutex;
     QList<CModelWorkerThread *> m_danteNameJobs;   // under m_danteNameMutex
+    // Under m_danteNameMutex: the MAC of each listed name job and the set of
+    // them; the MACs whose job learnt the name, and those whose job ended
+    // without it.
+    QHash<CModelWorkerThread *, QByteArray> m_danteNameJobMac;
+    QSet<QByteArray> m_danteNameJobMacs;
+    QSet<QByteArray> m_danteNamedMacs;
+    QSet<QByteArray> m_danteUnnamedMacs;
     std::atomic<bool> m_danteStatusClear{false};
     // Last member: the workers are stopped and deleted before anything they use.
     std::unique_ptr<WorkerThreads, WorkerThreadsDeleter> m_workers{NewWorkerThreads()};

@@ -58,8 +58,10 @@ void CModelInfoAllUpdateThread::RunPass()
             m_owner->GetSwDetailInfo(StopFlag(), RestartFlag(), mac);
             manager->StartVlanInfoUpdateThread(mac, m_owner->GetModelDataInfoPortCnt(mac));
         }
-        // Dante devices: their common and detail queries come with the Dante
-        // query client and slot in here.
+        if (kind == ModelTypeDante) {
+            m_owner->GetDanteCommonInfo(StopFlag(), RestartFlag(), mac);
+            m_owner->GetDanteDetailInfo(StopFlag(), RestartFlag(), mac);
+        }
         if (kind != ModelTypeOtherMaker)
             manager->StartIpAddrUpdateThread(mac);
         if (maker)

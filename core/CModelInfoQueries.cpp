@@ -1,10 +1,11 @@
-// CModelInfo: the queries that read a switch or an access point through the
-// device access facade, the firmware path, and the record updates they and
+// CModelInfo: the queries that read a switch, an access point or a Dante
+// device through the device access facade, the firmware path, and the record updates they and
 // the VLAN, port and trap handling store through.
 
 #include "CModelInfo.h"
 
 #include "CNetworkController.h"
+#include "CNetworkManager.h"
 #include "DebugLog.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
@@ -228,6 +229,171 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
     return 0;
 }
 
+// ---- Dante queries ----
+
+int CModelInfo::GetDanteCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac)
+{
+    unsigned char raw[6];
+    if (!ToRaw(mac, raw))
+        return -1;
+    CNetworkController *facade = Facade();
+    if (!facade)
+        return -1;
+    static const char *const kName = "CModelInfo::GetDanteCommonInfo";
+
+    QString name;
+    const int ret = facade->GetDanteDeviceName(raw, &name);
+    if (!GoOn(ret, "GetDanteDeviceName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+
+    ModelDataInfo before;
+    GetModelDataInfo(mac, before);
+    SetModelDataModelName(mac, name);
+    SetDanteDeviceName(mac, name);
+    const auto window = IMainWindow::GetMainWindow();
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] ModelCmnInfoUpdateThread *****");
+        if (window)
+            window->NotifyDetailDevInfoUpdate();
+    }
+    if (before.GetModelName() != name) {
+        if (CNetworkManager *manager = window ? window->GetNetworkManager() : nullptr)
+            manager->SendNotifyRequest(CNetworkManager::kNotifyNetworkState, QStringLiteral("Dante DevName Update."));
+        TESS_DEBUG("** [Emit] ModelCmnInfoUpdateThread *****");
+        if (window)
+            window->NotifyDetailDevInfoUpdate();
+    }
+    return 0;
+}
+
+int CModelInfo::GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac)
+{
+    unsigned char raw[6];
+    if (!ToRaw(mac, raw))
+        return -1;
+    CNetworkController *facade = Facade();
+    if (!facade)
+        return -1;
+    static const char *const kName = "CModelInfo::GetDanteDetailInfo";
+
+    QString name;
+    int ret = facade->GetDanteDeviceName(raw, &name);
+    if (!GoOn(ret, "GetDanteDeviceName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+
+    DanteReadings r;
+    int32_t w[5] = {};
+    ret = facade->GetDanteInputFlow(raw, &w[0], &w[1], &w[2], &w[3]);
+    if (!GoOn(ret, "GetDanteInputFlow", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.rxFlow = {{w[0], w[1], w[2], w[3]}};
+
+    ret = facade->GetDanteOutputFlow(raw, &w[0], &w[1], &w[2], &w[3]);
+    if (!GoOn(ret, "GetDanteOutputFlow", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.txFlow = {{w[0], w[1], w[2], w[3]}};
+
+    ret = facade->GetDanteSampleRate(raw, &w[0]);
+    if (!GoOn(ret, "GetDanteSampleRate", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.sampleRate = w[0];
+
+    ret = facade->GetDanteBitDepth(raw, &w[0]);
+    if (!GoOn(ret, "GetDanteBitDepth", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.bitDepth = w[0];
+
+    ret = facade->GetDanteLatency(raw, &w[0]);
+    if (!GoOn(ret, "GetDanteLatency", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.latency = w[0];
+
+    // Only a request this query carried to the device is taken back.
+    const bool clear = GetDanteStatusClear();
+    ret = facade->GetDantePortStatus(raw, &w[0], &w[1], &w[2], &w[3], clear ? 1 : 0);
+    if (!GoOn(ret, "GetDantePortStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    if (clear)
+        SetDanteStatusClear(false);
+    r.portStatus = {{w[0], w[1], w[2], w[3]}};
+
+    ret = facade->GetDanteMode(raw, &w[0], &w[1], &w[2], &w[3], &w[4]);
+    if (!GoOn(ret, "GetDanteMode", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.mode = {{w[0], w[1], w[2], w[3], w[4]}};
+
+    bool muted = false;
+    bool locked = true;
+    ret = facade->GetDanteMuteStatus(raw, &muted, &locked);
+    if (!GoOn(ret, "GetDanteMuteStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.muted = muted;
+    r.clockLocked = locked;
+
+    ret = facade->GetDantePullUpDown(raw, &w[0]);
+    if (!GoOn(ret, "GetDantePullUpDown", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    r.pullUpDown = w[0];
+
+    SetModelDataModelName(mac, name);
+    SetDanteDeviceName(mac, name);
+    SetDanteInfo(mac, name, r);
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyDANTEInfoUpdate *****");
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyDANTEInfoUpdate();
+    }
+    return 0;
+}
+
+int CModelInfo::GetDanteDetailInfo2nd(const Flag *stop, const Flag *restart, QByteArray mac)
+{
+    unsigned char raw[6];
+    if (!ToRaw(mac, raw))
+        return -1;
+    CNetworkController *facade = Facade();
+    if (!facade)
+        return -1;
+    static const char *const kName = "CModelInfo::GetDanteDetailInfo2nd";
+
+    QString name;
+    int ret = facade->GetDanteDeviceName(raw, &name);
+    if (!GoOn(ret, "GetDanteDeviceName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+
+    int32_t latency = 0;
+    ret = facade->GetDanteLatency(raw, &latency);
+    if (!GoOn(ret, "GetDanteLatency", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+
+    int32_t w[4] = {};
+    // Only a request this query carried to the device is taken back.
+    const bool clear = GetDanteStatusClear();
+    ret = facade->GetDantePortStatus(raw, &w[0], &w[1], &w[2], &w[3], clear ? 1 : 0);
+    if (!GoOn(ret, "GetDantePortStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+        return -1;
+    if (clear)
+        SetDanteStatusClear(false);
+
+    SetModelDataModelName(mac, name);
+    SetDanteDeviceName(mac, name);
+    // In place: a status event or a full read between a copy and its
+    // write-back would otherwise be undone.
+    UpdateDanteInfo(mac, [&](DanteInfo &info) {
+        info.SetLatency(latency);
+        info.SetTxUtilization(w[0]);
+        info.SetTxErrors(w[1]);
+        info.SetRxUtilization(w[2]);
+        info.SetRxErrors(w[3]);
+    });
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyDANTEInfoUpdate *****");
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyDANTEInfoUpdate();
+    }
+    return 0;
+}
+
 // ---- Firmware path ----
 
 int CModelInfo::SetModelFwUpdateExec(const unsigned char *mac, bool running)
@@ -301,9 +467,12 @@ int CModelInfo::SetModelDataInfoList(const NetworkSearchReply &reply)
 
 int CModelInfo::SetModelDataInfoList(const TermConnectInfo &term)
 {
-    // The Dante name job of a Dante end device slots in here with the Dante
-    // query client.
-    return SetModelDataInfoList(term.GetParentMacAddr(), term.GetPort(), term.GetMacAddr());
+    SetModelDataInfoList(term.GetParentMacAddr(), term.GetPort(), term.GetMacAddr());
+    // Started after the record lock is released: the start may ask the
+    // facade whether the Dante browser knows the device yet.
+    if (IsDanteOui(term.GetMacAddr()) == 0)
+        StartDanteDevNameUpdateThread(term.GetMacAddr());
+    return 0;
 }
 
 int CModelInfo::SetModelDataIpAddr(const QByteArray &mac, const QString &address)

@@ -183,7 +183,7 @@ int CModelInfo::NotifyUpdateInformationDevice()
         if (m_workers->connect)
             m_workers->connect->UpdateRequest(mac);
     }
-    // The name jobs of the switch's Dante end devices slot in here.
+    UpdateDanteTermDevName(mac);
     return 0;
 }
 
@@ -285,6 +285,7 @@ int CModelInfo::TerminateDanteDevNameUpdateThread()
         if (!(*it)->IsEnded()) {
             ++it;
         } else {
+            m_danteNameJobMacs.remove(m_danteNameJobMac.take(*it));
             delete *it;
             it = m_danteNameJobs.erase(it);
         }

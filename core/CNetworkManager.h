@@ -3,6 +3,7 @@
 #include "COrderedMutex.h"
 #include "CompareMatchInfo.h"
 #include "ConnectInfo.h"
+#include "DanteInfo.h"
 #include "EModelType.h"
 #include "INetworkManagerLink.h"
 #include "NetworkCautionInfo.h"
@@ -315,6 +316,10 @@ public:
         std::function<EModelType(const QByteArray &mac)> getModelType;
         std::function<void(const QByteArray &mac, int port, int status)> setSfpRecvPortStatus;
         std::function<void(const QByteArray &mac, int port, int status)> setSfpSendPortStatus;
+        // The device's Dante record: a copy (defaults without a record), and
+        // a change in place in one step of the store.
+        std::function<DanteInfo(const QByteArray &mac)> getDanteInfo;
+        std::function<void(const QByteArray &mac, const std::function<void(DanteInfo &)> &change)> updateDanteInfo;
     };
     // Set once before the threads start.
     void SetEventModelServices(const EventModelServices &services);
@@ -345,9 +350,13 @@ public:
     int DeleteAllNetworkEventInfo();
 
     // Dante application events (0x10000001 to 0x10000009) and the Dante
-    // interface codes 0x2a to 0x2d, after the device filter. The Dante
-    // handling plugs in here; until then they change nothing.
+    // interface codes 0x2a to 0x2d, after the device filter: the device's
+    // Dante record, and the link, clock and safe-mode entries.
     int UpdateDanteEventInfo(QByteArray mac, int code, int value, int value2, EventData data);
+    // The link checks 0x2a to 0x2d against the stored state (mode, primary
+    // and secondary link) and the new one; 0 when the code's conditions do
+    // not hold.
+    int CheckDanteLinkEvent(const QByteArray &mac, int code, int port, const int stored[3], const int now[3]);
     // The snapshot comparison's events (codes 0x17 to 0x1b from a comparison
     // result) are made by the comparison itself through the capped appends
     // and DeleteNetworkCautionInfoListSnapEvent above.

@@ -10,6 +10,7 @@
 #include "MacAddress.h"
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -166,13 +167,134 @@ int CNetworkManager::UpdateEventInfoQosSend(const QByteArray &mac, int code, int
 
 int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, int value2, EventData data)
 {
-    // The Dante handling (device records, interface links, clocking, safe
-    // mode) comes with its own change and replaces this body.
     Q_UNUSED(value2);
-    Q_UNUSED(data);
-    TESS_DEBUG("Dante event not handled yet. Mac:%s Event:0x%08X Value:%d", qUtf8Printable(MacBytesToText(mac)),
-               code, value);
-    return 0;
+    const int port = value;
+    const int32_t *w = data.dante;
+    const auto changeRecord = [&](const std::function<void(DanteInfo &)> &change) {
+        if (m_eventModel.updateDanteInfo)
+            m_eventModel.updateDanteInfo(mac, change);
+    };
+    const auto selectedBit = [&] { return mac == SelectedMac() ? int(kNotifyDanteInfo) : 0; };
+
+    switch (code) {
+    case 0x10000001:
+        changeRecord([w](DanteInfo &d) {
+            d.SetRxFlowNum(w[1]);
+            d.SetRxFlowMax(w[0]);
+            d.SetRxFlowMulticast(w[2]);
+            d.SetRxFlowUnicast(w[3]);
+        });
+        return selectedBit();
+    case 0x10000002:
+        changeRecord([w](DanteInfo &d) {
+            d.SetTxFlowNum(w[1]);
+            d.SetTxFlowMax(w[0]);
+            d.SetTxFlowMulticast(w[2]);
+            d.SetTxFlowUnicast(w[3]);
+        });
+        return selectedBit();
+    case 0x10000003:
+        changeRecord([w](DanteInfo &d) { d.SetSampleRate(w[0]); });
+        return selectedBit();
+    case 0x10000004:
+        changeRecord([w](DanteInfo &d) { d.SetBitDepth(w[0]); });
+        return selectedBit();
+    case 0x10000008:
+        changeRecord([w](DanteInfo &d) { d.SetPullUpDown(w[0]); });
+        return selectedBit();
+    case 0x10000005:
+        // The detail queries read the latency.
+        return 0;
+    case 0x10000006: {
+        // The stored state is the memory of the last status: taken and
+        // replaced in one step, so a query writing the record meanwhile
+        // cannot hand a link change to two events or to none.
+        int stored[3] = {-1, 0, 0};
+        changeRecord([&](DanteInfo &d) {
+            stored[0] = d.GetInterfaceMode();
+            stored[1] = d.GetPriIfLink();
+            stored[2] = d.GetSecIfLink();
+            d.SetInterfaceMode(w[0]);
+            d.SetPriIfSpeed(w[1]);
+            d.SetPriIfLink(w[2]);
+            d.SetSecIfSpeed(w[3]);
+            d.SetSecIfLink(w[4]);
+        });
+        const int now[3] = {w[0], w[2], w[4]};
+        if (stored[0] != 1 || now[0] != 1)
+            return DeleteNetworkCautionInfoListCmn(mac, 0x2a, port) | DeleteNetworkCautionInfoListCmn(mac, 0x2b, port);
+        // Every status comes once per interface: a secondary failure is
+        // recorded against the first interface's MAC, a primary one against
+        // the second's.
+        if (data.interfaceIndex == 0)
+            return CheckDanteLinkEvent(mac, 0x2b, port, stored, now) | CheckDanteLinkEvent(mac, 0x2d, port, stored, now);
+        return CheckDanteLinkEvent(mac, 0x2a, port, stored, now) | CheckDanteLinkEvent(mac, 0x2c, port, stored, now);
+    }
+    case 0x10000007: {
+        const bool muted = (w[0] & 0xff) != 0;
+        const bool locked = ((w[0] >> 8) & 0xff) != 0;
+        bool wasLocked = true;
+        changeRecord([&](DanteInfo &d) {
+            wasLocked = d.GetClockLocked();
+            d.SetClockLocked(locked);
+            d.SetMuted(muted);
+        });
+        int mask = 0;
+        if (data.interfaceIndex == 0 && wasLocked != locked) {
+            if (locked)
+                mask = DeleteNetworkCautionInfoListCmn(mac, 0x28, port) | RegistNetworkEventInfoListCmn(mac, 0x29, port, 0);
+            else
+                mask = RegistNetworkCautionInfoListCmn(mac, 0x28, port, 0) | RegistNetworkEventInfoListCmn(mac, 0x28, port, 0);
+        }
+        return mask | selectedBit();
+    }
+    case 0x10000009:
+        if (w[0] != 1)
+            return 0;
+        return RegistNetworkEventInfoListSafemode(mac, 0x2e, port, SafeModeName(data));
+    case 0x2a: case 0x2b: case 0x2c: case 0x2d: {
+        // Carried directly: the record's words are the new state, the record
+        // is not written.
+        const DanteInfo d = m_eventModel.getDanteInfo ? m_eventModel.getDanteInfo(mac) : DanteInfo();
+        const int stored[3] = {d.GetInterfaceMode(), d.GetPriIfLink(), d.GetSecIfLink()};
+        const int now[3] = {w[0], w[2], w[4]};
+        return CheckDanteLinkEvent(mac, code, port, stored, now);
+    }
+    default:
+        return 0;
+    }
+}
+
+int CNetworkManager::CheckDanteLinkEvent(const QByteArray &mac, int code, int port, const int stored[3],
+                                         const int now[3])
+{
+    constexpr int kUp = 1;
+    constexpr int kDown = 2;
+    if (stored[0] != 1 || now[0] != 1)
+        return 0;
+    const auto is = [&](int storedPri, int storedSec, int nowPri, int nowSec) {
+        return stored[1] == storedPri && stored[2] == storedSec && now[1] == nowPri && now[2] == nowSec;
+    };
+    switch (code) {
+    case 0x2a:
+        if (!is(kUp, kUp, kDown, kUp))
+            return 0;
+        return DeleteNetworkCautionInfoListCmn(mac, 0x2b, port) | RegistNetworkCautionInfoListCmn(mac, 0x2a, port, 0)
+            | RegistNetworkEventInfoListCmn(mac, 0x2a, port, 0);
+    case 0x2b:
+        if (!is(kUp, kUp, kUp, kDown))
+            return 0;
+        return DeleteNetworkCautionInfoListCmn(mac, 0x2a, port) | RegistNetworkCautionInfoListCmn(mac, 0x2b, port, 0)
+            | RegistNetworkEventInfoListCmn(mac, 0x2b, port, 0);
+    case 0x2c:
+    case 0x2d:
+        if (code == 0x2c ? !is(kDown, kUp, kUp, kUp) : !is(kUp, kDown, kUp, kUp))
+            return 0;
+        return DeleteNetworkCautionInfoListCmn(mac, 0x2a, port) | DeleteNetworkCautionInfoListCmn(mac, 0x2b, port)
+            | RegistNetworkEventInfoListCmn(mac, code, port, 0);
+    default:
+        return 0;
+    }
 }
 
 int CNetworkManager::SetCompareMatchInfoListForTest(const QList<CompareMatchInfo> &list)

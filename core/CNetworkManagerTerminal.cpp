@@ -80,8 +80,10 @@ CNetworkManager::TerminalServices CNetworkManager::DefaultTerminalServices()
         if (CModelInfo *info = Store())
             info->UpdateModelLabelInfoList(entries);
     };
-    // The Dante name jobs come with the Dante query client; until then a
-    // confirmed Dante terminal asks for none.
+    s.startDanteDevNameUpdateThread = [](const QByteArray &mac) {
+        if (CModelInfo *info = Store())
+            info->StartDanteDevNameUpdateThread(mac);
+    };
     s.setModelDataIpAddr = [](const QByteArray &mac, const QString &address) {
         if (CModelInfo *info = Store())
             info->SetModelDataIpAddr(mac, address);

@@ -65,6 +65,16 @@ CNetworkManager::EventModelServices StoreEventModelServices()
         if (CModelInfo *info = Store())
             info->SetModelPortInfoSfpSendPortStatus(mac, port, status);
     };
+    s.getDanteInfo = [](const QByteArray &mac) {
+        DanteInfo dante;
+        if (CModelInfo *info = Store())
+            info->GetDanteInfo(mac, dante);
+        return dante;
+    };
+    s.updateDanteInfo = [](const QByteArray &mac, const std::function<void(DanteInfo &)> &change) {
+        if (CModelInfo *info = Store())
+            info->UpdateDanteInfo(mac, change);
+    };
     return s;
 }
 

@@ -176,8 +176,7 @@ private slots:
     void slotConnectionEstablished();
     void completeSnapshotFileSave();
 
-    // ---- Refresh slots of the views (bodies in VRDmonitorPending.cpp until
-    // their views exist) ----
+    // ---- Refresh slots of the views ----
     void updateDetailDevInfo();
     void updateConnectPortInfo();
     void updateDANTEInfo();
@@ -430,8 +429,7 @@ public:
     int ClearDevicePanelImage(int tab);
     int DispNoSelectTree();
 
-    // What the selection asks of the panels and the message views (bodies in
-    // VRDmonitorPending.cpp until those views exist).
+    // What the selection asks of the panels and the message views.
     int ClearTabBandwidthUsage();
     int RedrawDevicePanel(int tab);
     int DispDevicePanelImage(const QByteArray &mac, int tab);
@@ -517,4 +515,29 @@ private:
     QLabel *PortStateLabel(int port);
     std::array<QLabel *, kPanelPorts> m_portStateLabels{};
     // ---- end front panel ----
+
+    // ---- Dante panel (VRDmonitorDantePanel.cpp) ----
+    // The selected Dante device's status; DispDeviceDANTEPanel and
+    // DispDANTEInfo above bring it to the front. Counts a device reports
+    // below 0 show as 0, never as a wrapped unsigned number.
+public:
+    int ClearDANTEInfo();
+    static int DanteFlowCount(int count);
+    static int DanteFreeFlowCount(int max, int multicast, int unicast);
+    static QString DanteDataText(int sampleRate, int bitDepth, int latency);
+    static QString DantePullUpDownText(int code);
+    static QString DanteUtilizationText(int bytesPerSecond);
+    static QString DanteLinkImagePath(int speed);
+    static QString DanteNodeModeImagePath(int mode, int secondaryLink);
+
+public slots:
+    void on_pushButtonClear_clicked();
+    void on_pushButtonClear_pressed();
+    void on_pushButtonClear_released();
+
+private:
+    void InitDanteClearButton();
+    void DispDanteFlows(QLabel *maxLabel, QLabel *unicastLabel, QLabel *multicastLabel, QLabel *freeLabel,
+                        QPaintLabel *bar, int max, int multicast, int unicast);
+    // ---- end Dante panel ----
 };

@@ -37,6 +37,7 @@ int VRDmonitor::InitWidgetDANTEImage()
     ui.labelDANTEPrimary->setPixmap(QPixmap());
     ui.labelDANTESecondary->setPixmap(QPixmap());
     ui.labelDanteLockState->setPixmap(QPixmap());
+    InitDanteClearButton();
     return 0;
 }
 
