@@ -10,10 +10,9 @@
 // Beside the wall-clock medians the same runs are given in this thread's CPU
 // time, which a machine shared with other builds disturbs far less.
 
-#include "TreeTestSupport.h"
+#include "BenchWindow.h"
 
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 
@@ -66,26 +65,13 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double Median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    BenchWindow bench(argc, argv);
+    TreeTestWindow *window = &bench.Window();
 
-    std::unique_ptr<TreeTestWindow> window;
-    {
-        BoxAnswerer startUp;
-        window = std::make_unique<TreeTestWindow>();
-    }
     std::printf("%-8s %-10s %-8s %12s %14s %8s %12s %12s %8s\n", "end dev", "switches", "items", "redraw ms",
                 "reference ms", "ratio", "redraw cpu", "ref cpu", "ratio");
     bool within = true;
@@ -140,8 +126,8 @@ int main(int argc, char **argv)
             reference << t.nsecsElapsed() / 1e6;
             referenceCpu << ThreadCpuMs() - cpu;
         }
-        const double ours = Median(redraw), ref = Median(reference);
-        const double oursCpu = Median(redrawCpu), refCpu = Median(referenceCpu);
+        const double ours = BenchMedian(redraw), ref = BenchMedian(reference);
+        const double oursCpu = BenchMedian(redrawCpu), refCpu = BenchMedian(referenceCpu);
         std::printf("%-8s %-10d %-8d %12.2f %14.2f %8.2f %12.2f %12.2f %8.2f\n", dante ? "Dante" : "plain", switches,
                     items, ours, ref, ours / ref, oursCpu, refCpu, oursCpu / refCpu);
         if (!dante && switches == 256 && ours >= 100.0)
@@ -151,6 +137,6 @@ int main(int argc, char **argv)
         window->Tree()->clear();
     }
     std::printf("limit: under 100 ms at 256 switches with plain end devices: %s\n", within ? "met" : "NOT met");
-    window.reset();
+    bench.Close();
     return within ? 0 : 1;
 }
