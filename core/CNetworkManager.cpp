@@ -123,7 +123,8 @@ CNetworkManager::CNetworkManager()
 
 CNetworkManager::~CNetworkManager()
 {
-    SetProgramEventSink(nullptr);
+    // A newer manager may have registered itself meanwhile; its registration stays.
+    ClearProgramEventSink(this);
     if (GetNetworkManagerLink() == this)
         SetNetworkManagerLink(nullptr);
 
@@ -138,16 +139,7 @@ CNetworkManager::~CNetworkManager()
     // the job lists are walked, and every job is asked to stop at once so
     // that they end side by side. The lists are taken under their mutexes,
     // in case one of the two did not end in time.
-    if (m_monitorThread)
-        m_monitorThread->StopRequest();
-    if (m_recheckThread)
-        m_recheckThread->StopRequest();
-    if (m_threadController)
-        m_threadController->StopRequest();
-    StopRequestVlanInfoUpdateThread();
-    StopRequestTermConnectUpdateThread();
-    StopRequestIpAddrUpdateThread();
-    StopRequestPortInfoUpdateThread();
+    StopRequestAllThreads();
     if (m_monitorThread)
         ReleaseThreadInDestructor(m_monitorThread, __LINE__, deadline - clock.elapsed());
     // Not started is the usual state; a pass still reading gets its guard line.
@@ -477,13 +469,26 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
     const QByteArray parent = ReplyMac(reply);
     const int ports = ReplyPortCount(reply);
     TopologyIndex *index = MemberIndex(&connects, &terms);
+    // Everything known on this switch's ports, found once for the reply and
+    // again after each change of the index (which may move or drop it).
+    static const TopologyIndex::Ports kNothing;
+    const MacKey parentKey(parent);
+    const TopologyIndex::Ports *known = nullptr;
+    auto lookUp = [&] {
+        if (index) {
+            known = index->PortsOf(parentKey);
+            if (!known)
+                known = &kNothing;
+        }
+    };
+    lookUp();
     int mask = 0;
     for (int port = 1; port <= ports; ++port) {
-        const QByteArray neighbour = ReplyPortMac(reply, port);
+        const unsigned char *raw = reply.portMac[port - 1];
         QList<ConnectInfo>::iterator it;
-        if (IsNullMac(neighbour)) {
+        if (IsMacNull(raw, 6)) {
             // The index says whether there is one; the walk finds the first.
-            if ((!index || index->HasConnect(parent, port)) && SearchConnectInfo(parent, port, &connects, &it)) {
+            if ((!known || known->HasConnect(port)) && SearchConnectInfo(parent, port, &connects, &it)) {
                 if (m_model.delModelPortInfo)
                     m_model.delModelPortInfo(parent, port, false);
                 TESS_DEBUG("Model Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
@@ -492,14 +497,26 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
                 if (index)
                     index->ConnectRemoved(*it);
                 connects.erase(it);
+                lookUp();
                 mask |= kNotifyNetworkState;
             }
             continue;
         }
-        mask |= DeleteTermConnectInfoPort(terms, parent, port);
-        const bool known = index ? index->HasConnect(parent, port, neighbour)
-                                 : SearchConnectInfo(parent, port, neighbour, &connects, &it);
-        if (known) {
+        // The index is in step with the lists: a port without terminals
+        // needs no walk of them.
+        if (!known || known->HasTerm(port)) {
+            mask |= DeleteTermConnectInfoPort(terms, parent, port);
+            lookUp();
+        }
+        // The usual answer repeats what is known: asked without a copy of
+        // the neighbour's MAC.
+        if (known && known->HasConnect(port, MacKey(raw))) {
+            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
+                       port, qUtf8Printable(MacBytesToText(ReplyPortMac(reply, port))));
+            continue;
+        }
+        const QByteArray neighbour = ReplyPortMac(reply, port);
+        if (!index && SearchConnectInfo(parent, port, neighbour, &connects, &it)) {
             TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
                        port, qUtf8Printable(MacBytesToText(neighbour)));
             continue;
@@ -509,6 +526,7 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         connects.append(ConnectInfo(parent, port, neighbour));
         if (index)
             index->ConnectAdded(connects.last());
+        lookUp();
         mask |= kNotifyNetworkState;
         TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
                    port, qUtf8Printable(MacBytesToText(neighbour)));
@@ -721,6 +739,12 @@ int CNetworkManager::StartAllThread()
 int CNetworkManager::EndAllThread()
 {
     s_closing = true;
+    StopRequestAllThreads();
+    return 0;
+}
+
+void CNetworkManager::StopRequestAllThreads()
+{
     if (m_monitorThread)
         m_monitorThread->StopRequest();
     if (m_recheckThread)
@@ -731,7 +755,6 @@ int CNetworkManager::EndAllThread()
     StopRequestTermConnectUpdateThread();
     StopRequestIpAddrUpdateThread();
     StopRequestPortInfoUpdateThread();
-    return 0;
 }
 
 bool CNetworkManager::IsFinishAllThread()

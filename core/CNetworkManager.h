@@ -409,6 +409,9 @@ private:
     ModelServices DefaultModelServices();
     QList<ConnectInfo> SnapshotConnections();
     QByteArray SelectedMac();
+    // Asks the monitor, the re-check thread, the controller and every listed
+    // job to stop; none is waited for.
+    void StopRequestAllThreads();
     // Stop-and-wait for one owned thread that the destructor still finds.
     void ReleaseThreadInDestructor(CNetmngWorkerThread *thread, int line, qint64 remainingMs);
     static bool IsFinishThreadList(QList<CNetmngWorkerThread *> &list);

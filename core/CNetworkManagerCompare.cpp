@@ -55,18 +55,18 @@ QSet<QByteArray> DeviceSet(const QList<ConnectInfo> &list)
     return set;
 }
 
-QByteArray PlaceKey(const ConnectInfo &c)
+MacPlaceKey PlaceKey(const ConnectInfo &c)
 {
     return TopologyIndex::PlaceKey(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr());
 }
 
-QByteArray PortKey(const ConnectInfo &c)
+MacPortKey PortKey(const ConnectInfo &c)
 {
     return TopologyIndex::PortKey(c.GetParentMacAddr(), c.GetPort());
 }
 
 // Parent and device, any port.
-QByteArray ParentDeviceKey(const ConnectInfo &c)
+MacPlaceKey ParentDeviceKey(const ConnectInfo &c)
 {
     return TopologyIndex::PlaceKey(c.GetParentMacAddr(), 0, c.GetMacAddr());
 }
@@ -75,10 +75,11 @@ QByteArray ParentDeviceKey(const ConnectInfo &c)
 // live entry. Entries are taken in list order (the first match first) and
 // leave the list, in one sweep that keeps the order of the rest, when the
 // pass ends.
+template <class Key>
 class SnapTaker
 {
 public:
-    SnapTaker(QList<ConnectInfo> &snap, QByteArray (*key)(const ConnectInfo &)) : m_snap(snap), m_key(key)
+    SnapTaker(QList<ConnectInfo> &snap, Key (*key)(const ConnectInfo &)) : m_snap(snap), m_key(key)
     {
         m_taken.resize(snap.size());
         m_positions.reserve(snap.size());
@@ -118,8 +119,8 @@ public:
 
 private:
     QList<ConnectInfo> &m_snap;
-    QByteArray (*m_key)(const ConnectInfo &);
-    QHash<QByteArray, QList<int>> m_positions;
+    Key (*m_key)(const ConnectInfo &);
+    QHash<Key, QList<int>> m_positions;
     std::vector<bool> m_taken;
 };
 
@@ -219,7 +220,7 @@ int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, 
     // No pass decides these; they keep pass number 0. The places already in
     // `matches` (which may come in filled) are kept in a set, so that a
     // terminal is not looked for in the whole list.
-    QSet<QByteArray> placed;
+    QSet<MacPlaceKey> placed;
     placed.reserve(matches.size() + connects.size());
     for (const CompareMatchInfo &m : qAsConst(matches))
         placed.insert(TopologyIndex::PlaceKey(m.GetParentMacAddr(), m.GetPort(), m.GetMacAddr()));
@@ -230,7 +231,7 @@ int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, 
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (t.GetRecognitionCnt() == 0)
             continue;
-        const QByteArray key = TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr());
+        const MacPlaceKey key = TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr());
         if (placed.contains(key))
             continue;
         placed.insert(key);
@@ -243,7 +244,7 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
                                                     QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
 {
     QList<ConnectInfo> cnct = connects;
-    QSet<QByteArray> connected;
+    QSet<MacPlaceKey> connected;
     connected.reserve(connects.size());
     for (const ConnectInfo &c : qAsConst(connects))
         connected.insert(PlaceKey(c));
@@ -303,7 +304,7 @@ int CNetworkManager::ComparePassWirelessAp(QList<ConnectInfo> &cnct, QList<Conne
 int CNetworkManager::ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                       QList<CompareMatchInfo> &matches)
 {
-    SnapTaker taker(snap, PlaceKey);
+    SnapTaker<MacPlaceKey> taker(snap, PlaceKey);
     TakeLive(cnct, matches, 3,
              [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_OK); });
     return 0;
@@ -312,7 +313,7 @@ int CNetworkManager::ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInf
 int CNetworkManager::ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                             QList<CompareMatchInfo> &matches)
 {
-    SnapTaker taker(snap, ParentDeviceKey);
+    SnapTaker<MacPlaceKey> taker(snap, ParentDeviceKey);
     TakeLive(cnct, matches, 4,
              [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_PORT_UNMATCH); });
     return 0;
@@ -321,7 +322,7 @@ int CNetworkManager::ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<Conn
 int CNetworkManager::ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap,
                                              QList<CompareMatchInfo> &matches)
 {
-    SnapTaker taker(snap, PortKey);
+    SnapTaker<MacPortKey> taker(snap, PortKey);
     TakeLive(cnct, matches, 5, [&](const ConnectInfo &c) {
         const QList<int> taken = taker.Take(c, true);
         for (int i : taken)

@@ -264,7 +264,7 @@ int CNetworkManager::UpdatePortEventInfo(QList<ConnectInfo> connects, QList<Term
     int mask = 0;
     // The occupied ports, gathered once at the first port caution: this runs
     // after every search reply, and most of the time no such caution exists.
-    QSet<QByteArray> occupied;
+    QSet<MacPortKey> occupied;
     bool gathered = false;
     for (auto c = m_cautionList.begin(); c != m_cautionList.end();) {
         if (!IsPortCautionCode(c->GetKind())) {

@@ -9,6 +9,11 @@ void SetProgramEventSink(IProgramEventSink *sink)
     s_sink.store(sink);
 }
 
+void ClearProgramEventSink(IProgramEventSink *sink)
+{
+    s_sink.compare_exchange_strong(sink, nullptr);
+}
+
 int RaiseProgramEvent(int code)
 {
     IProgramEventSink *sink = s_sink.load();

@@ -17,6 +17,9 @@ public:
 
 // The network manager registers itself on construction; tests register a double.
 void SetProgramEventSink(IProgramEventSink *sink);
+// Unregisters `sink` when it is still the registered one; a sink registered
+// after it stays.
+void ClearProgramEventSink(IProgramEventSink *sink);
 
 // Raises program event `code` with the null MAC, value 0, second value 7 and an
 // all-zero record; returns the sink's mask, 0 while no sink is registered.

@@ -1,44 +1,81 @@
 #include "TopologyIndex.h"
 
-namespace {
-
-// A MAC with its length in front, so that keys of MACs of other lengths
-// cannot run into each other.
-void AppendMac(QByteArray &key, const QByteArray &mac)
+bool TopologyIndex::Ports::HasConnect(int port) const
 {
-    key.append(char(mac.size() & 0xff));
-    key.append(mac);
+    for (const Connect &c : connects) {
+        if (c.port == port)
+            return true;
+    }
+    return false;
 }
 
-} // namespace
-
-QByteArray TopologyIndex::PortKey(const QByteArray &parentMac, int port)
+bool TopologyIndex::Ports::HasConnect(int port, const MacKey &mac) const
 {
-    QByteArray key;
-    key.reserve(parentMac.size() + 5);
-    AppendMac(key, parentMac);
-    key.append(reinterpret_cast<const char *>(&port), int(sizeof port));
-    return key;
+    for (const Connect &c : connects) {
+        if (c.port == port && c.mac == mac)
+            return true;
+    }
+    return false;
 }
 
-QByteArray TopologyIndex::PlaceKey(const QByteArray &parentMac, int port, const QByteArray &mac)
+bool TopologyIndex::Ports::HasTerm(int port) const
 {
-    QByteArray key = PortKey(parentMac, port);
-    AppendMac(key, mac);
-    return key;
+    for (const auto &t : termPorts) {
+        if (t.first == port)
+            return true;
+    }
+    return false;
 }
 
-void TopologyIndex::Count(QHash<QByteArray, int> &hash, const QByteArray &key, int delta)
+const TopologyIndex::Ports *TopologyIndex::PortsOf(const MacKey &parent) const
 {
-    auto it = hash.find(key);
-    if (it == hash.end()) {
-        if (delta > 0)
-            hash.insert(key, delta);
+    const auto it = m_ports.constFind(parent);
+    return it == m_ports.constEnd() ? nullptr : &it.value();
+}
+
+void TopologyIndex::CountConnect(const ConnectInfo &c, int delta)
+{
+    const MacKey parent(c.GetParentMacAddr());
+    const MacKey mac(c.GetMacAddr());
+    Ports &ports = m_ports[parent];
+    for (int i = 0; i < ports.connects.size(); ++i) {
+        Ports::Connect &known = ports.connects[i];
+        if (known.port != c.GetPort() || known.mac != mac)
+            continue;
+        known.count += delta;
+        if (known.count <= 0) {
+            ports.connects.remove(i);
+            if (ports.connects.isEmpty() && ports.termPorts.isEmpty())
+                m_ports.remove(parent);
+        }
         return;
     }
-    *it += delta;
-    if (*it <= 0)
-        hash.erase(it);
+    if (delta > 0)
+        ports.connects.append({c.GetPort(), mac, delta});
+    else if (ports.connects.isEmpty() && ports.termPorts.isEmpty())
+        m_ports.remove(parent);
+}
+
+void TopologyIndex::CountTerm(const TermConnectInfo &t, int delta)
+{
+    const MacKey parent(t.GetParentMacAddr());
+    Ports &ports = m_ports[parent];
+    for (int i = 0; i < ports.termPorts.size(); ++i) {
+        auto &known = ports.termPorts[i];
+        if (known.first != t.GetPort())
+            continue;
+        known.second += delta;
+        if (known.second <= 0) {
+            ports.termPorts.remove(i);
+            if (ports.connects.isEmpty() && ports.termPorts.isEmpty())
+                m_ports.remove(parent);
+        }
+        return;
+    }
+    if (delta > 0)
+        ports.termPorts.append({t.GetPort(), delta});
+    else if (ports.connects.isEmpty() && ports.termPorts.isEmpty())
+        m_ports.remove(parent);
 }
 
 void TopologyIndex::InvalidateAll()
@@ -52,18 +89,32 @@ void TopologyIndex::Sync(const QList<SlaveConnectInfo> &slaves, const QList<Conn
                          const QList<TermConnectInfo> &terms)
 {
     SyncSlaves(slaves);
-    if (m_connectSize != connects.size()) {
-        m_connectPorts.clear();
-        m_connectPlaces.clear();
+    const bool connectsStale = m_connectSize != connects.size();
+    const bool termsStale = m_termSize != terms.size();
+    if (!connectsStale && !termsStale)
+        return;
+    for (Ports &ports : m_ports) {
+        if (connectsStale)
+            ports.connects.clear();
+        if (termsStale)
+            ports.termPorts.clear();
+    }
+    if (connectsStale) {
         m_connectSize = 0;
         for (const ConnectInfo &c : connects)
             ConnectAdded(c);
     }
-    if (m_termSize != terms.size()) {
-        m_termPorts.clear();
+    if (termsStale) {
         m_termSize = 0;
         for (const TermConnectInfo &t : terms)
             TermAdded(t);
+    }
+    // Parents left with nothing after the rebuild go.
+    for (auto it = m_ports.begin(); it != m_ports.end();) {
+        if (it->connects.isEmpty() && it->termPorts.isEmpty())
+            it = m_ports.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -74,7 +125,7 @@ void TopologyIndex::SyncSlaves(const QList<SlaveConnectInfo> &slaves)
     m_slavePos.clear();
     m_slavePos.reserve(slaves.size());
     for (int i = slaves.size() - 1; i >= 0; --i)
-        m_slavePos.insert(slaves.at(i).GetMacAddr(), i);
+        m_slavePos.insert(MacKey(slaves.at(i).GetMacAddr()), i);
     m_slaveSize = slaves.size();
 }
 
@@ -82,27 +133,29 @@ void TopologyIndex::SlaveAppended(const QByteArray &mac, int position)
 {
     if (m_slaveSize < 0)   // rebuilt from the list at its next use
         return;
-    if (!m_slavePos.contains(mac))
-        m_slavePos.insert(mac, position);
+    const MacKey key(mac);
+    if (!m_slavePos.contains(key))
+        m_slavePos.insert(key, position);
     ++m_slaveSize;
 }
 
 bool TopologyIndex::HasConnect(const QByteArray &parentMac, int port) const
 {
-    return m_connectPorts.contains(PortKey(parentMac, port));
+    const Ports *ports = PortsOf(MacKey(parentMac));
+    return ports && ports->HasConnect(port);
 }
 
 bool TopologyIndex::HasConnect(const QByteArray &parentMac, int port, const QByteArray &mac) const
 {
-    return m_connectPlaces.contains(PlaceKey(parentMac, port, mac));
+    const Ports *ports = PortsOf(MacKey(parentMac));
+    return ports && ports->HasConnect(port, MacKey(mac));
 }
 
 void TopologyIndex::ConnectAdded(const ConnectInfo &c)
 {
     if (m_connectSize < 0)   // rebuilt from the list at its next use
         return;
-    Count(m_connectPorts, PortKey(c.GetParentMacAddr(), c.GetPort()), 1);
-    Count(m_connectPlaces, PlaceKey(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr()), 1);
+    CountConnect(c, 1);
     ++m_connectSize;
 }
 
@@ -110,21 +163,21 @@ void TopologyIndex::ConnectRemoved(const ConnectInfo &c)
 {
     if (m_connectSize < 0)   // rebuilt from the list at its next use
         return;
-    Count(m_connectPorts, PortKey(c.GetParentMacAddr(), c.GetPort()), -1);
-    Count(m_connectPlaces, PlaceKey(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr()), -1);
+    CountConnect(c, -1);
     --m_connectSize;
 }
 
 bool TopologyIndex::HasTerm(const QByteArray &parentMac, int port) const
 {
-    return m_termPorts.contains(PortKey(parentMac, port));
+    const Ports *ports = PortsOf(MacKey(parentMac));
+    return ports && ports->HasTerm(port);
 }
 
 void TopologyIndex::TermAdded(const TermConnectInfo &t)
 {
     if (m_termSize < 0)
         return;
-    Count(m_termPorts, PortKey(t.GetParentMacAddr(), t.GetPort()), 1);
+    CountTerm(t, 1);
     ++m_termSize;
 }
 
@@ -132,6 +185,6 @@ void TopologyIndex::TermRemoved(const TermConnectInfo &t)
 {
     if (m_termSize < 0)
         return;
-    Count(m_termPorts, PortKey(t.GetParentMacAddr(), t.GetPort()), -1);
+    CountTerm(t, -1);
     --m_termSize;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ConnectInfo.h"
+#include "MacKeys.h"
 #include "SlaveConnectInfo.h"
 #include "TermConnectInfo.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QVector>
 
 // Hash indexes beside the manager's slave, connection and terminal lists, so
 // that applying a search reply asks "is this connection known", "is anything
@@ -36,8 +39,30 @@ public:
     void SyncSlaves(const QList<SlaveConnectInfo> &slaves);
 
     // The position of the switch's entry, -1 when it is not listed.
-    int SlavePosition(const QByteArray &mac) const { return m_slavePos.value(mac, -1); }
+    int SlavePosition(const QByteArray &mac) const { return m_slavePos.value(MacKey(mac), -1); }
     void SlaveAppended(const QByteArray &mac, int position);
+
+    // What is known on the ports of one parent (a switch or an access
+    // point): its connections by port and device, and the ports that carry
+    // terminals, each counted. A reply asks about all ports of one parent, so
+    // its entries are kept together and found with one look-up.
+    struct Ports
+    {
+        struct Connect
+        {
+            int port;
+            MacKey mac;
+            int count;
+        };
+        QVector<Connect> connects;
+        QVector<QPair<int, int>> termPorts;   // port, count
+
+        bool HasConnect(int port) const;
+        bool HasConnect(int port, const MacKey &mac) const;
+        bool HasTerm(int port) const;
+    };
+    // Null when nothing is known on the parent's ports.
+    const Ports *PortsOf(const MacKey &parent) const;
 
     bool HasConnect(const QByteArray &parentMac, int port) const;
     bool HasConnect(const QByteArray &parentMac, int port, const QByteArray &mac) const;
@@ -49,16 +74,18 @@ public:
     void TermRemoved(const TermConnectInfo &t);
 
     // Keys of a place (parent and port) and of a placed device.
-    static QByteArray PortKey(const QByteArray &parentMac, int port);
-    static QByteArray PlaceKey(const QByteArray &parentMac, int port, const QByteArray &mac);
+    static MacPortKey PortKey(const QByteArray &parentMac, int port) { return {MacKey(parentMac), port}; }
+    static MacPlaceKey PlaceKey(const QByteArray &parentMac, int port, const QByteArray &mac)
+    {
+        return {MacKey(parentMac), port, MacKey(mac)};
+    }
 
 private:
-    static void Count(QHash<QByteArray, int> &hash, const QByteArray &key, int delta);
+    void CountConnect(const ConnectInfo &c, int delta);
+    void CountTerm(const TermConnectInfo &t, int delta);
 
-    QHash<QByteArray, int> m_slavePos;
-    QHash<QByteArray, int> m_connectPorts;
-    QHash<QByteArray, int> m_connectPlaces;
-    QHash<QByteArray, int> m_termPorts;
+    QHash<MacKey, int> m_slavePos;
+    QHash<MacKey, Ports> m_ports;
     int m_slaveSize = -1;
     int m_connectSize = -1;
     int m_termSize = -1;

@@ -1,5 +1,8 @@
 #include "DebugLog.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <cstring>
 
 // Q_FUNC_INFO is the compiler's full signature ("int CFoo::Bar(QString) const");
@@ -26,5 +29,12 @@ static QString QualifiedName(const char *prettyFunction)
 
 QString DebugPrefix(const char *prettyFunction, int line)
 {
-    return QStringLiteral("%1:L%2:").arg(QualifiedName(prettyFunction)).arg(line);
+    // The prefix of a call site never changes: made once per site and thread
+    // (the tree redraw writes a few lines for each of thousands of items).
+    thread_local QHash<QPair<const char *, int>, QString> made;
+    const QPair<const char *, int> site(prettyFunction, line);
+    auto it = made.constFind(site);
+    if (it == made.constEnd())
+        it = made.insert(site, QStringLiteral("%1:L%2:").arg(QualifiedName(prettyFunction)).arg(line));
+    return it.value();
 }

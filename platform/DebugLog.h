@@ -16,5 +16,9 @@ QString DebugPrefix(const char *prettyFunction, int line);
          ? void() \
          : void(qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__) << QString::asprintf(__VA_ARGS__)))
 
-// For lines built with QString::arg or streamed values.
-#define TESS_DEBUG_STREAM() (qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__))
+// For lines built with QString::arg or streamed values; a statement of its
+// own. Like TESS_DEBUG, nothing is built while the debug output is filtered.
+#define TESS_DEBUG_STREAM() \
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled()) { \
+    } else \
+        qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__)

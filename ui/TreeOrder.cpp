@@ -19,6 +19,10 @@ bool TreeOrder(const CompareMatchInfo &a, const CompareMatchInfo &b)
 // every comparison of a list of thousands.
 void SortForTree(QList<CompareMatchInfo> &list)
 {
+    // The comparison hands its list over in this order already; a stable
+    // sort of a sorted list changes nothing.
+    if (std::is_sorted(list.cbegin(), list.cend(), TreeOrder))
+        return;
     struct Key
     {
         quint64 parent;

@@ -204,7 +204,12 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
     CreateTreeItemChildren(top, referenceMac, list, restoreMac);
     ui.treeWidget->insertTopLevelItem(0, top);
     ui.treeWidget->expandAll();
-    ui.treeWidget->resizeColumnToContents(0);
+    // The first column is sized to its contents by the header itself
+    // (ClearTreeItemAll sets that mode), already during the expansion:
+    // measuring every item's text again would only double the work. The last
+    // column, stretched by the header, is set to its contents as before.
+    if (ui.treeWidget->header()->sectionResizeMode(0) != QHeaderView::ResizeToContents)
+        ui.treeWidget->resizeColumnToContents(0);
     ui.treeWidget->resizeColumnToContents(1);
     return 0;
 }

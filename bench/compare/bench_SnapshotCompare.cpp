@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -98,21 +99,36 @@ double MedianMs(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The median of `rounds` comparison steps after one that set up the cautions.
-double StepMs(CNetworkManager &manager, const Network &net, int rounds)
+double ThreadCpuMs()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The median of `rounds` comparison steps after one that set up the cautions;
+// `cpuMs`, when given, gets the median of this thread's CPU time for them,
+// which the other processes of a loaded machine disturb far less.
+double StepMs(CNetworkManager &manager, const Network &net, int rounds, double *cpuMs = nullptr)
+{
+    std::vector<double> cpuTimes;
     QList<TermConnectInfo> terms;
     QList<CompareMatchInfo> matches;
     std::vector<double> times;
     for (int i = 0; i <= rounds; ++i) {
         QList<ConnectInfo> connects = net.live;
         QList<ConnectInfo> snapshot = net.snapshot;
+        const double cpu = ThreadCpuMs();
         QElapsedTimer t;
         t.start();
         manager.UpdateNetworkCompareInfo(CNetworkManager::kNotifyNetworkState, connects, terms, snapshot, matches);
-        if (i > 0)
+        if (i > 0) {
             times.push_back(t.nsecsElapsed() / 1e6);
+            cpuTimes.push_back(ThreadCpuMs() - cpu);
+        }
     }
+    if (cpuMs)
+        *cpuMs = MedianMs(cpuTimes);
     return MedianMs(times);
 }
 
@@ -138,6 +154,8 @@ int main(int argc, char **argv)
                 "step with dump ms");
     double previous = 0;
     double at500 = 0;
+    double at5000 = 0;
+    double cpu500 = 0, cpu5000 = 0;
     for (int size : {50, 500, 5000}) {
         const Network net = Build(size);
         WriteSnapshot(net.snapshot);
@@ -149,9 +167,10 @@ int main(int argc, char **argv)
         window.SetSnapshot(&snap);
         window.SetNetworkManager(&manager);
 
-        const int rounds = size >= 5000 ? 5 : 21;
+        const int rounds = size >= 5000 ? 9 : 21;
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        const double ms = StepMs(manager, net, rounds);
+        double cpuMs = 0;
+        const double ms = StepMs(manager, net, rounds, &cpuMs);
         // The comparison's own share: without the model store's label
         // records and the snapshot's comment records.
         CNetworkManager bare;
@@ -168,13 +187,28 @@ int main(int argc, char **argv)
             std::printf("   x%.1f for x10 connections", ms / previous);
         std::printf("\n");
         previous = ms;
-        if (size == 500)
+        std::printf("%12s cpu %8.3f ms\n", "", cpuMs);
+        if (size == 500) {
             at500 = ms;
+            cpu500 = cpuMs;
+        }
+        if (size == 5000) {
+            at5000 = ms;
+            cpu5000 = cpuMs;
+        }
         window.SetNetworkManager(nullptr);
         window.SetSnapshot(nullptr);
         window.SetModelInfo(nullptr);
     }
     std::printf("\n500 connections: %.3f ms   reference (budget) %.3f ms   ratio %.2f  %s\n", at500, kBudgetMs,
                 at500 / kBudgetMs, at500 < kBudgetMs ? "within budget" : "OVER BUDGET");
-    return 0;
+    // Linear growth: ten times the connections, at most 15 times the step,
+    // judged on this thread's CPU time (the wall clock beside it).
+    const bool linear = cpu5000 <= 15.0 * cpu500;
+    const bool fast = at5000 < 50.0;
+    std::printf("5000 connections: %.3f ms cpu   reference (500 connections) %.3f ms cpu   ratio x%.2f (wall x%.2f), "
+                "required at most x15: %s; 5000 connections %.3f ms wall, required under 50 ms: %s\n",
+                cpu5000, cpu500, cpu5000 / cpu500, at5000 / at500, linear ? "met" : "NOT met", at5000,
+                fast ? "met" : "NOT met");
+    return linear && fast ? 0 : 1;
 }

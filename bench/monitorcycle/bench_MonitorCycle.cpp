@@ -5,11 +5,10 @@
 // reference is the 500 ms drain period the cycle has to fit in.
 
 #include "CNetworkMonitorThread.h"
-#include "TreeTestSupport.h"
+#include "BenchWindow.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
@@ -48,27 +47,14 @@ NetworkSearchReply Reply(int i)
     return r;
 }
 
-double Median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    BenchWindow bench(argc, argv);
+    TreeTestWindow *window = &bench.Window();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
-    std::unique_ptr<TreeTestWindow> window;
-    {
-        BoxAnswerer startUp;
-        window = std::make_unique<TreeTestWindow>();
-    }
     FakeNetworkController facade;
     CModelInfo model;
     CNetworkManager manager;
@@ -128,19 +114,15 @@ int main(int argc, char **argv)
     QList<ConnectInfo> connects;
     manager.GetConnectInfoList(connects);
     const double reference = CNetworkMonitorThread::kDrainPeriodMs;
-    const double ours = Median(total);
+    const double ours = BenchMedian(total);
     std::printf("%d switches, %d connections, %d tree items; median of %d cycles\n", kSwitches, int(connects.size()),
                 items, kRuns);
     std::printf("drain + search processing %8.2f ms\nloss check                %8.2f ms\ncomparison                "
                 "%8.2f ms\nredraw                    %8.2f ms\n",
-                Median(search), Median(loss), Median(compare), Median(redraw));
+                BenchMedian(search), BenchMedian(loss), BenchMedian(compare), BenchMedian(redraw));
     std::printf("one monitor cycle %.2f ms   reference (drain period) %.0f ms   ratio %.3f  %s\n", ours, reference,
                 ours / reference, ours < reference ? "within" : "OVER");
-    window->model = nullptr;
-    window->manager = nullptr;
-    window->facade = nullptr;
-    window->Tree()->clear();
-    window.reset();
+    bench.Close();
     manager.EndAllThread();
     while (!manager.IsFinishAllThread())
         QThread::msleep(10);

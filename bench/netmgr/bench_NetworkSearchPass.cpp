@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <ctime>
 
 static FILE *g_sink = nullptr;
 
@@ -25,8 +26,45 @@ static void WriteToSink(QtMsgType, const QMessageLogContext &, const QString &te
 struct Figures
 {
     double passMs;
+    double passCpuMs;
     double maxHoldMs;
 };
+
+// This thread's CPU time: what a pass costs, without the time the loaded
+// machine gave to other processes in between.
+static double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Best of this many passes: on a machine shared with builds the least
+// disturbed pass is the one that tells what the code costs.
+constexpr int kRounds = 15;
+constexpr int kRepliesPerRound = 512;
+
+// One pass: every reply applied, then the loss check; `hold` becomes the
+// longest single call. Kept out of line so that a profiler can single it out.
+__attribute__((noinline)) static double OneRound(CNetworkManager &manager, const QList<NetworkSearchReply> &replies,
+                                                 double &hold, double &cpuMs)
+{
+    const double cpu = ThreadCpuMs();
+    QElapsedTimer pass;
+    pass.start();
+    for (const auto &r : replies) {
+        QElapsedTimer one;
+        one.start();
+        manager.UpdateNetworkInfo(&r);
+        hold = std::max(hold, one.nsecsElapsed() / 1e6);
+    }
+    QElapsedTimer loss;
+    loss.start();
+    manager.DeleteConnectInfoListLostCntOver();
+    hold = std::max(hold, loss.nsecsElapsed() / 1e6);
+    cpuMs = ThreadCpuMs() - cpu;
+    return pass.nsecsElapsed() / 1e6;
+}
 
 static Figures Measure(int switches)
 {
@@ -56,22 +94,20 @@ static Figures Measure(int switches)
         QThread::msleep(20);
     QThread::msleep(100);
 
-    Figures best{1e300, 0};
-    for (int round = 0; round < 7; ++round) {
-        double hold = 0;
-        QElapsedTimer pass;
-        pass.start();
-        for (const auto &r : replies) {
-            QElapsedTimer one;
-            one.start();
-            manager.UpdateNetworkInfo(&r);
-            hold = std::max(hold, one.nsecsElapsed() / 1e6);
+    // Every round applies as many replies whatever the size (several passes
+    // of a small network), so that each figure is taken over a stretch of
+    // like length: the best of very short stretches flatters the small sizes.
+    const int passes = std::max(1, kRepliesPerRound / switches);
+    Figures best{1e300, 1e300, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        double wall = 0, cpu = 0, hold = 0;
+        for (int p = 0; p < passes; ++p) {
+            double passCpu = 0;
+            wall += OneRound(manager, replies, hold, passCpu);
+            cpu += passCpu;
         }
-        QElapsedTimer loss;
-        loss.start();
-        manager.DeleteConnectInfoListLostCntOver();
-        hold = std::max(hold, loss.nsecsElapsed() / 1e6);
-        best.passMs = std::min(best.passMs, pass.nsecsElapsed() / 1e6);
+        best.passMs = std::min(best.passMs, wall / passes);
+        best.passCpuMs = std::min(best.passCpuMs, cpu / passes);
         best.maxHoldMs = std::max(best.maxHoldMs, hold);
     }
     manager.EndAllThread();
@@ -83,26 +119,45 @@ static Figures Measure(int switches)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // With a switch count, only that size is measured (for a profiler run).
+    const int only = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+    const QList<int> sizes = only > 0 ? QList<int>{only} : QList<int>{8, 32, 128};
     g_sink = std::fopen("/dev/null", "w");
     const double reference = CNetworkMonitorThread::kDrainPeriodMs;
-    std::printf("search-processing pass (replies + loss check), best of 7; reference: the %g ms drain period\n",
-                reference);
+    std::printf("search-processing pass (replies + loss check), best of %d rounds of %d replies; reference: the %g ms drain period\n",
+                kRounds, kRepliesPerRound, reference);
+    std::printf("The growth is judged on this thread's CPU time (the wall clock beside it), which the other\n"
+                "processes of a loaded machine disturb far less.\n");
+    bool met = true;
     for (bool debug : {true, false}) {
         qInstallMessageHandler(&WriteToSink);
         QLoggingCategory::setFilterRules(debug ? QString() : QStringLiteral("*.debug=false"));
-        double previous = 0;
-        for (int n : {8, 32, 128}) {
+        const char *mode = debug ? "debug on" : "debug off";
+        Figures at32{0, 0, 0}, at128{0, 0, 0};
+        for (int n : sizes) {
             const Figures f = Measure(n);
-            std::printf("%-9s %3d switches: pass %8.3f ms  (ratio to %g ms: %.4f)  longest topology hold %7.3f ms",
-                        debug ? "debug on" : "debug off", n, f.passMs, reference, f.passMs / reference, f.maxHoldMs);
-            if (previous > 0)
-                std::printf("  growth x%.1f for x4 switches", f.passMs / previous);
-            std::printf("\n");
-            previous = f.passMs;
+            std::printf("%-9s %3d switches: pass cpu %8.3f ms  wall %8.3f ms  (wall to the %g ms period: %.4f)  "
+                        "longest topology hold %7.3f ms\n",
+                        mode, n, f.passCpuMs, f.passMs, reference, f.passMs / reference, f.maxHoldMs);
+            if (n == 32)
+                at32 = f;
+            if (n == 128)
+                at128 = f;
+        }
+        if (at32.passMs > 0 && at128.passMs > 0) {
+            // Linear growth: four times the switches, at most four times the pass.
+            const double growth = at128.passCpuMs / at32.passCpuMs;
+            const bool linear = growth <= 4.0;
+            const bool fast = at128.passMs < 10.0;
+            std::printf("%-9s 128 switches %.3f ms cpu against 32 switches %.3f ms cpu (reference): x%.2f (wall x%.2f), "
+                        "required at most x4: %s; 128 switches %.3f ms wall, required under 10 ms: %s\n",
+                        mode, at128.passCpuMs, at32.passCpuMs, growth, at128.passMs / at32.passMs,
+                        linear ? "met" : "NOT met", at128.passMs, fast ? "met" : "NOT met");
+            met = met && linear && fast;
         }
         CNetworkManager::ResetClosingFlag();
     }
     CNetworkManager::ResetClosingFlag();
     std::fclose(g_sink);
-    return 0;
+    return met ? 0 : 1;
 }

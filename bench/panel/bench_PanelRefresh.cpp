@@ -5,11 +5,10 @@
 // widget work of the same result: QLabel::setPixmap of the same 58 images on
 // as many labels, each call a real change.
 
-#include "TreeTestSupport.h"
+#include "BenchWindow.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,26 +18,13 @@ namespace {
 constexpr int kRuns = 201;
 constexpr int kPorts = 28;
 
-double Median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    BenchWindow bench(argc, argv);
+    TreeTestWindow *window = &bench.Window();
 
-    std::unique_ptr<TreeTestWindow> window;
-    {
-        BoxAnswerer startUp;
-        window = std::make_unique<TreeTestWindow>();
-    }
     window->show();
     CModelInfo model;
     window->model = &model;
@@ -96,12 +82,11 @@ int main(int argc, char **argv)
         reference << t.nsecsElapsed() / 1e6;
     }
 
-    const double a = Median(ours), b = Median(reference);
+    const double a = BenchMedian(ours), b = BenchMedian(reference);
     std::printf("%-44s %10s\n", "median of runs", "ms");
     std::printf("%-44s %10.3f\n", "panel and bandwidth refresh, 28 ports", a);
     std::printf("%-44s %10.3f\n", "reference: setPixmap of the same 58 images", b);
     std::printf("%-44s %10.2f\n", "ratio", a / b);
-    window->model = nullptr;
-    window.reset();
+    bench.Close();
     return 0;
 }

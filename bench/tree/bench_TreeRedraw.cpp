@@ -4,16 +4,16 @@
 // and the like), then Dante devices, which are drawn as items and each have
 // a record in the device store. The reference is the bare widget work of the
 // same tree: as many items with their texts and icons built, inserted and
-// expanded, without any lookup. The redraw must stay under 100 ms at 256
-// switches with plain end devices.
+// expanded, without any lookup. The redraw must stay under 10 ms at 256
+// switches with plain end devices and under 100 ms with Dante ones.
 //
 // Beside the wall-clock medians the same runs are given in this thread's CPU
 // time, which a machine shared with other builds disturbs far less.
 
-#include "TreeTestSupport.h"
+#include "BenchWindow.h"
+#include "TreeOrder.h"
 
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 
@@ -66,36 +66,26 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double Median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    BenchWindow bench(argc, argv);
+    TreeTestWindow *window = &bench.Window();
 
-    std::unique_ptr<TreeTestWindow> window;
-    {
-        BoxAnswerer startUp;
-        window = std::make_unique<TreeTestWindow>();
-    }
     std::printf("%-8s %-10s %-8s %12s %14s %8s %12s %12s %8s\n", "end dev", "switches", "items", "redraw ms",
                 "reference ms", "ratio", "redraw cpu", "ref cpu", "ratio");
     bool within = true;
+    QStringList verdicts;
     for (bool dante : {false, true})
     for (int switches : {8, 64, 256}) {
         CModelInfo model;
         CNetworkManager manager;
         window->model = &model;
         window->manager = &manager;
-        const Network net = Build(switches, model, dante);
+        Network net = Build(switches, model, dante);
+        // In the tree's order, as the comparison hands its result over.
+        SortForTree(net.list);
         manager.SetCompareMatchInfoListForTest(net.list);
 
         QList<double> redraw, redrawCpu;
@@ -140,17 +130,25 @@ int main(int argc, char **argv)
             reference << t.nsecsElapsed() / 1e6;
             referenceCpu << ThreadCpuMs() - cpu;
         }
-        const double ours = Median(redraw), ref = Median(reference);
-        const double oursCpu = Median(redrawCpu), refCpu = Median(referenceCpu);
+        const double ours = BenchMedian(redraw), ref = BenchMedian(reference);
+        const double oursCpu = BenchMedian(redrawCpu), refCpu = BenchMedian(referenceCpu);
         std::printf("%-8s %-10d %-8d %12.2f %14.2f %8.2f %12.2f %12.2f %8.2f\n", dante ? "Dante" : "plain", switches,
                     items, ours, ref, ours / ref, oursCpu, refCpu, oursCpu / refCpu);
-        if (!dante && switches == 256 && ours >= 100.0)
-            within = false;
+        if (switches == 256) {
+            // Required: under 10 ms with plain end devices, under 100 ms with Dante ones.
+            const double limit = dante ? 100.0 : 10.0;
+            verdicts << QString::asprintf("%s at 256 switches: %.2f ms (reference %.2f ms, ratio %.2f), required under "
+                                          "%.0f ms: %s",
+                                          dante ? "Dante" : "plain", ours, ref, ours / ref, limit,
+                                          ours < limit ? "met" : "NOT met");
+            within = within && ours < limit;
+        }
         window->model = nullptr;
         window->manager = nullptr;
         window->Tree()->clear();
     }
-    std::printf("limit: under 100 ms at 256 switches with plain end devices: %s\n", within ? "met" : "NOT met");
-    window.reset();
+    for (const QString &line : qAsConst(verdicts))
+        std::printf("%s\n", qUtf8Printable(line));
+    bench.Close();
     return within ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // The monitor thread, the reaper and the manager's thread lists, against the
 // scripted facade.
+#include "CModelInfo.h"
 #include "CNetworkManager.h"
 #include "FakeMainWindow.h"
 #include "FakeNetworkController.h"
 #include "NetmgrTestSupport.h"
+#include "ProgramEvent.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -296,6 +298,21 @@ private slots:
         stubborn->Release();
         QVERIFY(stubborn->wait(2000));
         delete stubborn;
+    }
+
+    // The window may build its next manager before the previous one is gone;
+    // the older one's destructor must leave the newer registration alone.
+    void destroyingAnOlderManagerKeepsTheNewerOnesEventSink()
+    {
+        FakeMainWindow window;
+        auto *older = new CNetworkManager;
+        CNetworkManager newer;
+        delete older;
+        QVERIFY(RaiseProgramEvent(CModelInfo::kEventLabelFileInvalid) != 0);
+        QList<NetworkCautionInfo> cautions;
+        newer.GetNetowrkCautionInfo(cautions);
+        QCOMPARE(cautions.size(), 1);
+        QCOMPARE(cautions.first().GetKind(), CModelInfo::kEventLabelFileInvalid);
     }
 
     // Without the closing sequence the reaper still runs when the manager
