@@ -24,6 +24,13 @@ using namespace bridge;
 namespace {
 
 constexpr int kMonitorPeriodS = 3;
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer slows every step several times over: there the test checks
+// the path, and the one-period bound is checked in the other builds.
+constexpr qint64 kLimitMs = 5 * kMonitorPeriodS * 1000;
+#else
+constexpr qint64 kLimitMs = kMonitorPeriodS * 1000;
+#endif
 
 uint32_t LoopbackIndex()
 {
@@ -78,13 +85,13 @@ class tst_DanteStatusEndToEnd : public QObject
             codes << e.GetKind();
         return codes;
     }
-    // Milliseconds until `done`, or -1 after twice the monitor period.
+    // Milliseconds until `done`, or -1 after twice the limit.
     qint64 MsUntil(const std::function<bool()> &done)
     {
         QElapsedTimer t;
         t.start();
         while (!done()) {
-            if (t.elapsed() > 2 * kMonitorPeriodS * 1000)
+            if (t.elapsed() > 2 * kLimitMs)
                 return -1;
             QThread::msleep(10);
         }
@@ -202,7 +209,7 @@ private slots:
         const qint64 ms = MsUntil([&] {
             return Dante(m_first).GetSampleRate() == 96000 && Dante(m_second).GetSampleRate() == 96000;
         });
-        QVERIFY2(ms >= 0 && ms <= kMonitorPeriodS * 1000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 0 && ms <= kLimitMs, qPrintable(QString::number(ms)));
         QCOMPARE(HistoryCodes(), history);
         QVERIFY(!HasCaution(0x28, m_first));
     }
@@ -215,7 +222,7 @@ private slots:
         QCOMPARE(m_rig->peer.Command("status devA " + ClockingStatus(false).Hex()), std::string("ok"));
         QCOMPARE(m_rig->peer.Command("notify devA 0x20"), std::string("ok"));
         const qint64 ms = MsUntil([&] { return HasCaution(0x28, m_first); });
-        QVERIFY2(ms >= 0 && ms <= kMonitorPeriodS * 1000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 0 && ms <= kLimitMs, qPrintable(QString::number(ms)));
         QTRY_VERIFY_WITH_TIMEOUT(!Dante(m_second).GetClockLocked(), 2000);
         QVERIFY(!Dante(m_first).GetClockLocked());
         QVERIFY(!HasCaution(0x28, m_second));
@@ -223,7 +230,7 @@ private slots:
 
         QCOMPARE(m_rig->peer.Command("status devA " + ClockingStatus(true).Hex()), std::string("ok"));
         QCOMPARE(m_rig->peer.Command("notify devA 0x20"), std::string("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(!HasCaution(0x28, m_first), kMonitorPeriodS * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!HasCaution(0x28, m_first), int(kLimitMs));
         QCOMPARE(HistoryCodes().count(0x29), 1);
         QVERIFY(Dante(m_first).GetClockLocked());
     }
