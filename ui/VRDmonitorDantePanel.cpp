@@ -89,11 +89,18 @@ QString VRDmonitor::DanteLinkImagePath(int speed)
     }
 }
 
+// The store keeps a link as 1 up, 2 down and 0 not yet known; only an up
+// link is drawn, so a secondary port that went down shows as single port.
+static bool LinkUp(int link)
+{
+    return link == 1;
+}
+
 QString VRDmonitor::DanteNodeModeImagePath(int mode, int secondaryLink)
 {
     switch (mode) {
     case 0: return Res("Dante_node_DaisyChain.png");
-    case 1: return Res(secondaryLink == 0 ? "Dante_node_SinglePort.png" : "Dante_node_Redundant.png");
+    case 1: return Res(LinkUp(secondaryLink) ? "Dante_node_Redundant.png" : "Dante_node_SinglePort.png");
     default: return QString();
     }
 }
@@ -135,7 +142,7 @@ int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &info)
     ui.labelErrosRx->setText(QString::number(unsigned(info.GetRxErrors())));
     SetImage(ui.labelMute, Res(info.GetMuted() ? "panel_dante_ind_mute_on.png" : "panel_dante_ind_mute_off.png"));
 
-    if (info.GetPriIfLink() == 0 && info.GetSecIfLink() == 0) {
+    if (!LinkUp(info.GetPriIfLink()) && !LinkUp(info.GetSecIfLink())) {
         ui.labelDANTEPrimary->hide();
         ui.labelDANTESecondary->hide();
         ui.labelDANTENodeMode->hide();
@@ -149,7 +156,7 @@ int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &info)
     } interfaces[] = {{ui.labelDANTEPrimary, info.GetPriIfSpeed(), info.GetPriIfLink()},
                       {ui.labelDANTESecondary, info.GetSecIfSpeed(), info.GetSecIfLink()}};
     for (const auto &port : interfaces) {
-        if (port.speed == -1 || port.link == 0) {
+        if (port.speed == -1 || !LinkUp(port.link)) {
             port.label->hide();
             continue;
         }

@@ -149,6 +149,12 @@ private slots:
         QTest::newRow("primary 10 Mbit/s linked: shown, no image")
             << 48000 << 24 << 1000 << 0 << QList<int>{10, 1, -1, 0} << 1 << "48kHz  24bit  1000us" << "NONE" << ""
             << H << SINGLE;
+        QTest::newRow("secondary down: hidden, single port")
+            << 48000 << 24 << 1000 << 0 << QList<int>{1000, 1, 1000, 2} << 1 << "48kHz  24bit  1000us" << "NONE"
+            << P1G << H << SINGLE;
+        QTest::newRow("both down: nothing")
+            << 48000 << 24 << 1000 << 0 << QList<int>{1000, 2, 1000, 2} << 1 << "48kHz  24bit  1000us" << "NONE" << H
+            << H << H;
         QTest::newRow("primary speed unknown, secondary linked")
             << 48000 << 24 << 1000 << 0 << QList<int>{-1, 1, 100, 1} << 1 << "48kHz  24bit  1000us" << "NONE" << H
             << P100 << RED;
