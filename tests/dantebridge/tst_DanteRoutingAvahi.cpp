@@ -6,8 +6,7 @@
 #include "DanteDevicePeer.h"
 #include "RoutingModels.h"
 
-#include "AvahiDaemon.h"
-#include "AvahiPublisher.h"
+#include "AvahiNamespace.h"
 #include "DanteBridgeRig.h"
 #include "InNamespace.h"
 #include "NetnsVethPair.h"
@@ -33,8 +32,9 @@ class tst_DanteRoutingAvahi : public QObject
 {
     Q_OBJECT
 
-    NetnsVethPair m_pair{QStringLiteral("drav")};
-    AvahiDaemon m_avahi;
+    AvahiNamespace m_net{QStringLiteral("drav")};
+    NetnsVethPair &m_pair = m_net.Pair();
+    AvahiDaemon &m_avahi = m_net.Daemon();
 
     // A device peer in the namespace, published as a Dante device.
     bool StartDevice(DanteDevicePeer &device, AvahiPublisher &arc, AvahiPublisher &conmon, const QString &name,
@@ -57,28 +57,12 @@ class tst_DanteRoutingAvahi : public QObject
 private slots:
     void initTestCase()
     {
-        RequireRootOrSkip();
-        const QString missing = AvahiDaemon::MissingProgram();
-        if (!missing.isEmpty())
-            SkipWholeTest(qPrintable(QStringLiteral("%1 is not installed (tools/setup-deps.sh installs it)").arg(missing)));
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(NetnsVethPair::RunIp({"addr", "add", QStringLiteral("%1/24").arg(kHostAddress), "dev",
-                                       m_pair.HostInterface()},
-                                      &error),
+        QVERIFY2(m_net.StartOrSkip(&error, {true, QStringLiteral("%1/24").arg(kHostAddress),
+                                            QStringLiteral("%1/24").arg(kPeerAddress)}),
                  qPrintable(error));
-        QVERIFY2(NetnsVethPair::RunIp({"-n", m_pair.Namespace(), "addr", "add",
-                                       QStringLiteral("%1/24").arg(kPeerAddress), "dev", m_pair.PeerInterface()},
-                                      &error),
-                 qPrintable(error));
-        QVERIFY2(m_avahi.Start(m_pair.Namespace(), {m_pair.PeerInterface()}, &error), qPrintable(error));
-        m_avahi.UseInThisProcess();
     }
-    void cleanupTestCase()
-    {
-        m_avahi.Stop();
-        m_pair.Remove();
-    }
+    void cleanupTestCase() { m_net.Stop(); }
 
     // Two devices read through the facade by their interface MACs; one goes
     // silent (-1 for flows and latency) and comes back when it answers again.

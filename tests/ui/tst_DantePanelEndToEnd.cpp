@@ -11,8 +11,7 @@
 // First: the device model has members named like a Qt keyword.
 #include "DanteDevicePeer.h"
 
-#include "AvahiDaemon.h"
-#include "AvahiPublisher.h"
+#include "AvahiNamespace.h"
 #include "ConmonServicePeer.h"
 #include "DanteBridgeRig.h"
 #include "DanteInfo.h"
@@ -64,9 +63,10 @@ class tst_DantePanelEndToEnd : public QObject
 
 private:
     QTemporaryDir m_home;
-    NetnsVethPair m_pair{QStringLiteral("dpe")};
+    AvahiNamespace m_net{QStringLiteral("dpe")};
+    NetnsVethPair &m_pair = m_net.Pair();
+    AvahiDaemon &m_avahi = m_net.Daemon();
     SwitchEmulatorProcess m_emulator;
-    AvahiDaemon m_avahi;
     ConmonServicePeer m_service;
     DanteDevicePeer m_device{DanteDeviceModel::StageBox()};
     std::unique_ptr<AvahiPublisher> m_arc, m_conmon;
@@ -145,10 +145,6 @@ private:
 private slots:
     void initTestCase()
     {
-        RequireRootOrSkip();
-        const QString missing = AvahiDaemon::MissingProgram();
-        if (!missing.isEmpty())
-            SkipWholeTest(qPrintable(QStringLiteral("%1 is not installed (tools/setup-deps.sh installs it)").arg(missing)));
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
@@ -160,14 +156,8 @@ private slots:
         InstallFontSubstitutions();
 
         QString error;
-        QVERIFY2(m_pair.Create(&error), qPrintable(error));
-        QVERIFY2(NetnsVethPair::RunIp({"addr", "add", QStringLiteral("%1/24").arg(kHostAddress), "dev",
-                                       m_pair.HostInterface()},
-                                      &error),
-                 qPrintable(error));
-        QVERIFY2(NetnsVethPair::RunIp({"-n", m_pair.Namespace(), "addr", "add",
-                                       QStringLiteral("%1/24").arg(kPeerAddress), "dev", m_pair.PeerInterface()},
-                                      &error),
+        QVERIFY2(m_net.StartOrSkip(&error, {true, QStringLiteral("%1/24").arg(kHostAddress),
+                                            QStringLiteral("%1/24").arg(kPeerAddress)}),
                  qPrintable(error));
 
         // One switch; the stage box's primary interface learned on its port 5.
@@ -196,8 +186,6 @@ private slots:
         QVERIFY2(InNamespace(m_pair.Namespace(),
                              [&] { return m_device.Start(ntohl(inet_addr(kPeerAddress)), 0, &failure); }, &error),
                  qPrintable(error + QString::fromStdString(failure)));
-        QVERIFY2(m_avahi.Start(m_pair.Namespace(), {m_pair.PeerInterface()}, &error), qPrintable(error));
-        m_avahi.UseInThisProcess();
         m_arc = std::make_unique<AvahiPublisher>(m_avahi);
         m_conmon = std::make_unique<AvahiPublisher>(m_avahi);
         QVERIFY2(m_arc->StartService(kName, "_netaudio-arc._udp", m_device.Port(),
