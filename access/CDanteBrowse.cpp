@@ -5,9 +5,13 @@
 #include "CDanteManager.h"
 #include "CDantePlatformListener.h"
 #include "DanteLibraryLock.h"
+#include "DebugLog.h"
 #include "EVrdRet.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -53,7 +57,37 @@ int CDanteBrowse::Stop()
 
 void CDanteBrowse::Join() { m_worker.Join(); }
 
-int CDanteBrowse::BrowseThread()
+// A DNS-SD daemon that restarts, or a failing reply, must not leave the
+// program blind to Dante devices for the rest of the run, nor make it spin.
+void CDanteBrowse::BrowseThread()
+{
+    int waitMs = RetryFirstMs;
+    while (!m_worker.StopRequested()) {
+        const auto began = std::chrono::steady_clock::now();
+        if (BrowseSession() == VRD_OK || m_worker.StopRequested())
+            return;
+        // A browse that ran for a while before it failed starts the back-off anew.
+        if (std::chrono::steady_clock::now() - began > std::chrono::milliseconds(RetryMaxMs))
+            waitMs = RetryFirstMs;
+        TESS_DEBUG("Dante browse ended on a DNS-SD failure; starting again in %d ms", waitMs);
+        if (!WaitBeforeRetry(waitMs))
+            return;
+        waitMs = std::min(waitMs * 2, RetryMaxMs);
+    }
+}
+
+bool CDanteBrowse::WaitBeforeRetry(int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (m_worker.StopRequested())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !m_worker.StopRequested();
+}
+
+int CDanteBrowse::BrowseSession()
 {
     Context context;
     context.self = this;

@@ -26,6 +26,10 @@ class CDanteBrowse
 public:
     static constexpr int SelectTimeoutUs = 100000;
     static constexpr unsigned MaxSockets = 18;
+    // After a DNS-SD failure ends browsing, the browse starts afresh after
+    // this wait, doubled on each failure in a row up to the maximum.
+    static constexpr int RetryFirstMs = 1000;
+    static constexpr int RetryMaxMs = 30000;
 
     explicit CDanteBrowse(CDanteManager &manager);
     ~CDanteBrowse();
@@ -54,7 +58,12 @@ public:
 private:
     struct Context;
 
-    int BrowseThread();
+    void BrowseThread();
+    // One browse from set-up to its end: VRD_OK when stopped, an error when
+    // DNS-SD failed.
+    int BrowseSession();
+    // False when a stop came during the wait.
+    bool WaitBeforeRetry(int ms);
     static void OnNodeChanged(db_browse *browse, const db_browse_node_event *event, db_browse_change change);
     static void OnNetworkChanged(db_browse *browse);
     static void OnSocketsChanged(db_browse *browse);

@@ -80,6 +80,7 @@ private slots:
     void changedCollapsesAndRemovedErases();
     void safeModeEventsAndNameLimit();
     void refusedConnectIsRetried();
+    void browseStartsAgainAfterADnsSdFailure();
     void stopEndsAQueryInFlight();
 
 private:
@@ -380,6 +381,29 @@ void tst_DanteBridge::refusedConnectIsRetried()
         dante.Stop();
         QVERIFY(Eventually([&] { return facade.AreThreadsStopped(); }, 2000));
     }
+}
+
+// A failing DNS-SD reply ends that browse; the thread starts a new one
+// after its back-off, keeps the devices it knew and finds new ones.
+void tst_DanteBridge::browseStartsAgainAfterADnsSdFailure()
+{
+    CDanteBrowse &browse = *m_rig->Dante().GetDanteBrowse();
+    m_rig->dnssd.FailNextProcess(DNSSD_ERR_UNKNOWN);
+    QVERIFY(m_rig->dnssd.BrowseReply(kArc, DNSSD_FLAG_ADD, kLan, DNSSD_OK, "dev3"));
+    // The failed browse closes its references (so an answer sent before
+    // then is lost with it); dev3 is announced to the next one.
+    QVERIFY(Eventually([&] { return m_rig->dnssd.OpenReferences() == 0; }, 5000));
+    QVERIFY(browse.IsThreadRunning());
+    QVERIFY(m_rig->Publish("dev3", 3));
+    QVERIFY(Eventually([&] {
+        bool old = false, found = false;
+        for (const DanteDeviceEntry &e : browse.Devices()) {
+            old = old || e.name == "dev1";
+            found = found || e.name == "dev3";
+        }
+        return old && found;
+    }, 10000));
+    QVERIFY(browse.IsThreadRunning());
 }
 
 // Stop ends a query that is waiting for the service, and every later
