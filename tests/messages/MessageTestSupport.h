@@ -5,6 +5,7 @@
 // gets in, and a driver for the modal dialog.
 
 #include "BaseSettingDialog.h"
+#include "DebugLines.h"
 
 #include <QApplication>
 #include <QFile>
@@ -52,50 +53,18 @@ private:
     std::function<void(BaseSettingDialog *)> m_action;
 };
 
-// Debug lines in the order they were written, from the GUI thread.
-class OrderedDebugLines
+// The lines that contain one of `keys`, in the order written, each shortened
+// to the key found.
+inline QStringList LinesWithKeys(const QStringList &lines, const QStringList &keys)
 {
-public:
-    OrderedDebugLines()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&OrderedDebugLines::Handler);
-    }
-    ~OrderedDebugLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    // The lines that contain one of `keys`, each shortened to the key found.
-    QStringList Matching(const QStringList &keys)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        QStringList out;
-        for (const QString &line : m_lines) {
-            for (const QString &key : keys) {
-                if (line.contains(key)) {
-                    out << line.mid(line.indexOf(key));
-                    break;
-                }
+    QStringList out;
+    for (const QString &line : lines) {
+        for (const QString &key : keys) {
+            if (line.contains(key)) {
+                out << line.mid(line.indexOf(key));
+                break;
             }
         }
-        return out;
     }
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (s_self) {
-            {
-                std::lock_guard<std::mutex> lock(s_self->m_mutex);
-                s_self->m_lines << text;
-            }
-            if (s_self->m_previous)
-                s_self->m_previous(type, context, text);
-        }
-    }
-    static inline OrderedDebugLines *s_self = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
-    QStringList m_lines;
-};
+    return out;
+}

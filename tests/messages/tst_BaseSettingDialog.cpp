@@ -73,12 +73,12 @@ private:
     // The command run from the menu, with `action` done in the dialog.
     QStringList RunCommand(std::function<void(BaseSettingDialog *)> action)
     {
-        OrderedDebugLines lines;
+        DebugLines lines;
         SettingDialogDriver driver(std::move(action));
         Child<QAction>(m_window.get(), "actionBasicSetting")->trigger();
         if (!driver.seen)
             qWarning("the dialog did not come up");
-        return lines.Matching(kConsumerLines);
+        return LinesWithKeys(lines.All(), kConsumerLines);
     }
     QList<int> Values()
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CModelInfo.h"
+#include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "FakeNetworkController.h"
 #include "NetworkSearchReply.h"
@@ -122,57 +123,6 @@ private:
     int m_failCode = 0;
     std::function<void(const QString &, int)> m_after;
     std::atomic<bool> m_fillName{false};
-};
-
-// Collects the program's debug lines while it lives.
-class DebugLines
-{
-public:
-    DebugLines()
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().clear();
-        m_previous = qInstallMessageHandler(&DebugLines::Handler);
-    }
-    ~DebugLines() { qInstallMessageHandler(m_previous); }
-
-    QStringList All() const
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        return Lines();
-    }
-    QStringList Matching(const QString &pattern) const
-    {
-        const QRegularExpression re(pattern);
-        QStringList out;
-        for (const QString &line : All())
-            if (re.match(line).hasMatch())
-                out.append(line);
-        return out;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().clear();
-    }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().append(text);
-    }
-    static std::mutex &Mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList &Lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous = nullptr;
 };
 
 inline NetworkSearchReply MakeReply(const QByteArray &mac, const char *model, const char *system, int ports)

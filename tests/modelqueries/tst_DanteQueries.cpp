@@ -315,7 +315,7 @@ void tst_DanteQueries::failedOrInterruptedReadStoresNothing()
         f.facade.FailDante(operation, 0x50010002);
     f.info.SetDanteStatusClear(true);
 
-    DebugLines lines;
+    DebugLines lines(DebugLines::Quiet);
     int ret = 0;
     if (query == "GetDanteDetailInfo")
         ret = f.info.GetDanteDetailInfo(&stop, nullptr, mac);
@@ -392,7 +392,7 @@ void tst_DanteQueries::nameChangeRefreshesTheNetworkState()
     QSignalSpy network(&f.window, &FakeMainWindow::NotifyNetworkStateUpdate);
     QSignalSpy detail(&f.window, &FakeMainWindow::NotifyDetailDevInfoUpdate);
 
-    DebugLines lines;
+    DebugLines lines(DebugLines::Quiet);
     QCOMPARE(f.info.GetDanteCommonInfo(nullptr, nullptr, mac), 0);
     QCOMPARE(network.count(), 1);
     QCOMPARE(detail.count(), 1);

@@ -69,7 +69,7 @@ void tst_SwitchQueries::commonInfoFailureStopsThere()
     const auto fakeName = [](const QString &op) { return op == "GetIPAddress" ? QString("GetApIpVlanAddress") : op; };
     fx.facade.SetFailure(mac, fakeName(operation), 0x50000002);
     fx.facade.ClearCalls();
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     QCOMPARE(fx.info.GetSwCommonInfo(nullptr, nullptr, mac), -1);
 
     const QStringList errors = log.Matching("\\[ERR\\]");
@@ -109,7 +109,7 @@ void tst_SwitchQueries::detailFailureKeepsEarlierPorts()
     for (int port = 1; port <= 4; ++port)
         fx.facade.SetValue(mac, "GetPortSpeed", port, 6);
     fx.facade.FailAt(operation, 3, -1);
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     QCOMPARE(fx.info.GetSwDetailInfo(nullptr, nullptr, mac), -1);
 
     QList<ModelPortInfo> ports;
@@ -150,7 +150,7 @@ void tst_SwitchQueries::flagBetweenCallsEndsPass()
         if ((op == "GetSerialNumber") || (op == "GetPortRxTraffic" && index == 2))
             flag = true;
     });
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
 
     QCOMPARE(fx.info.GetSwCommonInfo(&stopFlag, &restartFlag, mac), -1);
     QCOMPARE(fx.facade.CallCount("GetFirmwareRevision", mac), 0);
@@ -200,7 +200,7 @@ void tst_SwitchQueries::fanList()
         else
             fx.facade.SetValue(mac, "GetFanRpm", i + 1, rpms.at(i));
     }
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     QCOMPARE(fx.info.GetSwCommonInfo(nullptr, nullptr, mac), 0);
     ModelDetailInfo detail;
     fx.info.GetModelDetailInfo(mac, detail);
@@ -213,7 +213,7 @@ void tst_SwitchQueries::fanList()
 void tst_SwitchQueries::badMacAsksNothing()
 {
     QueryFixture fx;
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     for (const QByteArray &mac : {MakerMac(5).left(5), MakerMac(5) + '\x01'}) {
         QCOMPARE(fx.info.GetSwCommonInfo(nullptr, nullptr, mac), -1);
         QCOMPARE(fx.info.GetSwDetailInfo(nullptr, nullptr, mac), -1);
@@ -312,7 +312,7 @@ void tst_SwitchQueries::accessPointPorts()
 
     // A radio read that fails ends the pass with its line.
     fx.facade.FailAt("GetWirelessApEnable", 2, 0x50000003);
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     QCOMPARE(fx.info.GetWlapDetailInfo(nullptr, nullptr, mac), -1);
     const QStringList errors = log.Matching("GetWirelessApEnable Failed\\. \\(code:0x50000003\\)$");
     QCOMPARE(errors.size(), 1);
@@ -350,7 +350,7 @@ void tst_SwitchQueries::firmwarePath()
 
     // No dialog open: the progress is dropped.
     CModelInfo::SetFwStatusEmitter(&EmitOnDialog);
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     QCOMPARE(CModelInfo::FwUpdateStatusCallback(4096), 0);
     QCOMPARE(g_emits.load(), 0);
     QCOMPARE(log.Matching("\\*\\* \\[Emit\\] NotifyStatusFWUpdate \\*\\*\\*\\*\\*$").size(), 1);

@@ -92,7 +92,7 @@ void tst_VlanPortJobs::failedPortAndSortedVlans()
     fx.facade.SetVlanList(mac, 1, {VlanIdInfo(20, 0), VlanIdInfo(1, 1), VlanIdInfo(10, 0)});
     fx.facade.SetVlanList(mac, 5, {VlanIdInfo(7, 0), VlanIdInfo(7, 1)});
     fx.facade.FailAt("GetVlanId", 3, 0x50000002);
-    DebugLines log;
+    DebugLines log(DebugLines::Quiet);
     QCOMPARE(fx.manager.StartVlanInfoUpdateThread(mac, 8), 0);
 
     QList<ModelVlanInfo> expected = Ports(8, {});

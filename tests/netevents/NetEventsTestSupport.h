@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CNetworkManager.h"
+#include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "FakeNetworkController.h"
 
@@ -70,43 +71,6 @@ inline QString HistoryText(const QList<NetworkEventInfo> &list)
     }
     return out.join(QStringLiteral(" | "));
 }
-
-// Collects the debug lines while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&Handler);
-    }
-    ~DebugCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    int Count(const QString &part)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const QString &line : qAsConst(m_lines))
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        if (DebugCapture *self = s_self) {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_lines.append(text);
-        }
-    }
-    static inline std::atomic<DebugCapture *> s_self{nullptr};
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
-    QStringList m_lines;
-};
 
 // The window, the scripted facade and the manager, with the model store's
 // answers scripted: A, B, P switches, W an access point, D a Dante device.

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(f.Event('A', code, port), 6);
         f.facade.ClearCalls();
 
-        DebugCapture log;
+        DebugLines log(DebugLines::Quiet);
         QCOMPARE(f.manager.UpdateEventInfo(), mask);
         QCOMPARE(f.Cautions(), cautions);
         QCOMPARE(f.History(), history);

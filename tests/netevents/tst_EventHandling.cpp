@@ -165,7 +165,7 @@ private slots:
     void outOfRangePortLeavesOneDebugLine()
     {
         EventFixture f;
-        DebugCapture log;
+        DebugLines log(DebugLines::Quiet);
         QCOMPARE(f.Event('A', 2, 29), 0);
         QCOMPARE(log.Count(QStringLiteral("port out of range")), 1);
         // A filtered device says nothing.

@@ -2,6 +2,7 @@
 
 #include "CNetmngWorkerThread.h"
 #include "CNetworkManager.h"
+#include "DebugLines.h"
 #include "NetworkSearchReply.h"
 
 #include <QByteArray>
@@ -12,49 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-
-// Collects the debug lines while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&Handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    int Count(const QString &part)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const QString &line : qAsConst(m_lines))
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        if (LogCapture *self = s_self) {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            // A deep copy: the list is read in other threads.
-            self->m_lines.append(QString(text.constData(), text.size()));
-        }
-    }
-    static inline std::atomic<LogCapture *> s_self{nullptr};
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
-    QStringList m_lines;
-};
 
 // The model store as the manager sees it, recording every call.
 class FakeNetmgrModelStore

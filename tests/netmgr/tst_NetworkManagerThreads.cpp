@@ -70,7 +70,7 @@ private slots:
     void monitorFindsDropsAndShutsDown()
     {
         Fixture f(this);
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         f.window.SetBasicSettings(2, 2, 1800);
         const QByteArray vrd = Mac(0x200), kmt = Mac(0x300), kmt2 = Mac(0x301);
         f.controller.AddSwitch(vrd, "VRD1-16", "vrd", 16);
@@ -105,7 +105,7 @@ private slots:
     void trapFloodStarvesNeitherLossCheckNorShutdown()
     {
         Fixture f(this);
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         f.window.SetBasicSettings(2, 2, 1800);
         // No switch: every loss check reports a change, so each period's end
         // shows as a "Retry Over." dispatch.
@@ -151,7 +151,7 @@ private slots:
     void danteRegistrationAddsTheNetworkStateBit()
     {
         Fixture f(this);
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         f.manager->SendNotifyRequest(0, "Network Search.");
         QCOMPARE(log.Count("[Emit]"), 0);
         f.manager->SetDanteRegistFlag(true);
@@ -166,7 +166,7 @@ private slots:
     void finishPollWaitsForARunningJob()
     {
         Fixture f(this);
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         TestJob *stubborn = nullptr;
         CNetworkManager::JobFactories jobs;
         jobs.ipAddr = [&](CNetworkManager *, const QByteArray &mac) { return stubborn = new TestJob(mac, 0, true, true); };
@@ -276,7 +276,7 @@ private slots:
     void destructorNeverDeletesARunningThread()
     {
         FakeMainWindow window;
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         TestJob *stubborn = nullptr;
         auto *manager = new CNetworkManager;
         CNetworkManager::JobFactories jobs;

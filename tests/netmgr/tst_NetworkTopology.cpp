@@ -49,7 +49,7 @@ private slots:
     void firstAnswerAddsConnectionsRecordsAndJobs()
     {
         Fixture f;
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         const QByteArray sw = Mac(1);
         const auto reply = MakeReply(sw, "KMT420-8G", {{2, Mac(2)}, {5, Mac(5)}});
         QCOMPARE(f.Apply(reply), 1);
@@ -237,7 +237,7 @@ private slots:
     {
         QFETCH(int, limit);
         Fixture f;
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         f.window.SetBasicSettings(3, limit, 1800);
         const QByteArray vrd = Mac(0x200), kmt = Mac(0x300);
         const auto vrdReply = MakeReply(vrd, "VRD1-16", {{16, kmt}}, 16);
@@ -304,7 +304,7 @@ private slots:
     void terminalsOnAPortWithANeighbourGo()
     {
         Fixture f;
-        LogCapture log;
+        DebugLines log(DebugLines::Quiet);
         QList<TermConnectInfo> terms{TermConnectInfo(Mac(1), 2, Mac(7), 1), TermConnectInfo(Mac(1), 3, Mac(8), 0),
                                      TermConnectInfo(Mac(1), 2, Mac(9), 0)};
         QCOMPARE(f.manager.DeleteTermConnectInfoPort(terms, Mac(1), 2), 0);   // no cautions to remove

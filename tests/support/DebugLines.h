@@ -1,51 +1,94 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <mutex>
 
-// Collects the debug lines written while it lives (from any thread), still
-// passing them on to the previous handler.
+// Collects the debug lines written while it lives, from any thread. The
+// program's own threads (a browse retrying, a worker finishing) may write
+// while a capture is made or destroyed, so the current capture and its lines
+// are only touched under one process-wide mutex. By default each line is
+// also passed on to the previous handler; Quiet keeps the test's output short
+// where the code under test writes many lines.
 class DebugLines
 {
 public:
-    DebugLines()
+    enum Mode { PassOn, Quiet };
+
+    explicit DebugLines(Mode mode = PassOn) : m_mode(mode)
     {
-        s_self = this;
+        std::lock_guard<std::mutex> lock(Mutex());
+        Current() = this;
         m_previous = qInstallMessageHandler(&DebugLines::Handler);
     }
     ~DebugLines()
     {
+        std::lock_guard<std::mutex> lock(Mutex());
         qInstallMessageHandler(m_previous);
-        s_self = nullptr;
+        if (Current() == this)
+            Current() = nullptr;
     }
-    int Count(const QString &text)
+    DebugLines(const DebugLines &) = delete;
+    DebugLines &operator=(const DebugLines &) = delete;
+
+    int Count(const QString &text) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(Mutex());
         int n = 0;
         for (const QString &l : m_lines)
             n += l.contains(text) ? 1 : 0;
         return n;
     }
+    QStringList All() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return m_lines;
+    }
+    QStringList Matching(const QString &pattern) const
+    {
+        const QRegularExpression re(pattern);
+        QStringList out;
+        for (const QString &line : All())
+            if (re.match(line).hasMatch())
+                out.append(line);
+        return out;
+    }
     void Clear()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(Mutex());
         m_lines.clear();
     }
 
 private:
     static void Handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (DebugLines *self = s_self) {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_lines << text;
+        QtMessageHandler previous = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            DebugLines *self = Current();
+            if (!self)
+                return;
+            // A deep copy: the lines are read in other threads.
+            self->m_lines.append(QString(text.constData(), text.size()));
+            if (self->m_mode == PassOn)
+                previous = self->m_previous;
         }
-        if (s_self && s_self->m_previous)
-            s_self->m_previous(type, context, text);
+        if (previous)
+            previous(type, context, text);
+    }
+    static std::mutex &Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static DebugLines *&Current()
+    {
+        static DebugLines *current = nullptr;
+        return current;
     }
 
-    static inline DebugLines *s_self = nullptr;
+    const Mode m_mode;
     QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
     QStringList m_lines;
 };

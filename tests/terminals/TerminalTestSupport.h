@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CNetworkManager.h"
+#include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "FakeNetworkController.h"
 #include "MacAddress.h"
@@ -16,48 +17,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-
-// Collects the debug lines while it lives.
-class TermLogCapture
-{
-public:
-    TermLogCapture()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&Handler);
-    }
-    ~TermLogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    int Count(const QString &part)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const QString &line : qAsConst(m_lines))
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        if (TermLogCapture *self = s_self) {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_lines.append(text);
-        }
-    }
-    static inline std::atomic<TermLogCapture *> s_self{nullptr};
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
-    QStringList m_lines;
-};
 
 inline QByteArray TMac(const char *hex)
 {

@@ -102,7 +102,7 @@ void TestIpAddrResolution::passStoresEveryDevicesAddress()
 void TestIpAddrResolution::failedLookupsKeepKnownAddresses()
 {
     TermFixture f;
-    TermLogCapture log;
+    DebugLines log(DebugLines::Quiet);
     FillTables(f);
     f.AddSwitch(kSw);
     f.AddSwitch(kAp, 2);

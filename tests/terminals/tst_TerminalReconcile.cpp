@@ -52,7 +52,7 @@ private slots:
 void TestTerminalReconcile::confirmedOnSecondSighting()
 {
     TermFixture f;
-    TermLogCapture log;
+    DebugLines log(DebugLines::Quiet);
     f.AddSwitch(kSw);
     f.Announce(kSw);
     f.Learn(kSw, 4, {kT1});
@@ -85,7 +85,7 @@ void TestTerminalReconcile::confirmedOnSecondSighting()
 void TestTerminalReconcile::portMoveIsLossPlusNewEntry()
 {
     TermFixture f;
-    TermLogCapture log;
+    DebugLines log(DebugLines::Quiet);
     f.AddSwitch(kSw);
     f.Announce(kSw);
     f.Learn(kSw, 4, {kT1});
@@ -178,7 +178,7 @@ void TestTerminalReconcile::failedReadLeavesListsUnchanged()
     QFETCH(QString, operation);
     QFETCH(QString, line);
     TermFixture f;
-    TermLogCapture log;
+    DebugLines log(DebugLines::Quiet);
     f.AddSwitch(kSw);
     f.Announce(kSw);
     f.Learn(kSw, 4, {kT1});

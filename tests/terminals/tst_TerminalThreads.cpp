@@ -94,7 +94,7 @@ void TestTerminalThreads::addressJobRunsOnItsThread()
     f.window.SetSelectMACAddress(kSw);
     // The signal goes out on the job's thread; its debug line (under a
     // std::mutex) tells of it without a spy racing with that thread.
-    TermLogCapture log;
+    DebugLines log(DebugLines::Quiet);
     CIpAddrUpdateThread job(&f.manager, kSw);
     job.start();
     QVERIFY(job.wait(5000));
