@@ -70,21 +70,10 @@ void CDanteBrowse::BrowseThread()
         if (std::chrono::steady_clock::now() - began > std::chrono::milliseconds(RetryMaxMs))
             waitMs = RetryFirstMs;
         TESS_DEBUG("Dante browse ended on a DNS-SD failure; starting again in %d ms", waitMs);
-        if (!WaitBeforeRetry(waitMs))
+        if (!m_worker.Sleep(std::chrono::milliseconds(waitMs)))
             return;
         waitMs = std::min(waitMs * 2, RetryMaxMs);
     }
-}
-
-bool CDanteBrowse::WaitBeforeRetry(int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (m_worker.StopRequested())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return !m_worker.StopRequested();
 }
 
 int CDanteBrowse::BrowseSession()

@@ -62,8 +62,6 @@ private:
     // One browse from set-up to its end: VRD_OK when stopped, an error when
     // DNS-SD failed.
     int BrowseSession();
-    // False when a stop came during the wait.
-    bool WaitBeforeRetry(int ms);
     static void OnNodeChanged(db_browse *browse, const db_browse_node_event *event, db_browse_change change);
     static void OnNetworkChanged(db_browse *browse);
     static void OnSocketsChanged(db_browse *browse);

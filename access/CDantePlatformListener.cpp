@@ -184,8 +184,7 @@ void CDantePlatformListener::Thread()
             conmon_client_delete(context.client);
             context.client = nullptr;
             context.reconnectFailed = false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
-            if (m_worker.StopRequested())
+            if (!m_worker.Sleep(std::chrono::milliseconds(RetryDelayMs)))
                 break;
             if (!NewClient(context))
                 context.reconnectFailed = true;
@@ -206,7 +205,7 @@ void CDantePlatformListener::Thread()
         if (ready == 0)
             continue;
         if (conmon_client_process_sockets(context.client, &set, nullptr) != AUD_SUCCESS)
-            std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
+            m_worker.Sleep(std::chrono::milliseconds(RetryDelayMs));
     }
     conmon_client_delete(context.client);
     if (envSetUp) {
@@ -221,7 +220,7 @@ void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id,
     if (!context)
         return;
     if (result != AUD_SUCCESS) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
+        context->self->m_worker.Sleep(std::chrono::milliseconds(RetryDelayMs));
         conmon_client_disconnect(client);
         if (context->self->m_worker.StopRequested())
             return;

@@ -107,6 +107,7 @@ int CDanteRouting::AddRequest(const std::string &name, uint32_t kind)
     request.kind = kind;
     request.dueMs = NowMs() + (kind == RoutingLatency ? 0 : FlowDebounceMs);
     m_requests.push_back(std::move(request));
+    m_worker.Wake();
     return VRD_OK;
 }
 
@@ -178,26 +179,44 @@ int CDanteRouting::GetLatency(const std::string &name, uint32_t *latency)
     return status;
 }
 
+// With nothing listed the thread waits for AddRequest; otherwise it sleeps
+// until the first request is due. After each read it leaves one pass before
+// the next, so a burst of requests still reaches the devices one per pass.
 void CDanteRouting::RoutingThread()
 {
     while (!m_worker.StopRequested()) {
         bool found = false;
+        bool anyLeft = false;
+        int64_t firstDueMs = 0;
+        int64_t now = 0;
         RoutingRequest next;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
-            const int64_t now = NowMs();
+            now = NowMs();
             for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
-                if (it->dueMs <= now) {
+                if (!found && it->dueMs <= now) {
                     next = std::move(*it);
-                    m_requests.erase(it);
+                    it = m_requests.erase(it);
                     found = true;
-                    break;
+                    if (it == m_requests.end())
+                        break;
                 }
+                if (!anyLeft || it->dueMs < firstDueMs)
+                    firstDueMs = it->dueMs;
+                anyLeft = true;
             }
         }
-        if (found)
+        if (found) {
             ProcessRequest(next.kind, next.name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(PassMs));
+            m_worker.Sleep(std::chrono::milliseconds(PassMs));
+            continue;
+        }
+        if (anyLeft) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstDueMs - now);
+            m_worker.WaitForWork(&deadline);
+        } else {
+            m_worker.WaitForWork(nullptr);
+        }
     }
 }
 

@@ -101,6 +101,9 @@ int main(int argc, char **argv)
             const auto b = before.find(t.first);
             const qint64 start = b == before.end() ? 0 : b->second.second;
             const double perSecond = (t.second.second - start) / seconds;
+            if (perSecond >= 1)
+                std::printf("  thread %s (%s): %.2f wake-ups/s\n", qPrintable(t.first), qPrintable(t.second.first),
+                            perSecond);
             if (perSecond > maxWakeups) {
                 maxWakeups = perSecond;
                 busiest = t.second.first;
