@@ -84,6 +84,23 @@ inline Body Versions(uint32_t caps = (1u << 3) | (1u << 4) | (1u << 9) | (1u << 
     return std::move(Body(0x0200, 0x60, 32).Be32(28, caps));
 }
 
+// The events of one code, in the order they came.
+inline std::vector<EventData> OfCode(const std::vector<EventData> &events, int32_t code)
+{
+    std::vector<EventData> out;
+    for (const EventData &e : events)
+        if (e.code == code)
+            out.push_back(e);
+    return out;
+}
+
+// A six-byte MAC as hex digits, for comparisons that print readably.
+inline QByteArray MacText(const unsigned char *mac)
+{
+    return QByteArray(reinterpret_cast<const char *>(mac), 6).toHex();
+}
+inline QByteArray MacText(const std::vector<uint8_t> &mac) { return MacText(mac.data()); }
+
 inline bool Eventually(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer t;

@@ -28,17 +28,6 @@ uint32_t EnvReferences()
     return n;
 }
 
-QByteArray MacText(const unsigned char *mac) { return QByteArray(reinterpret_cast<const char *>(mac), 6).toHex(); }
-QByteArray MacText(const std::vector<uint8_t> &mac) { return MacText(mac.data()); }
-
-std::vector<EventData> OfCode(const std::vector<EventData> &events, int32_t code)
-{
-    std::vector<EventData> out;
-    for (const EventData &e : events)
-        if (e.code == code)
-            out.push_back(e);
-    return out;
-}
 
 } // namespace
 

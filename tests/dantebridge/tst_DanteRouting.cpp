@@ -40,17 +40,6 @@ int CountOp(const DanteDevicePeer &peer, uint16_t opcode)
     return n;
 }
 
-std::vector<EventData> OfCode(const std::vector<EventData> &events, int32_t code)
-{
-    std::vector<EventData> out;
-    for (const EventData &e : events)
-        if (e.code == code)
-            out.push_back(e);
-    return out;
-}
-
-QByteArray MacText(const unsigned char *mac) { return QByteArray(reinterpret_cast<const char *>(mac), 6).toHex(); }
-
 std::vector<int32_t> Words(const EventData &e, int n) { return std::vector<int32_t>(e.dante, e.dante + n); }
 
 } // namespace

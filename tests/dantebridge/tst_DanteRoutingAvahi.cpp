@@ -47,11 +47,7 @@ class tst_DanteRoutingAvahi : public QObject
                 *error = QString::fromStdString(failure);
             return false;
         }
-        return arc.StartService(name, QStringLiteral("_netaudio-arc._udp"), device.Port(),
-                                {QStringLiteral("arcp_vers=") + arcp, QStringLiteral("router_vers=4.2.3")}, error) &&
-               conmon.StartService(name, QStringLiteral("_netaudio-cmc._udp"), 8800,
-                                   {QStringLiteral("id=") + id, QStringLiteral("process=1")}, error) &&
-               arc.WaitEstablished(error) && conmon.WaitEstablished(error);
+        return PublishDanteDevice(arc, conmon, name, device.Port(), id, error, arcp);
     }
 
 private slots:

@@ -72,6 +72,21 @@ inline QString HistoryText(const QList<NetworkEventInfo> &list)
     return out.join(QStringLiteral(" | "));
 }
 
+// What the manager holds now: its cautions and its history.
+inline QList<NetworkCautionInfo> CautionListOf(CNetworkManager &manager)
+{
+    QList<NetworkCautionInfo> list;
+    manager.GetNetowrkCautionInfo(list);
+    return list;
+}
+
+inline QList<NetworkEventInfo> HistoryListOf(CNetworkManager &manager)
+{
+    QList<NetworkEventInfo> list;
+    manager.GetNetworkEventInfo(list);
+    return list;
+}
+
 // The window, the scripted facade and the manager, with the model store's
 // answers scripted: A, B, P switches, W an access point, D a Dante device.
 // The comparison result holds A, B, W and D as devices and P as a parent.
@@ -144,28 +159,8 @@ struct EventFixture
         return manager.UpdateEventInfo(mac, code, value, 0, data);
     }
 
-    QString Cautions()
-    {
-        QList<NetworkCautionInfo> list;
-        manager.GetNetowrkCautionInfo(list);
-        return CautionText(list);
-    }
-    QString History()
-    {
-        QList<NetworkEventInfo> list;
-        manager.GetNetworkEventInfo(list);
-        return HistoryText(list);
-    }
-    QList<NetworkCautionInfo> CautionList()
-    {
-        QList<NetworkCautionInfo> list;
-        manager.GetNetowrkCautionInfo(list);
-        return list;
-    }
-    QList<NetworkEventInfo> HistoryList()
-    {
-        QList<NetworkEventInfo> list;
-        manager.GetNetworkEventInfo(list);
-        return list;
-    }
+    QString Cautions() { return CautionText(CautionListOf(manager)); }
+    QString History() { return HistoryText(HistoryListOf(manager)); }
+    QList<NetworkCautionInfo> CautionList() { return CautionListOf(manager); }
+    QList<NetworkEventInfo> HistoryList() { return HistoryListOf(manager); }
 };

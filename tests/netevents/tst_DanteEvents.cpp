@@ -114,18 +114,8 @@ struct DanteEventFixture
         return manager.UpdateEventInfo(QByteArray(reinterpret_cast<const char *>(e.mac), 6), e.code, e.value,
                                        e.value2, e);
     }
-    QString Cautions()
-    {
-        QList<NetworkCautionInfo> list;
-        manager.GetNetowrkCautionInfo(list);
-        return CautionText(list);
-    }
-    QString History()
-    {
-        QList<NetworkEventInfo> list;
-        manager.GetNetworkEventInfo(list);
-        return HistoryText(list);
-    }
+    QString Cautions() { return CautionText(CautionListOf(manager)); }
+    QString History() { return HistoryText(HistoryListOf(manager)); }
     DanteInfo Record(char letter)
     {
         DanteInfo d;

@@ -82,3 +82,14 @@ void AvahiPublisher::Stop()
         m_process.waitForFinished(3000);
     }
 }
+
+bool PublishDanteDevice(AvahiPublisher &arc, AvahiPublisher &conmon, const QString &name, quint16 arcPort,
+                        const QString &id, QString *error, const QString &arcpVersion)
+{
+    return arc.StartService(name, QStringLiteral("_netaudio-arc._udp"), arcPort,
+                            {QStringLiteral("arcp_vers=") + arcpVersion, QStringLiteral("router_vers=4.2.3")},
+                            error) &&
+           conmon.StartService(name, QStringLiteral("_netaudio-cmc._udp"), 8800,
+                               {QStringLiteral("id=") + id, QStringLiteral("process=1")}, error) &&
+           arc.WaitEstablished(error) && conmon.WaitEstablished(error);
+}

@@ -39,3 +39,9 @@ private:
     QProcess m_process;
     QStringList m_arguments;
 };
+
+// A Dante device as the program's browse finds it: its ARC service on
+// `arcPort` with the routing versions, and its ConMon service with the
+// device id; returns once avahi has established both.
+bool PublishDanteDevice(AvahiPublisher &arc, AvahiPublisher &conmon, const QString &name, quint16 arcPort,
+                        const QString &id, QString *error, const QString &arcpVersion = QStringLiteral("2.7.1"));

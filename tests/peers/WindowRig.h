@@ -8,6 +8,7 @@
 // save a screenshot). Needs root; the window tests of the queries and the
 // terminals stand on EmulatorRig instead.
 
+#include "EventLoopWait.h"
 #include "FontSubstitution.h"
 #include "MacAddress.h"
 #include "NetnsVethPair.h"
@@ -16,7 +17,6 @@
 #include "XvfbServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -32,21 +32,41 @@ constexpr int kSlack = 4;   // sanitizer builds run every step several times slo
 constexpr int kSlack = 1;
 #endif
 
-// Waits in the event loop, so that the window's refresh slots run; `took`
-// gets the time it took.
-template <class Condition>
-bool WaitInEventLoop(Condition condition, int timeoutMs, qint64 *took = nullptr)
+// Points HOME and the XDG folders at `home` and names the program as the
+// window does, so that settings, snapshot and label files stay in it.
+inline void UseWindowHome(const QString &home)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.toUtf8());
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCoreApplication::setOrganizationName("Kalvex");
+    QCoreApplication::setApplicationName("Tessavo");
+    InstallFontSubstitutions();
+}
+
+// The tree item of the device, or null.
+inline QTreeWidgetItem *TreeItemOf(QTreeWidget *tree, const QByteArray &mac)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
+            return *it;
     }
-    if (took)
-        *took = clock.elapsed();
-    return true;
+    return nullptr;
+}
+
+// A user's click on the device's item in the window's tree; false when the
+// item is missing or the window did not take the selection.
+inline bool ClickTreeItem(VRDmonitor *window, const QByteArray &mac)
+{
+    auto *tree = window->findChild<QTreeWidget *>("treeWidget");
+    QTreeWidgetItem *item = tree ? TreeItemOf(tree, mac) : nullptr;
+    if (!item)
+        return false;
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+    return WaitInEventLoop([&] { return window->GetMACAddressSelectTree() == mac; }, 2000);
 }
 
 class WindowRig
@@ -61,15 +81,7 @@ public:
     {
         if (!m_home.isValid())
             return Fail(error, "no temporary home");
-        const QString home = m_home.path();
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", home.toUtf8());
-        QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCoreApplication::setOrganizationName("Kalvex");
-        QCoreApplication::setApplicationName("Tessavo");
-        InstallFontSubstitutions();
+        UseWindowHome(m_home.path());
         return pair.Create(error) && emulator.Start(pair, error);
     }
 
@@ -114,26 +126,8 @@ public:
     template <class T> T *W(const QString &name) { return window->findChild<T *>(name); }
     QTreeWidget *Tree() { return W<QTreeWidget>("treeWidget"); }
 
-    QTreeWidgetItem *Item(const QByteArray &mac)
-    {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
-                return *it;
-        }
-        return nullptr;
-    }
-
-    // A user's click on the device's item in the tree; false when the item
-    // is missing or the window did not take the selection.
-    bool ClickItem(const QByteArray &mac)
-    {
-        QTreeWidgetItem *item = Item(mac);
-        if (!item)
-            return false;
-        Tree()->scrollToItem(item);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, Tree()->visualItemRect(item).center());
-        return WaitInEventLoop([&] { return window->GetMACAddressSelectTree() == mac; }, 2000);
-    }
+    QTreeWidgetItem *Item(const QByteArray &mac) { return TreeItemOf(Tree(), mac); }
+    bool ClickItem(const QByteArray &mac) { return ClickTreeItem(window.get(), mac); }
 
     // The folder the screenshots go to, beside the build's binaries.
     static QString ScreenshotFolder()

@@ -15,13 +15,6 @@ namespace {
 const char kHostAddress[] = "10.233.0.1";
 const char kPeerAddress[] = "10.233.0.2";
 
-const QStringList kArcTxt = {QStringLiteral("arcp_vers=2.7.1"), QStringLiteral("router_vers=4.2.3")};
-
-QStringList ConmonTxt(const QString &id)
-{
-    return {QStringLiteral("id=") + id, QStringLiteral("process=1")};
-}
-
 } // namespace
 
 class tst_ArcAvahi : public QObject
@@ -37,9 +30,7 @@ class tst_ArcAvahi : public QObject
                      const QString &id, const QStringList &faults, QString *error)
     {
         return device.Start(kPeerAddress, error, m_pair.Namespace(), faults) &&
-               arc.StartService(name, QStringLiteral("_netaudio-arc._udp"), device.Port(), kArcTxt, error) &&
-               conmon.StartService(name, QStringLiteral("_netaudio-cmc._udp"), 8800, ConmonTxt(id), error) &&
-               arc.WaitEstablished(error) && conmon.WaitEstablished(error);
+               PublishDanteDevice(arc, conmon, name, device.Port(), id, error);
     }
 
 private slots:

@@ -6,8 +6,9 @@
 // not from the poll itself, so an action that opens a further modal (a click
 // that shows a message box) does not stop the polling.
 
+#include "EventLoopWait.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -61,16 +62,3 @@ private:
     std::deque<std::function<bool(QWidget *)>> m_steps;
 };
 
-// Waits in the event loop until `condition` holds.
-template <class Condition>
-bool WaitInLoop(Condition condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}

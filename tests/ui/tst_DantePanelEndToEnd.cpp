@@ -15,33 +15,25 @@
 #include "ConmonServicePeer.h"
 #include "DanteBridgeRig.h"
 #include "DanteInfo.h"
-#include "FontSubstitution.h"
 #include "InNamespace.h"
 #include "MacAddress.h"
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 #include "TreeTestSupport.h"
+#include "WindowRig.h"
 #include "XvfbServer.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <arpa/inet.h>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlack = 4;   // sanitizer builds run every step several times slower
-#else
-constexpr int kSlack = 1;
-#endif
 constexpr int kPeriodMs = 2000;    // network search
 constexpr int kRefreshMs = 1000;   // the selected device's details
 constexpr int kDantePort = 5;
@@ -72,39 +64,17 @@ private:
     std::unique_ptr<AvahiPublisher> m_arc, m_conmon;
     std::unique_ptr<BoxAnswerer> m_boxes;
     std::unique_ptr<VRDmonitor> m_window;
-    QString m_shots;
 
     void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
     void Service(const std::string &command) { QCOMPARE(m_service.Command(command), std::string("ok")); }
     template <class T> T *W(const char *name) { return m_window->findChild<T *>(name); }
     QTreeWidget *Tree() { return W<QTreeWidget>("treeWidget"); }
     QString DanteData() { return W<QLabel>("labelDanteData")->text(); }
-    QTreeWidgetItem *Item(const QByteArray &mac)
-    {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toByteArray() == mac)
-                return *it;
-        }
-        return nullptr;
-    }
-    template <class Condition>
-    bool WaitFor(Condition condition, int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
+    QTreeWidgetItem *Item(const QByteArray &mac) { return TreeItemOf(Tree(), mac); }
     void Save(const QString &name)
     {
-        QCoreApplication::processEvents();
-        const QString path = m_shots + "/" + name;
-        QVERIFY2(m_window->grab().save(path), qPrintable(path));
-        qInfo("saved %s", qPrintable(path));
+        const QString path = WindowRig::Save(m_window.get(), name);
+        QVERIFY2(!path.isEmpty(), qPrintable(name));
     }
     QString State()
     {
@@ -126,14 +96,11 @@ private:
     // The stage box found, recognised as a Dante device and selected.
     void SelectStageBox()
     {
-        QVERIFY2(WaitFor([&] {
+        QVERIFY2(WaitInEventLoop([&] {
                      return Item(kPrimary) && m_window->GetModelInfo()->GetModelType(kPrimary) == ModelTypeDante;
                  }, 20000 * kSlack),
                  qPrintable(State()));
-        QTreeWidgetItem *item = Item(kPrimary);
-        Tree()->scrollToItem(item);
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, Tree()->visualItemRect(item).center());
-        QVERIFY(WaitFor([&] { return m_window->GetMACAddressSelectTree() == kPrimary; }, 2000));
+        QVERIFY(ClickTreeItem(m_window.get(), kPrimary));
         QVERIFY(!W<QWidget>("widgetDANTEImage")->isHidden());
     }
     void SetSampleRate(uint32_t rate)
@@ -146,14 +113,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
-        QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
-        m_shots = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
-        QVERIFY(QDir().mkpath(m_shots));
-        InstallFontSubstitutions();
+        UseWindowHome(m_home.path());
 
         QString error;
         QVERIFY2(m_net.StartOrSkip(&error, {true, QStringLiteral("%1/24").arg(kHostAddress),
@@ -188,16 +148,8 @@ private slots:
                  qPrintable(error + QString::fromStdString(failure)));
         m_arc = std::make_unique<AvahiPublisher>(m_avahi);
         m_conmon = std::make_unique<AvahiPublisher>(m_avahi);
-        QVERIFY2(m_arc->StartService(kName, "_netaudio-arc._udp", m_device.Port(),
-                                     {"arcp_vers=2.7.1", "router_vers=4.2.3"}, &error),
-                 qPrintable(error));
-        QVERIFY2(m_conmon->StartService(kName, "_netaudio-cmc._udp", 8800, {QString("id=") + kId, "process=1"},
-                                        &error),
-                 qPrintable(error));
-        QVERIFY2(m_arc->WaitEstablished(&error) && m_conmon->WaitEstablished(&error), qPrintable(error));
+        QVERIFY2(PublishDanteDevice(*m_arc, *m_conmon, kName, m_device.Port(), kId, &error), qPrintable(error));
 
-        QCoreApplication::setOrganizationName("Kalvex");
-        QCoreApplication::setApplicationName("Tessavo");
         {
             QSettings settings;
             settings.setValue("BasicConfigInfo/MoniTimeIntSlave", kPeriodMs / 1000);
@@ -227,7 +179,7 @@ private slots:
         SelectStageBox();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(WaitFor([&] { return DanteData() == "48kHz  24bit  1000us"; }, 5 * kRefreshMs * kSlack),
+        QVERIFY2(WaitInEventLoop([&] { return DanteData() == "48kHz  24bit  1000us"; }, 5 * kRefreshMs * kSlack),
                  qPrintable(State()));
         QCOMPARE(W<QLabel>("labelDeviceName")->text(), QString(kName));
         DanteInfo info;
@@ -237,7 +189,7 @@ private slots:
         Save("dante-panel-ja.png");
 
         SetSampleRate(44100);
-        QVERIFY2(WaitFor([&] { return DanteData() == "44kHz  24bit  1000us"; }, 2 * kRefreshMs * kSlack + 500),
+        QVERIFY2(WaitInEventLoop([&] { return DanteData() == "44kHz  24bit  1000us"; }, 2 * kRefreshMs * kSlack + 500),
                  qPrintable(State()));
         SetSampleRate(48000);
     }
@@ -255,19 +207,12 @@ private slots:
         SelectStageBox();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(WaitFor([&] { return DanteData() == "48kHz  24bit  1000us"; }, 5 * kRefreshMs * kSlack),
+        QVERIFY2(WaitInEventLoop([&] { return DanteData() == "48kHz  24bit  1000us"; }, 5 * kRefreshMs * kSlack),
                  qPrintable(State()));
         Save("dante-panel-en.png");
     }
 };
 
-int main(int argc, char **argv)
-{
-    XvfbServer x;
-    XvfbServer::UseForThisProcess(x);
-    QApplication app(argc, argv);
-    tst_DantePanelEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESS_XVFB_TEST_MAIN(tst_DantePanelEndToEnd)
 
 #include "tst_DantePanelEndToEnd.moc"

@@ -651,14 +651,14 @@ private:
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         send({512});
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 3; }, 2000));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 3; }, 2000));
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(bar->value(), 512);
         QCOMPARE(bar->maximum(), 1300);
         QCOMPARE(update->text(), kAbort);
         QVERIFY(!fw->close());
         send({1024, 1300});
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 1; }, 2000));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 1; }, 2000));
         QVERIFY(bar->isHidden());
         QCOMPARE(update->text(), kUpdate);
 
@@ -667,7 +667,7 @@ private:
         update->click();
         QCOMPARE(fw->GetState(), 2);
         send({-1});
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 1 && answer.Done(); }, 2000));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 1 && answer.Done(); }, 2000));
         QCOMPARE(boxes, QStringList{kFwFailed});
         QVERIFY(bar->isHidden());
 
@@ -675,14 +675,14 @@ private:
         // first (ignored), the last -1 brings state 1 without a box.
         update->click();
         send({512});
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 3; }, 2000));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 3; }, 2000));
         send({1024, -1});   // queued, not yet handled
         update->click();
         QCOMPARE(fw->GetState(), 4);
         QCOMPARE(update->text(), kAborting);
         QVERIFY(!update->isEnabled());
         QCOMPARE(m_facade->CallCount("CancelFirmwareUpdate"), 1);
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 1; }, 2000));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 1; }, 2000));
 
         // An abort in the waiting state after the transfer has sent its last
         // block: no -1 comes, and the dialog still leaves state 4.
@@ -691,7 +691,7 @@ private:
         send({1300});       // the end, queued
         update->click();    // the abort, before the end was handled
         QCOMPARE(fw->GetState(), 4);
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 1; }, 2000));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 1; }, 2000));
         QVERIFY(update->isEnabled());
         QCOMPARE(boxes.size(), 1);
 

@@ -242,7 +242,7 @@ private:
                 b->button(QMessageBox::Ok)->click();
             });
         };
-        auto waitState = [&](int state, int ms) { return WaitInLoop([&] { return fw->GetState() == state; }, ms * kSlack); };
+        auto waitState = [&](int state, int ms) { return WaitInEventLoop([&] { return fw->GetState() == state; }, ms * kSlack); };
         const QString sw = SwText(1);
 
         QVERIFY(!update->isEnabled());
@@ -279,7 +279,7 @@ private:
         Emu("fwblock 1 0 3");
         m_rig.emulator.MarkLog();
         update->click();
-        QVERIFY(WaitInLoop([&] { return fw->GetState() == 3 && bar->value() >= 1536; }, 3000 * kSlack));
+        QVERIFY(WaitInEventLoop([&] { return fw->GetState() == 3 && bar->value() >= 1536; }, 3000 * kSlack));
         QCOMPARE(update->text(), kAbort);
         QTest::keyClick(fw, Qt::Key_Escape);
         QVERIFY(!fw->close());
@@ -296,7 +296,7 @@ private:
             Emu(fault);
             answerBox();
             update->click();
-            QVERIFY2(WaitInLoop([&] { return fw->GetState() == 1 && answer.Done(); }, 5000 * kSlack), fault);
+            QVERIFY2(WaitInEventLoop([&] { return fw->GetState() == 1 && answer.Done(); }, 5000 * kSlack), fault);
             QCOMPARE(boxes, QStringList{kFwFailed});
             boxes.clear();
         }
