@@ -76,6 +76,31 @@ bool ToRaw(const QByteArray &mac, unsigned char *raw)
 
 std::atomic<CModelInfo::FwStatusEmitter> s_fwStatusEmitter{nullptr};
 
+// The port status of a Dante device (utilisation and errors per direction),
+// carrying the user's counter clear; the clear request is taken back only
+// once this read took it to the device.
+bool ReadDantePortStatus(CModelInfo &info, CNetworkController *facade, const unsigned char *raw, int32_t w[4],
+                         const char *pass, const CModelInfo::Flag *stop, const CModelInfo::Flag *restart)
+{
+    const bool clear = info.GetDanteStatusClear();
+    const int ret = facade->GetDantePortStatus(raw, &w[0], &w[1], &w[2], &w[3], clear ? 1 : 0);
+    if (!GoOn(ret, "GetDantePortStatus", Q_FUNC_INFO, pass, __LINE__, stop, restart))
+        return false;
+    if (clear)
+        info.SetDanteStatusClear(false);
+    return true;
+}
+
+// The Dante panel redraws when the device read is the one shown.
+void NotifyDantePanel(const QByteArray &mac)
+{
+    if (IsSelected(mac)) {
+        TESS_DEBUG("** [Emit] NotifyDANTEInfoUpdate *****");
+        if (const auto window = IMainWindow::GetMainWindow())
+            window->NotifyDANTEInfoUpdate();
+    }
+}
+
 } // namespace
 
 // ---- Queries ----
@@ -308,13 +333,8 @@ int CModelInfo::GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteA
         return -1;
     r.latency = w[0];
 
-    // Only a request this query carried to the device is taken back.
-    const bool clear = GetDanteStatusClear();
-    ret = facade->GetDantePortStatus(raw, &w[0], &w[1], &w[2], &w[3], clear ? 1 : 0);
-    if (!GoOn(ret, "GetDantePortStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+    if (!ReadDantePortStatus(*this, facade, raw, w, kName, stop, restart))
         return -1;
-    if (clear)
-        SetDanteStatusClear(false);
     r.portStatus = {{w[0], w[1], w[2], w[3]}};
 
     ret = facade->GetDanteMode(raw, &w[0], &w[1], &w[2], &w[3], &w[4]);
@@ -338,11 +358,7 @@ int CModelInfo::GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteA
     SetModelDataModelName(mac, name);
     SetDanteDeviceName(mac, name);
     SetDanteInfo(mac, name, r);
-    if (IsSelected(mac)) {
-        TESS_DEBUG("** [Emit] NotifyDANTEInfoUpdate *****");
-        if (const auto window = IMainWindow::GetMainWindow())
-            window->NotifyDANTEInfoUpdate();
-    }
+    NotifyDantePanel(mac);
     return 0;
 }
 
@@ -367,13 +383,8 @@ int CModelInfo::GetDanteDetailInfo2nd(const Flag *stop, const Flag *restart, QBy
         return -1;
 
     int32_t w[4] = {};
-    // Only a request this query carried to the device is taken back.
-    const bool clear = GetDanteStatusClear();
-    ret = facade->GetDantePortStatus(raw, &w[0], &w[1], &w[2], &w[3], clear ? 1 : 0);
-    if (!GoOn(ret, "GetDantePortStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
+    if (!ReadDantePortStatus(*this, facade, raw, w, kName, stop, restart))
         return -1;
-    if (clear)
-        SetDanteStatusClear(false);
 
     SetModelDataModelName(mac, name);
     SetDanteDeviceName(mac, name);
@@ -386,11 +397,7 @@ int CModelInfo::GetDanteDetailInfo2nd(const Flag *stop, const Flag *restart, QBy
         info.SetRxUtilization(w[2]);
         info.SetRxErrors(w[3]);
     });
-    if (IsSelected(mac)) {
-        TESS_DEBUG("** [Emit] NotifyDANTEInfoUpdate *****");
-        if (const auto window = IMainWindow::GetMainWindow())
-            window->NotifyDANTEInfoUpdate();
-    }
+    NotifyDantePanel(mac);
     return 0;
 }
 
