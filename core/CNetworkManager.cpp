@@ -438,8 +438,8 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
             index->ConnectAdded(connects.last());
         if (m_model.setModelDataInfoListConnect)
             m_model.setModelDataInfoListConnect(parent, port, neighbour);
-        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
-                   port, qUtf8Printable(MacBytesToText(neighbour)));
+        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
+                   port, MacChars(neighbour).c_str());
         DeleteTermConnectInfoPort(terms, parent, port);
         StartPortJob(connects, parent, port);
     }
@@ -492,8 +492,8 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
                 if (m_model.delModelPortInfo)
                     m_model.delModelPortInfo(parent, port, false);
                 TESS_DEBUG("Model Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
-                           qUtf8Printable(MacBytesToText(it->GetParentMacAddr())), it->GetPort(),
-                           qUtf8Printable(MacBytesToText(it->GetMacAddr())));
+                           MacChars(it->GetParentMacAddr()).c_str(), it->GetPort(),
+                           MacChars(it->GetMacAddr()).c_str());
                 if (index)
                     index->ConnectRemoved(*it);
                 connects.erase(it);
@@ -511,25 +511,25 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         // The usual answer repeats what is known: asked without a copy of
         // the neighbour's MAC.
         if (known && known->HasConnect(port, MacKey(raw))) {
-            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
-                       port, qUtf8Printable(MacBytesToText(ReplyPortMac(reply, port))));
+            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
+                       port, MacChars(ReplyPortMac(reply, port)).c_str());
             continue;
         }
         const QByteArray neighbour = ReplyPortMac(reply, port);
         if (!index && SearchConnectInfo(parent, port, neighbour, &connects, &it)) {
-            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
-                       port, qUtf8Printable(MacBytesToText(neighbour)));
+            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
+                       port, MacChars(neighbour).c_str());
             continue;
         }
-        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)), port,
-                   qUtf8Printable(MacBytesToText(neighbour)));
+        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(), port,
+                   MacChars(neighbour).c_str());
         connects.append(ConnectInfo(parent, port, neighbour));
         if (index)
             index->ConnectAdded(connects.last());
         lookUp();
         mask |= kNotifyNetworkState;
-        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(MacBytesToText(parent)),
-                   port, qUtf8Printable(MacBytesToText(neighbour)));
+        TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
+                   port, MacChars(neighbour).c_str());
         StartPortJob(connects, parent, port);
     }
     return mask;
@@ -551,7 +551,7 @@ int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, co
         if (index)
             index->TermRemoved(*it);
         TESS_DEBUG("Model Lost(Term)!!!  Parent:%s  Port:%02d  MacAddr:%s",
-                   qUtf8Printable(MacBytesToText(parentMac)), port, qUtf8Printable(MacBytesToText(it->GetMacAddr())));
+                   MacChars(parentMac).c_str(), port, MacChars(it->GetMacAddr()).c_str());
         mask |= DeleteCautionEventTermLinkdown(it->GetMacAddr());
         it = terms.erase(it);
     }
@@ -601,7 +601,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                 continue;
             }
             TESS_DEBUG("Term Lost!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(macText), t->GetPort(),
-                       qUtf8Printable(MacBytesToText(t->GetMacAddr())));
+                       MacChars(t->GetMacAddr()).c_str());
             if (m_model.delModelPortInfo)
                 m_model.delModelPortInfo(mac, t->GetPort(), false);
             DeleteCautionEventTermLinkdown(t->GetMacAddr());
@@ -618,7 +618,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
             if (m_model.delModelPortInfo)
                 m_model.delModelPortInfo(c->GetParentMacAddr(), c->GetPort(), false);
             TESS_DEBUG("Model Lost!!! Parent:%s  Port:%02d  MacAddr:%s", qUtf8Printable(macText), c->GetPort(),
-                       qUtf8Printable(MacBytesToText(c->GetMacAddr())));
+                       MacChars(c->GetMacAddr()).c_str());
             c = m_connectList.erase(c);
         }
         for (auto c = m_connectList.begin(); c != m_connectList.end();) {
@@ -629,7 +629,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
             if (m_model.delModelPortInfo)
                 m_model.delModelPortInfo(c->GetParentMacAddr(), c->GetPort(), false);
             TESS_DEBUG("Slave Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
-                       qUtf8Printable(MacBytesToText(c->GetParentMacAddr())), c->GetPort(), qUtf8Printable(macText));
+                       MacChars(c->GetParentMacAddr()).c_str(), c->GetPort(), qUtf8Printable(macText));
             c = m_connectList.erase(c);
         }
         s = m_slaveList.erase(s);

@@ -56,6 +56,22 @@ QString MacBytesToText(const QByteArray &bytes)
     return FormatMacColon(QString::fromLatin1(bytes.toHex()));
 }
 
+MacChars::MacChars(const QByteArray &bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    const int n = std::min(bytes.size(), 32);
+    char *out = m_text;
+    for (int i = 0; i < n; ++i) {
+        // Six bytes read as colon groups, any other length as plain digits.
+        if (i && bytes.size() == 6)
+            *out++ = ':';
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 15];
+    }
+    *out = '\0';
+}
+
 QString MacBytesToHex(const QByteArray &bytes)
 {
     const QString hex = QString::fromLatin1(bytes.toHex());

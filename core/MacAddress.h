@@ -10,6 +10,18 @@
 int MacRawToBytes(const unsigned char *raw, QByteArray &bytes);
 int MacBytesToRaw(QByteArray bytes, unsigned char *raw);
 QString MacBytesToText(const QByteArray &bytes);
+// MacBytesToText's text in a buffer of its own, for the debug lines written
+// for every port of every answer: nothing allocated. Hex digits past 32 bytes
+// are cut.
+class MacChars
+{
+public:
+    explicit MacChars(const QByteArray &bytes);
+    const char *c_str() const { return m_text; }
+
+private:
+    char m_text[65];
+};
 QString MacBytesToHex(const QByteArray &bytes);
 QByteArray MacTextToBytes(const QString &text);
 QString FormatMacColon(const QString &text);

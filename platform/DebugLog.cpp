@@ -38,3 +38,18 @@ QString DebugPrefix(const char *prettyFunction, int line)
         it = made.insert(site, QStringLiteral("%1:L%2:").arg(QualifiedName(prettyFunction)).arg(line));
     return it.value();
 }
+
+void DebugWrite(const char *prettyFunction, int line, const QString &text)
+{
+    const QString prefix = DebugPrefix(prettyFunction, line);
+    // As a QDebug stream ends its line: one trailing blank goes.
+    const int length = text.endsWith(QLatin1Char(' ')) ? text.size() - 1 : text.size();
+    QString out;
+    out.reserve(prefix.size() + 1 + length);
+    out += prefix;
+    out += QLatin1Char(' ');
+    out.append(text.constData(), length);
+    // The context qDebug() gives in a build without file and line records.
+    static const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    qt_message_output(QtDebugMsg, context, out);
+}

@@ -8,13 +8,16 @@
 // toolkit's debug output. TESS_DEBUG takes a printf-style format, so the fixed
 // texts ("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)") stay greppable.
 QString DebugPrefix(const char *prettyFunction, int line);
+// One line, "<prefix> <text>", straight to the message handler: what
+// qDebug() would write, without a stream built for it.
+void DebugWrite(const char *prettyFunction, int line, const QString &text);
 
 // Nothing is formatted while the debug output is filtered away: the lines sit
 // on the request path and under the topology locks.
 #define TESS_DEBUG(...) \
     (!QLoggingCategory::defaultCategory()->isDebugEnabled() \
          ? void() \
-         : void(qDebug().noquote() << DebugPrefix(Q_FUNC_INFO, __LINE__) << QString::asprintf(__VA_ARGS__)))
+         : DebugWrite(Q_FUNC_INFO, __LINE__, QString::asprintf(__VA_ARGS__)))
 
 // For lines built with QString::arg or streamed values; a statement of its
 // own. Like TESS_DEBUG, nothing is built while the debug output is filtered.

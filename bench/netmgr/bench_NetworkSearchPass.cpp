@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 static FILE *g_sink = nullptr;
 
@@ -66,23 +68,32 @@ __attribute__((noinline)) static double OneRound(CNetworkManager &manager, const
     return pass.nsecsElapsed() / 1e6;
 }
 
-static Figures Measure(int switches)
+// One network of `switches` switches under its own manager, settled.
+struct Network
 {
-    FakeMainWindow window;
-    CNetworkManager manager;
+    int switches = 0;
+    std::unique_ptr<CNetworkManager> manager;
+    QList<NetworkSearchReply> replies;
+    Figures best{1e300, 1e300, 0};
+};
+
+static std::unique_ptr<Network> Build(FakeMainWindow &window, int switches)
+{
+    auto net = std::make_unique<Network>();
+    net->switches = switches;
+    net->manager = std::make_unique<CNetworkManager>();
+    CNetworkManager &manager = *net->manager;
     window.SetNetworkManager(&manager);
-    window.SetBasicSettings(3, 3, 1800);
     // Each switch has a device on every port; switch n hangs on port 28 of
     // switch n - 1.
-    QList<NetworkSearchReply> replies;
     for (int s = 0; s < switches; ++s) {
         QList<QPair<int, QByteArray>> ports;
         for (int p = 1; p <= 27; ++p)
             ports.append({p, Mac(0x10000 + s * 32 + p)});
         ports.append({28, Mac(s + 1 < switches ? s + 2 : 0x20000)});
-        replies.append(MakeReply(Mac(s + 1), "KMT420-8G", ports, 28));
+        net->replies.append(MakeReply(Mac(s + 1), "KMT420-8G", ports, 28));
     }
-    for (const auto &r : replies)   // the first answers
+    for (const auto &r : net->replies)   // the first answers
         manager.UpdateNetworkInfo(&r);
     manager.DeleteConnectInfoListLostCntOver();
     // The first answers start a port job for every connection; the passes are
@@ -93,27 +104,57 @@ static Figures Measure(int switches)
     while (manager.HasThreadsToReap() && settle.elapsed() < 10000)
         QThread::msleep(20);
     QThread::msleep(100);
+    return net;
+}
 
-    // Every round applies as many replies whatever the size (several passes
-    // of a small network), so that each figure is taken over a stretch of
-    // like length: the best of very short stretches flatters the small sizes.
-    const int passes = std::max(1, kRepliesPerRound / switches);
-    Figures best{1e300, 1e300, 0};
-    for (int round = 0; round < kRounds; ++round) {
-        double wall = 0, cpu = 0, hold = 0;
-        for (int p = 0; p < passes; ++p) {
-            double passCpu = 0;
-            wall += OneRound(manager, replies, hold, passCpu);
-            cpu += passCpu;
-        }
-        best.passMs = std::min(best.passMs, wall / passes);
-        best.passCpuMs = std::min(best.passCpuMs, cpu / passes);
-        best.maxHoldMs = std::max(best.maxHoldMs, hold);
+// One round: as many replies whatever the size (several passes of a small
+// network), so that each figure is taken over a stretch of like length: the
+// best of very short stretches flatters the small sizes.
+static void Round(FakeMainWindow &window, Network &net)
+{
+    window.SetNetworkManager(net.manager.get());
+    const int passes = std::max(1, kRepliesPerRound / net.switches);
+    double wall = 0, cpu = 0, hold = 0;
+    for (int p = 0; p < passes; ++p) {
+        double passCpu = 0;
+        wall += OneRound(*net.manager, net.replies, hold, passCpu);
+        cpu += passCpu;
     }
-    manager.EndAllThread();
-    while (!manager.IsFinishAllThread())
+    net.best.passMs = std::min(net.best.passMs, wall / passes);
+    net.best.passCpuMs = std::min(net.best.passCpuMs, cpu / passes);
+    net.best.maxHoldMs = std::max(net.best.maxHoldMs, hold);
+}
+
+static void Finish(FakeMainWindow &window, Network &net)
+{
+    window.SetNetworkManager(net.manager.get());
+    net.manager->EndAllThread();
+    while (!net.manager->IsFinishAllThread())
         QThread::msleep(10);
-    return best;
+    window.SetNetworkManager(nullptr);
+    net.manager.reset();
+}
+
+// The sizes' rounds take turns, so that a drift in the machine's speed
+// reaches every size alike and the growth compares like with like.
+static QList<Figures> Measure(const QList<int> &sizes)
+{
+    FakeMainWindow window;
+    window.SetBasicSettings(3, 3, 1800);
+    std::vector<std::unique_ptr<Network>> nets;
+    for (int n : sizes)
+        nets.push_back(Build(window, n));
+    for (int round = 0; round < kRounds; ++round)
+        for (auto &net : nets)
+            Round(window, *net);
+    QList<Figures> out;
+    // The newest manager first: each one's destructor hands the program-event
+    // sink back only while it is still its own.
+    for (auto it = nets.rbegin(); it != nets.rend(); ++it)
+        Finish(window, **it);
+    for (auto &net : nets)
+        out.append(net->best);
+    return out;
 }
 
 int main(int argc, char **argv)
@@ -124,7 +165,7 @@ int main(int argc, char **argv)
     const QList<int> sizes = only > 0 ? QList<int>{only} : QList<int>{8, 32, 128};
     g_sink = std::fopen("/dev/null", "w");
     const double reference = CNetworkMonitorThread::kDrainPeriodMs;
-    std::printf("search-processing pass (replies + loss check), best of %d rounds of %d replies; reference: the %g ms drain period\n",
+    std::printf("search-processing pass (replies + loss check), best of %d rounds of %d replies, the sizes taking turns; reference: the %g ms drain period\n",
                 kRounds, kRepliesPerRound, reference);
     std::printf("The growth is judged on this thread's CPU time (the wall clock beside it), which the other\n"
                 "processes of a loaded machine disturb far less.\n");
@@ -134,8 +175,10 @@ int main(int argc, char **argv)
         QLoggingCategory::setFilterRules(debug ? QString() : QStringLiteral("*.debug=false"));
         const char *mode = debug ? "debug on" : "debug off";
         Figures at32{0, 0, 0}, at128{0, 0, 0};
-        for (int n : sizes) {
-            const Figures f = Measure(n);
+        const QList<Figures> figures = Measure(sizes);
+        for (int i = 0; i < sizes.size(); ++i) {
+            const int n = sizes[i];
+            const Figures &f = figures[i];
             std::printf("%-9s %3d switches: pass cpu %8.3f ms  wall %8.3f ms  (wall to the %g ms period: %.4f)  "
                         "longest topology hold %7.3f ms\n",
                         mode, n, f.passCpuMs, f.passMs, reference, f.passMs / reference, f.maxHoldMs);

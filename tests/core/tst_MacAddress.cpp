@@ -78,6 +78,11 @@ void tst_MacAddress::bytesConversions()
     QCOMPARE(MacBytesToText(mac), QStringLiteral("00:1d:c1:0a:0b:0c"));
     QCOMPARE(MacBytesToText(QByteArray()), QString());
     QCOMPARE(MacBytesToText(QByteArray::fromHex("001dc1")), QStringLiteral("001dc1"));
+    // The buffer form of the debug lines writes the same text.
+    for (const QByteArray &bytes : {mac, QByteArray(), QByteArray::fromHex("001dc1"), QByteArray::fromHex("ffeedd00aa99"),
+                                    QByteArray::fromHex("0102030405060708")})
+        QCOMPARE(QString::fromLatin1(MacChars(bytes).c_str()), MacBytesToText(bytes));
+    QCOMPARE(QByteArray(MacChars(QByteArray(40, '\x01')).c_str()), QByteArray(32, '\x01').toHex());
     QCOMPARE(MacBytesToHex(mac), QStringLiteral("001dc10a0b0c"));
     QCOMPARE(MacBytesToHex(QByteArray::fromHex("001dc10a0b")), QString());
     QCOMPARE(MacBytesToHex(QByteArray::fromHex("ABCDEF012345")), QStringLiteral("abcdef012345"));
