@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 // Q_FUNC_INFO is the compiler's full signature ("int CFoo::Bar(QString) const");
@@ -42,14 +44,35 @@ QString DebugPrefix(const char *prettyFunction, int line)
 void DebugWrite(const char *prettyFunction, int line, const QString &text)
 {
     const QString prefix = DebugPrefix(prettyFunction, line);
-    // As a QDebug stream ends its line: one trailing blank goes.
-    const int length = text.endsWith(QLatin1Char(' ')) ? text.size() - 1 : text.size();
     QString out;
-    out.reserve(prefix.size() + 1 + length);
+    out.reserve(prefix.size() + 1 + text.size());
     out += prefix;
     out += QLatin1Char(' ');
-    out.append(text.constData(), length);
+    out += text;
     // The context qDebug() gives in a build without file and line records.
     static const QMessageLogContext context(nullptr, 0, nullptr, "default");
     qt_message_output(QtDebugMsg, context, out);
+}
+
+void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
+{
+    char stack[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(stack, sizeof stack, format, args);
+    va_end(args);
+    QByteArray longer;
+    const char *text = stack;
+    if (length < 0) {
+        length = 0;
+        stack[0] = '\0';
+    } else if (length >= int(sizeof stack)) {
+        longer.resize(length);
+        std::vsnprintf(longer.data(), size_t(length) + 1, format, again);
+        text = longer.constData();
+    }
+    va_end(again);
+    DebugWrite(prettyFunction, line, QString::fromUtf8(text, length));
 }

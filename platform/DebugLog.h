@@ -11,13 +11,17 @@ QString DebugPrefix(const char *prettyFunction, int line);
 // One line, "<prefix> <text>", straight to the message handler: what
 // qDebug() would write, without a stream built for it.
 void DebugWrite(const char *prettyFunction, int line, const QString &text);
+// The same for a printf-style text (the formats of the C library; a %s is
+// taken as UTF-8), formatted on the stack.
+void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Nothing is formatted while the debug output is filtered away: the lines sit
 // on the request path and under the topology locks.
 #define TESS_DEBUG(...) \
     (!QLoggingCategory::defaultCategory()->isDebugEnabled() \
          ? void() \
-         : DebugWrite(Q_FUNC_INFO, __LINE__, QString::asprintf(__VA_ARGS__)))
+         : DebugWritef(Q_FUNC_INFO, __LINE__, __VA_ARGS__))
 
 // For lines built with QString::arg or streamed values; a statement of its
 // own. Like TESS_DEBUG, nothing is built while the debug output is filtered.

@@ -4,9 +4,17 @@
 
 namespace {
 QStringList g_lines;
-void Capture(QtMsgType, const QMessageLogContext &, const QString &text)
+QStringList g_categories;
+void Capture(QtMsgType, const QMessageLogContext &context, const QString &text)
 {
     g_lines << text;
+    g_categories << QString::fromLatin1(context.category ? context.category : "(none)");
+}
+
+int WriteOne(const char *text)
+{
+    TESS_DEBUG("%s", text);
+    return __LINE__ - 1;
 }
 
 class CSample
@@ -31,6 +39,8 @@ class tst_DebugLog : public QObject
 
 private slots:
     void lineShape();
+    void textsAsWritten_data();
+    void textsAsWritten();
 };
 
 void tst_DebugLog::lineShape()
@@ -44,6 +54,33 @@ void tst_DebugLog::lineShape()
     QCOMPARE(g_lines.at(0), QStringLiteral("{anonymous}::CSample::Method:L%1: [ERR][00:1d:c1:0a:0b:0c][3] GetPortSpeed Failed. (code:0x50000002)").arg(line1));
     QVERIFY2(g_lines.at(1).startsWith(QStringLiteral("{anonymous}::CSample::Templated")), qPrintable(g_lines.at(1)));
     QVERIFY2(g_lines.at(1).endsWith(QStringLiteral(":L%1: value 7").arg(line2)), qPrintable(g_lines.at(1)));
+}
+
+void tst_DebugLog::textsAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << QByteArray("Model Lost!!!") << QStringLiteral("Model Lost!!!");
+    QTest::newRow("UTF-8") << QByteArray("ラベル：機器") << QStringLiteral("ラベル：機器");
+    // As a QDebug stream writes them: the text's own blanks stay.
+    QTest::newRow("trailing blanks stay") << QByteArray("end  ") << QStringLiteral("end  ");
+    QTest::newRow("empty") << QByteArray() << QString();
+    const QByteArray longText = QByteArray(600, 'x') + "ラ" + QByteArray(600, 'y');
+    QTest::newRow("longer than the stack buffer") << longText << QString::fromUtf8(longText);
+}
+
+void tst_DebugLog::textsAsWritten()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, written);
+    g_lines.clear();
+    g_categories.clear();
+    QtMessageHandler old = qInstallMessageHandler(Capture);
+    const int line = WriteOne(text.constData());
+    qInstallMessageHandler(old);
+    QCOMPARE(g_lines.size(), 1);
+    QCOMPARE(g_lines.at(0), QStringLiteral("{anonymous}::WriteOne:L%1: ").arg(line) + written);
+    QCOMPARE(g_categories.at(0), QStringLiteral("default"));
 }
 
 QTEST_APPLESS_MAIN(tst_DebugLog)
