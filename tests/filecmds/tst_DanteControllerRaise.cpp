@@ -199,8 +199,26 @@ private slots:
             return std::find(list.begin(), list.end(), w) != list.end();
         };
         // Generous waits: on a loaded machine the window manager can take
-        // seconds to take on new windows and to pass the focus.
-        QTRY_VERIFY_WITH_TIMEOUT(managed(dante) && managed(other), 30000);
+        // seconds to take on new windows and to pass the focus. A window
+        // mapped while it was still starting can be missed by it; mapped
+        // again, it asks the window manager anew.
+        bool both = false;
+        for (int attempt = 0; attempt < 3 && !both; ++attempt) {
+            if (attempt > 0) {
+                qInfo("windows not managed after %d s; mapping them again", attempt * 10);
+                for (Window w : {dante, other}) {
+                    if (!managed(w)) {
+                        XUnmapWindow(m_display, w);
+                        XMapWindow(m_display, w);
+                    }
+                }
+                XSync(m_display, False);
+            }
+            both = QTest::qWaitFor([&] { return managed(dante) && managed(other); }, 10000);
+        }
+        QVERIFY2(both, qPrintable(QStringLiteral("managed: dante %1, other %2, window manager %3")
+                                      .arg(managed(dante)).arg(managed(other))
+                                      .arg(wm.state() == QProcess::Running ? "running" : "ended")));
         Activate(other);
         QTRY_COMPARE_WITH_TIMEOUT(Active(), other, 30000);
 
