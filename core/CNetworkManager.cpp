@@ -512,7 +512,7 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         // the neighbour's MAC.
         if (known && known->HasConnect(port, MacKey(raw))) {
             TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
-                       port, MacChars(ReplyPortMac(reply, port)).c_str());
+                       port, MacChars(raw, 6).c_str());
             continue;
         }
         const QByteArray neighbour = ReplyPortMac(reply, port);

@@ -57,17 +57,21 @@ QString MacBytesToText(const QByteArray &bytes)
 }
 
 MacChars::MacChars(const QByteArray &bytes)
+    : MacChars(reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size())
+{
+}
+
+MacChars::MacChars(const unsigned char *raw, int size)
 {
     static const char kDigits[] = "0123456789abcdef";
-    const int n = std::min(bytes.size(), 32);
+    const int n = std::min(size, 32);
     char *out = m_text;
     for (int i = 0; i < n; ++i) {
         // Six bytes read as colon groups, any other length as plain digits.
-        if (i && bytes.size() == 6)
+        if (i && size == 6)
             *out++ = ':';
-        const auto byte = static_cast<unsigned char>(bytes.at(i));
-        *out++ = kDigits[byte >> 4];
-        *out++ = kDigits[byte & 15];
+        *out++ = kDigits[raw[i] >> 4];
+        *out++ = kDigits[raw[i] & 15];
     }
     *out = '\0';
 }

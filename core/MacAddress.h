@@ -17,6 +17,7 @@ class MacChars
 {
 public:
     explicit MacChars(const QByteArray &bytes);
+    MacChars(const unsigned char *raw, int size);
     const char *c_str() const { return m_text; }
 
 private:

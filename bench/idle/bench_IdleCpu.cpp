@@ -35,8 +35,10 @@ double CpuSeconds(int who)
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Context switches of each thread of this process (a wake-up each, for a
-// thread that sleeps between them), with the thread's name.
+// Voluntary context switches of each thread of this process, with the
+// thread's name: each is a sleep the thread went into, so each is followed by
+// one wake-up. The involuntary ones are preemptions by whatever else the
+// machine runs, not wake-ups, and are left out.
 std::map<QString, std::pair<QString, qint64>> ThreadSwitches()
 {
     std::map<QString, std::pair<QString, qint64>> out;
@@ -50,7 +52,7 @@ std::map<QString, std::pair<QString, qint64>> ThreadSwitches()
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("Name:"))
                 name = QString::fromLatin1(line.mid(5).trimmed());
-            else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            else if (line.startsWith("voluntary_ctxt_switches:"))
                 switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
         out[tid] = {name, switches};
