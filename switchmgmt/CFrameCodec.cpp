@@ -31,10 +31,17 @@ public:
         m_buf[m_pos++] = b;
     }
 
+    // One copy: a firmware block's 512 bytes go through here for every frame.
     void Bytes(const unsigned char *data, int n)
     {
-        for (int i = 0; i < n && m_ok; ++i)
-            Byte(data[i]);
+        if (!m_ok || n <= 0)
+            return;
+        if (n > m_cap - m_pos) {
+            m_ok = false;
+            return;
+        }
+        std::memcpy(m_buf + m_pos, data, size_t(n));
+        m_pos += n;
     }
 
     void Length(int n)
