@@ -66,12 +66,11 @@ QString FieldText(const std::string &text)
     return FieldText(text.c_str(), std::min<size_t>(text.size() + 1, kTextFieldSize));
 }
 
-bool ToRaw(const QByteArray &mac, unsigned char *raw)
+// The facade a query talks to, with the MAC as its six raw bytes; null when
+// the MAC is not six bytes long or there is no facade.
+CNetworkController *QueryFacade(const QByteArray &mac, unsigned char *raw)
 {
-    if (mac.size() != 6)
-        return false;
-    std::memcpy(raw, mac.constData(), 6);
-    return true;
+    return MacBytesToRaw(mac, raw) == 0 ? Facade() : nullptr;
 }
 
 std::atomic<CModelInfo::FwStatusEmitter> s_fwStatusEmitter{nullptr};
@@ -108,9 +107,7 @@ void NotifyDantePanel(const QByteArray &mac)
 int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac)
 {
     unsigned char raw[6];
-    if (!ToRaw(mac, raw))
-        return -1;
-    CNetworkController *facade = Facade();
+    CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
         return -1;
     static const char *const kName = "CModelInfo::GetSwCommonInfo";
@@ -179,9 +176,7 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
 int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac)
 {
     unsigned char raw[6];
-    if (!ToRaw(mac, raw))
-        return -1;
-    CNetworkController *facade = Facade();
+    CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
         return -1;
     static const char *const kName = "CModelInfo::GetSwDetailInfo";
@@ -218,9 +213,7 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
 int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac)
 {
     unsigned char raw[6];
-    if (!ToRaw(mac, raw))
-        return -1;
-    CNetworkController *facade = Facade();
+    CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
         return -1;
     static const char *const kName = "CModelInfo::GetWlapDetailInfo";
@@ -259,9 +252,7 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
 int CModelInfo::GetDanteCommonInfo(const Flag *stop, const Flag *restart, QByteArray mac)
 {
     unsigned char raw[6];
-    if (!ToRaw(mac, raw))
-        return -1;
-    CNetworkController *facade = Facade();
+    CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
         return -1;
     static const char *const kName = "CModelInfo::GetDanteCommonInfo";
@@ -294,9 +285,7 @@ int CModelInfo::GetDanteCommonInfo(const Flag *stop, const Flag *restart, QByteA
 int CModelInfo::GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteArray mac)
 {
     unsigned char raw[6];
-    if (!ToRaw(mac, raw))
-        return -1;
-    CNetworkController *facade = Facade();
+    CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
         return -1;
     static const char *const kName = "CModelInfo::GetDanteDetailInfo";
@@ -365,9 +354,7 @@ int CModelInfo::GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteA
 int CModelInfo::GetDanteDetailInfo2nd(const Flag *stop, const Flag *restart, QByteArray mac)
 {
     unsigned char raw[6];
-    if (!ToRaw(mac, raw))
-        return -1;
-    CNetworkController *facade = Facade();
+    CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
         return -1;
     static const char *const kName = "CModelInfo::GetDanteDetailInfo2nd";
