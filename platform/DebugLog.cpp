@@ -41,7 +41,7 @@ QString DebugPrefix(const char *prettyFunction, int line)
     return it.value();
 }
 
-void DebugWrite(const char *prettyFunction, int line, const QString &text)
+static void DebugWrite(const char *prettyFunction, int line, const QString &text)
 {
     const QString prefix = DebugPrefix(prettyFunction, line);
     QString out;

@@ -9,10 +9,9 @@
 // texts ("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)") stay greppable.
 QString DebugPrefix(const char *prettyFunction, int line);
 // One line, "<prefix> <text>", straight to the message handler: what
-// qDebug() would write, without a stream built for it.
-void DebugWrite(const char *prettyFunction, int line, const QString &text);
-// The same for a printf-style text (the formats of the C library; a %s is
-// taken as UTF-8), formatted on the stack.
+// qDebug() would write, without a stream built for it. The text is
+// printf-style (the formats of the C library; a %s is taken as UTF-8),
+// formatted on the stack.
 void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
