@@ -8,6 +8,7 @@
 #include "NetworkInterfaceList.h"
 #include "ParameterCatalogue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -84,12 +85,14 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
         useGiven = true;
         givenSequence = sequence;
 
-        // The receive thread wakes us when the reply is in; the 1 ms slices
-        // keep stop and cancel answered within a millisecond.
-        const auto start = std::chrono::steady_clock::now();
+        // The wait ends with the reply, or early on a stop or cancel (both
+        // wake it), so the loop looks at them before it waits again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
         int outcome = 1;   // 0 answered, -1 interrupted, 1 timed out
         for (;;) {
-            if (m_nif.WaitPending(sequence, 1)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (m_nif.WaitPending(sequence, int(std::max<long long>(left.count(), 1)))) {
                 PendingRequest entry;
                 if (m_nif.GetPending(sequence, entry) == 0 && entry.received) {
                     message = entry.reply;
@@ -101,7 +104,7 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
                 outcome = -1;
                 break;
             }
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ReplyTimeoutMs))
+            if (std::chrono::steady_clock::now() > deadline)
                 break;
         }
         m_nif.RemovePending(sequence);
@@ -207,13 +210,15 @@ int CWinPcapController::Stop()
         m_stop = true;
     }
     m_watchSleep.notify_all();
-    m_nif.StopRequestThread();
+    m_nif.StopRequestThread();   // wakes a request's wait as well
     return 0;
 }
 
 int CWinPcapController::SetCancel(bool cancel)
 {
     m_cancel = cancel;
+    if (cancel)
+        m_nif.WakeWaiters();
     return 0;
 }
 

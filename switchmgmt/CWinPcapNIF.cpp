@@ -9,7 +9,9 @@
 
 #include <pcap/pcap.h>
 
+#include <linux/if_packet.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -30,6 +32,9 @@ constexpr int kHeaderLength = 14;
 // thread last read it. The frames of that moment wait in the kernel's buffer
 // or are read by the next request.
 constexpr int kStepAsideMs = 2;
+// How long a requesting thread that cannot read the capture itself waits for
+// its reply before it looks at stop, cancel and the capture again.
+constexpr int kOtherReaderSliceMs = 1;
 // Only the header and 1600 payload bytes are ever read. On Linux the kernel
 // ring gives every frame a slot of the snapshot length, so 65536 would leave
 // room for only about 32 frames in the default buffer, fewer than the search
@@ -72,8 +77,12 @@ pcap_t *OpenLive(const char *deviceName, bool forSending)
         struct bpf_program program = {1, &refuseAll};
         pcap_setfilter(handle, &program);
     } else {
-        // Our own frames come back on the capture otherwise.
+        // Our own frames come back on the capture otherwise. libpcap drops
+        // them only after the kernel has copied each into the ring and woken
+        // the reader; the socket option keeps them out of the ring.
         pcap_setdirection(handle, PCAP_D_IN);
+        const int one = 1;
+        setsockopt(pcap_fileno(handle), SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
     }
     if (pcap_setnonblock(handle, 1, error) < 0) {
         TESS_DEBUG("[ERR] capture device %s: %s", deviceName, error);
@@ -98,7 +107,7 @@ public:
     explicit CaptureAccess(CWinPcapNIF &nif) : m_nif(nif)
     {
         ++m_nif.m_captureWaiters;
-        m_nif.WakeReceiver();
+        m_nif.WakeCaptureReader();
         m_lock = std::unique_lock<std::mutex>(m_nif.m_captureMutex);
     }
     ~CaptureAccess()
@@ -264,10 +273,16 @@ void CWinPcapNIF::StopRequestThread()
         m_stop = true;
     }
     m_asideWake.notify_all();
-    WakeReceiver();
+    WakeCaptureReader();
 }
 
-void CWinPcapNIF::WakeReceiver()
+void CWinPcapNIF::WakeWaiters()
+{
+    WakeCaptureReader();
+    m_pendingAnswered.notify_all();
+}
+
+void CWinPcapNIF::WakeCaptureReader()
 {
     if (m_wakeFd >= 0) {
         const uint64_t one = 1;
@@ -349,8 +364,10 @@ void CWinPcapNIF::ReceiveThread()
         int length = 0;
         const bool got = ReadOneFrame(frame, length);
         m_receiverPolling = false;
-        if (got)
-            ProcessFrame(frame, length);
+        // A requesting thread may have come while this frame was on its way
+        // here; if the frame was its reply, it waits on the capture for it.
+        if (got && ProcessFrame(frame, length) && m_requesterReading.load())
+            WakeCaptureReader();
     }
     m_running = false;
 }
@@ -388,7 +405,7 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
     m_requesterReading = true;
     ++m_requesterReads;
     if (m_receiverPolling.load())
-        WakeReceiver();   // it holds the capture lock in its poll
+        WakeCaptureReader();   // it holds the capture lock in its poll
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     unsigned char frame[kHeaderLength + MaxPayload];
     bool read = true;
@@ -414,9 +431,20 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
             if (got == 0) {
                 const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
                 const timespec wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
-                pollfd fd = {m_captureFd, POLLIN, 0};
-                if (ppoll(&fd, 1, &wait, nullptr) > 0 && fd.revents)
-                    got = pcap_next_ex(m_capture, &header, &data);
+                pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+                if (ppoll(fds, 2, &wait, nullptr) > 0) {
+                    if (fds[1].revents & POLLIN) {
+                        // A stop, a cancel, an open or close of the capture, or
+                        // our reply taken by the receive thread: the caller
+                        // looks at what changed.
+                        uint64_t count;
+                        ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+                        (void)n;
+                        break;
+                    }
+                    if (fds[0].revents)
+                        got = pcap_next_ex(m_capture, &header, &data);
+                }
             }
             if (got == 1) {
                 length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
@@ -436,25 +464,25 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
     return read;
 }
 
-void CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
+bool CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
 {
     if (!frame || capturedLength < kHeaderLength)
-        return;
+        return false;
     if (!IsAcceptedGroup(frame) || frame[12] != ManagementEtherType[0] || frame[13] != ManagementEtherType[1])
-        return;
+        return false;
     const int payloadLength = std::min(capturedLength - kHeaderLength, MaxPayload);
     if (payloadLength <= 0)
-        return;
+        return false;
     ManagementMessage message{};
     if (CFrameCodec().DecodeMessage(&message, frame + kHeaderLength, payloadLength) != 0)
-        return;
+        return false;
     switch (message.version) {
     case MessageVersionBase:
         if (message.type == PduSearchReply)
             AppendSearchReply(message);
         else if (message.type == PduFirmwareStartReply || message.type == PduFirmwareBlockReply
                  || message.type == PduParamResponse)
-            CompletePending(message);
+            return CompletePending(message);
         else if (message.type >= PduTrap20 && message.type <= PduTrap23)
             ConvertTrapToEvent(message);
         break;
@@ -469,6 +497,7 @@ void CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
     default:
         break;
     }
+    return false;
 }
 
 void CWinPcapNIF::AddPending(int32_t sequence, const unsigned char *switchMac)
@@ -509,6 +538,9 @@ bool CWinPcapNIF::WaitPending(int32_t sequence, int timeoutMs)
 {
     if (ReadForPending(sequence, timeoutMs))
         return IsAnswered(sequence);
+    // Someone else reads the capture or it is being opened or closed; a stop
+    // or cancel does not reach this wait, so it is kept short.
+    timeoutMs = std::min(timeoutMs, kOtherReaderSliceMs);
     std::unique_lock<std::mutex> lock(m_pendingMutex);
     auto answered = [&] {
         for (const PendingRequest &p : m_pending)
@@ -519,7 +551,7 @@ bool CWinPcapNIF::WaitPending(int32_t sequence, int timeoutMs)
     return m_pendingAnswered.wait_for(lock, std::chrono::milliseconds(timeoutMs), answered);
 }
 
-void CWinPcapNIF::CompletePending(const ManagementMessage &message)
+bool CWinPcapNIF::CompletePending(const ManagementMessage &message)
 {
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
@@ -527,11 +559,12 @@ void CWinPcapNIF::CompletePending(const ManagementMessage &message)
                                [&](const PendingRequest &p) { return p.sequence == message.sequence; });
         if (it == m_pending.end() || it->received
             || std::memcmp(it->switchMac, message.source, MacLength) != 0)
-            return;
+            return false;
         it->received = 1;
         it->reply = message;
     }
     m_pendingAnswered.notify_all();
+    return true;
 }
 
 int CWinPcapNIF::PopSearchReply(ManagementMessage &message, int32_t sequence)

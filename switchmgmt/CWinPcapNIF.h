@@ -52,11 +52,16 @@ public:
     // Waits at most `timeoutMs` for the entry to be answered; true once it is.
     // The waiting thread reads the capture itself while nobody else does, so
     // its reply does not wait for the receive thread to wake and hand it over.
+    // It returns early, unanswered, on WakeWaiters, and after a millisecond
+    // when another thread has the capture.
     bool WaitPending(int32_t sequence, int timeoutMs);
+    // Makes every WaitPending return, so its caller sees a stop or cancel.
+    void WakeWaiters();
 
     int PopSearchReply(ManagementMessage &message, int32_t sequence);
     void AppendSearchReply(const ManagementMessage &message);
-    void CompletePending(const ManagementMessage &message);
+    // True when the reply answered a waiting request.
+    bool CompletePending(const ManagementMessage &message);
     void ClearLists();
 
     // True once after a capture read failed (the adapter went away or down);
@@ -64,21 +69,25 @@ public:
     // looks as before.
     bool TakeCaptureFailed() { return m_captureFailed.exchange(false); }
 
-    // Filters, decodes and dispatches one captured frame (header included).
-    void ProcessFrame(const unsigned char *frame, int capturedLength);
+    // Filters, decodes and dispatches one captured frame (header included);
+    // true when it answered a waiting request.
+    bool ProcessFrame(const unsigned char *frame, int capturedLength);
 
 private:
     void ReceiveThread();
     bool ReadOneFrame(unsigned char *frame, int &length);
     bool IsAnswered(int32_t sequence);
-    // One slice of WaitPending on the capture; false when the capture could
-    // not be read here (none open, or an open or close wants it).
+    // WaitPending on the capture, until the reply, the time-out or a wake-up;
+    // false when the capture could not be read here (none open, or an open or
+    // close wants it).
     bool ReadForPending(int32_t sequence, int timeoutMs);
     // The receive thread leaves the capture to requesting threads while they
     // read, and for a moment after, since a switch is read in bursts.
     void StepAside();
     void WaitForWake(int timeoutMs);
-    void WakeReceiver();
+    // Wakes the thread that waits on the capture, the receive thread or a
+    // requesting one: only one of them polls it at a time.
+    void WakeCaptureReader();
     void CloseSendHandle();
 
     // A thread that wants the capture lock announces itself, so the receive

@@ -361,6 +361,43 @@ private slots:
         QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
     }
 
+    // Between requests the receive thread goes back to the capture, and now
+    // and then it is the one that reads a reply. The request waiting for it
+    // must hear of that at once, not at the end of its reply time-out.
+    void replyReadByTheReceiveThreadEndsTheWait()
+    {
+        ParamResponse response{};
+        qint64 slowest = 0;
+        for (int i = 0; i < 40; ++i) {
+            QThread::msleep(5);   // longer than the receive thread stays aside
+            const auto start = Clock::now();
+            QCOMPARE(Get(1 + i % 4, response), 0);
+            slowest = std::max(slowest, MsSince(start));
+        }
+        QVERIFY2(slowest < 1000, qPrintable(QString::number(slowest)));
+    }
+
+    // A stop reaches a request that waits for a silent switch at once.
+    void stopEndsAWait()
+    {
+        Emu(QStringLiteral("fault 1 silent"));
+        std::thread stopper([this] {
+            QThread::msleep(300);
+            m_controller->Stop();
+        });
+        const auto start = Clock::now();
+        ParamResponse response{};
+        const int result = Get(1, response);
+        const qint64 took = MsSince(start);
+        stopper.join();
+        QCOMPARE(result, -1);
+        QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
+        QCOMPARE(m_controller->Start(), 0);
+        Emu(QStringLiteral("fault * none"));
+        QCOMPARE(Get(1, response), 0);
+    }
+
     void trapsBecomeEvents()
     {
         struct Row
