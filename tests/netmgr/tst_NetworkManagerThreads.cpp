@@ -249,6 +249,9 @@ private slots:
         QVERIFY(!job.IsStopRequested());
         job.start();
         QVERIFY(job.wait(2000));
+        // Through the job's own end mark: the toolkit's hand-off in wait() is
+        // hidden from the thread sanitizer, and the job lives on this stack.
+        QVERIFY(job.IsEnded());
     }
 
     void adapterChangeStopsTerminalThreadsAndEmptiesTheLists()

@@ -98,6 +98,7 @@ void TestTerminalThreads::addressJobRunsOnItsThread()
     CIpAddrUpdateThread job(&f.manager, kSw);
     job.start();
     QVERIFY(job.wait(5000));
+    QVERIFY(job.IsEnded());   // the end mark the thread sanitizer sees; wait() is hidden from it
     QCOMPARE(f.store.IpAddress(kT1), QStringLiteral("192.0.2.40"));
     QCOMPARE(log.Count("** [Emit] NotifyListUpdateRequest *****"), 1);
 }
