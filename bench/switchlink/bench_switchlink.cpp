@@ -64,6 +64,9 @@ int main(int argc, char **argv)
     }
     emulator.Command(QStringLiteral("switches 1"));
     emulator.Command(QStringLiteral("param 1 0x0106 * * text bench-switch"));
+    // The echo is answered without a log line; the gets are answered without
+    // one too, so that both figures carry the same peer.
+    emulator.Command(QStringLiteral("log off"));
 
     FakeMainWindow window;
     const QByteArray device = pair.HostInterface().toLatin1();
@@ -78,7 +81,8 @@ int main(int argc, char **argv)
         controller.Start();
         QThread::msleep(1500);   // the adapter watch's first pass reopens the capture
 
-        if (!MeasureRawEcho(device, pair.HostMac(), pair.PeerMac(), 60, kWarmUp, kRounds, rawUs)) {
+        RawFrameEcho echo;
+        if (!echo.Open(device, pair.HostMac(), pair.PeerMac()) || !echo.Measure(60, kWarmUp, kRounds, rawUs)) {
             std::fprintf(stderr, "bench_switchlink: the echo did not come back\n");
             return 1;
         }

@@ -6,6 +6,11 @@
 // The machine this runs on is shared, so its load drifts within a run: each
 // round measures its raw round trips right before the read or the transfer,
 // and the figures are the medians over the rounds.
+//
+// The emulator logs every frame it takes and sends (the tests read that log),
+// and it echoes the raw frames without a word. Its log is switched off once
+// the warm-up read has been counted, so that both figures carry the same
+// peer: what is left beside the raw round trips is this program's.
 
 #include "CWinPcapController.h"
 #include "FakeMainWindow.h"
@@ -30,8 +35,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReadRounds = 9;
-constexpr int kFirmwareRounds = 5;
+constexpr int kReadRounds = 25;
+constexpr int kFirmwareRounds = 15;
 constexpr int kImageSize = 1024 * 1024;
 
 class BenchHost : public ISwitchHost
@@ -56,11 +61,10 @@ double Ms(Clock::time_point start) { return std::chrono::duration<double, std::m
 // requests go; or -1.
 // `medianMs` gets the median round trip times `count`, which leaves out the
 // slow round trips that a loaded machine adds.
-double RawRoundTripsMs(const QByteArray &device, const QByteArray &hostMac, const QByteArray &peerMac, int frameSize,
-                       int count, double &medianMs)
+double RawRoundTripsMs(RawFrameEcho &echo, int frameSize, int count, double &medianMs)
 {
     std::vector<double> us;
-    if (!MeasureRawEcho(device, hostMac, peerMac, frameSize, 20, count, us))
+    if (!echo.Measure(frameSize, 20, count, us))
         return -1;
     double total = 0;
     for (double u : us)
@@ -174,13 +178,19 @@ int main(int argc, char **argv)
         controller.OpenNetworkIF(device.constData());
         controller.Start();
         QThread::msleep(1500);   // the adapter watch's first pass reopens the capture
+        RawFrameEcho echo;
+        if (!echo.Open(device, pair.HostMac(), pair.PeerMac())) {
+            std::fprintf(stderr, "bench_switchrequests: the echo capture did not open or the echo did not come back\n");
+            return 1;
+        }
 
         emulator.MarkLog();
         FullRead(controller, mac);   // warm-up, and the count of requests a read puts on the wire
         QThread::msleep(50);
         requestsPerRead = emulator.Count(QRegularExpression(QStringLiteral("^rx sw=.* pdu=8 ")));
+        emulator.Command(QStringLiteral("log off"));
         for (int round = 0; round < kReadRounds; ++round) {
-            const double raw = RawRoundTripsMs(device, pair.HostMac(), pair.PeerMac(), 60, requestsPerRead, medianMs);
+            const double raw = RawRoundTripsMs(echo, 60, requestsPerRead, medianMs);
             if (raw <= 0) {
                 std::fprintf(stderr, "bench_switchrequests: the echo did not come back\n");
                 return 1;
@@ -197,8 +207,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < kImageSize; ++i)
             image[i] = char(i * 131 + (i >> 9));
         for (int round = 0; round < kFirmwareRounds; ++round) {
-            const double raw =
-                RawRoundTripsMs(device, pair.HostMac(), pair.PeerMac(), 14 + 560, exchanges, medianMs);
+            const double raw = RawRoundTripsMs(echo, 14 + 560, exchanges, medianMs);
             if (raw <= 0) {
                 std::fprintf(stderr, "bench_switchrequests: the echo did not come back\n");
                 return 1;

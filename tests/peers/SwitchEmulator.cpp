@@ -77,6 +77,8 @@ void SwitchEmulator::SwitchMac(int index, uint8_t mac[6])
 
 void SwitchEmulator::Log(const char *format, ...)
 {
+    if (m_logOff)
+        return;
     va_list args;
     va_start(args, format);
     std::vfprintf(m_log, format, args);
@@ -120,6 +122,11 @@ std::string SwitchEmulator::HandleCommand(const std::string &line)
         return "ok";
     if (cmd == "quit") {
         m_quit = true;
+        return "ok";
+    }
+    // The benchmarks time requests beside raw echoes, which write no line.
+    if (cmd == "log" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        m_logOff = w[1] == "off";
         return "ok";
     }
     if (cmd == "burst" && w.size() == 3)

@@ -13,7 +13,8 @@
 // switches: search replies, parameter get and set from a table, multi-part
 // tables, firmware start and blocks, traps on command, and injected faults.
 // Commands come as text lines (see HandleCommand); every decoded request is
-// written as one line to the log so tests can assert on what was on the wire.
+// written as one line to the log so tests can assert on what was on the wire,
+// until "log off".
 class SwitchEmulator
 {
 public:
@@ -101,6 +102,7 @@ private:
 
     int m_socket;
     FILE *m_log;
+    bool m_logOff = false;
     std::vector<Switch> m_switches;
     std::vector<Scheduled> m_scheduled;
     int m_searchDelayMs = 0;
