@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sched.h>
 
@@ -179,6 +180,16 @@ bool NetnsVethPair::Create(QString *error)
     if (!SetHostLink(true, error)) {
         Remove();
         return false;
+    }
+    // The host end reports its carrier a moment after it comes up. A program
+    // started before that sees the interface change once more and reopens its
+    // capture, losing whatever arrives meanwhile.
+    for (int i = 0; i < 150; ++i) {
+        QByteArray link;
+        if (RunIp({QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show"), m_host}, nullptr, &link)
+            && !link.contains("NO-CARRIER") && link.contains("state UP"))
+            break;
+        QThread::msleep(20);
     }
     return true;
 }
