@@ -291,14 +291,18 @@ void CWinPcapNIF::WakeCaptureReader()
     }
 }
 
+void CWinPcapNIF::TakeWake()
+{
+    uint64_t count;
+    ssize_t got = read(m_wakeFd, &count, sizeof count);
+    (void)got;
+}
+
 void CWinPcapNIF::WaitForWake(int timeoutMs)
 {
     pollfd fd = {m_wakeFd, POLLIN, 0};
-    if (poll(&fd, 1, timeoutMs) > 0) {
-        uint64_t count;
-        ssize_t got = read(m_wakeFd, &count, sizeof count);
-        (void)got;
-    }
+    if (poll(&fd, 1, timeoutMs) > 0)
+        TakeWake();
 }
 
 // One frame under the capture lock: taken from the library if one is there,
@@ -318,11 +322,8 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
     if (got == 0) {
         pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         if (poll(fds, 2, kIdlePollMs) > 0) {
-            if (fds[1].revents & POLLIN) {
-                uint64_t count;
-                ssize_t n = read(m_wakeFd, &count, sizeof count);
-                (void)n;
-            }
+            if (fds[1].revents & POLLIN)
+                TakeWake();
             if (fds[0].revents)
                 got = pcap_next_ex(m_capture, &header, &data);
         }
@@ -437,9 +438,7 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
                         // A stop, a cancel, an open or close of the capture, or
                         // our reply taken by the receive thread: the caller
                         // looks at what changed.
-                        uint64_t count;
-                        ssize_t n = ::read(m_wakeFd, &count, sizeof count);
-                        (void)n;
+                        TakeWake();
                         break;
                     }
                     if (fds[0].revents)

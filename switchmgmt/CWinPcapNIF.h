@@ -85,6 +85,8 @@ private:
     // read, and for a moment after, since a switch is read in bursts.
     void StepAside();
     void WaitForWake(int timeoutMs);
+    // Clears the wake-up descriptor once its wake-up has been seen.
+    void TakeWake();
     // Wakes the thread that waits on the capture, the receive thread or a
     // requesting one: only one of them polls it at a time.
     void WakeCaptureReader();
