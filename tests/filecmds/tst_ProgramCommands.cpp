@@ -25,6 +25,10 @@ namespace {
 
 const QByteArray VRD = MakerMac(1), K420 = MakerMac(2);
 
+// A started program is a new process on a machine that may be running the
+// whole suite beside it; the wait ends as soon as it has written.
+constexpr int kProgramWaitMs = 20000;
+
 // A program that writes its arguments to `marker`, then, a moment later,
 // "alive" below them.
 void WriteFakeProgram(const QString &path, const QString &marker)
@@ -162,8 +166,9 @@ private slots:
             QVERIFY(QDir(out.path()).isEmpty());
         } else {
             const QString program = started.section(':', 0, 0);
-            QTRY_COMPARE(ReadText(out.filePath(program)).section('\n', 0, 0), started.section(':', 1));
-            QTRY_VERIFY(ReadText(out.filePath(program)).contains("alive"));
+            QTRY_COMPARE_WITH_TIMEOUT(ReadText(out.filePath(program)).section('\n', 0, 0), started.section(':', 1),
+                                      kProgramWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(ReadText(out.filePath(program)).contains("alive"), kProgramWaitMs);
             QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 1);
         }
         QVERIFY(closer.boxTexts.isEmpty());
@@ -199,7 +204,7 @@ private slots:
         f.window->Widget<QPushButton>("pushButtonDANTEController")->click();
         qunsetenv(variable.toLatin1().constData());
         if (result == "started") {
-            QTRY_VERIFY(ReadText(marker).startsWith("started"));
+            QTRY_VERIFY_WITH_TIMEOUT(ReadText(marker).startsWith("started"), kProgramWaitMs);
             QVERIFY(closer.boxTexts.isEmpty());
         } else if (result == "warning") {
             QCOMPARE(closer.boxTexts,
@@ -220,9 +225,9 @@ private slots:
         qputenv("ProgramFiles", QFile::encodeName(folder.path()));
         f.window->Widget<QPushButton>("pushButtonDANTE")->click();
         qunsetenv("ProgramFiles");
-        QTRY_VERIFY(ReadText(marker).startsWith("started"));
+        QTRY_VERIFY_WITH_TIMEOUT(ReadText(marker).startsWith("started"), kProgramWaitMs);
         f.window.reset();
-        QTRY_VERIFY(ReadText(marker).contains("alive"));
+        QTRY_VERIFY_WITH_TIMEOUT(ReadText(marker).contains("alive"), kProgramWaitMs);
         {
             ModalCloser startUp;
             f.window = std::make_unique<TreeTestWindow>();
