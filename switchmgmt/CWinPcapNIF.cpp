@@ -278,8 +278,10 @@ void CWinPcapNIF::StopRequestThread()
 
 void CWinPcapNIF::WakeWaiters()
 {
+    // Only the request that reads the capture waits long; the others wait in
+    // slices on the answered condition, whose predicate a notify would not
+    // change, and look at stop and cancel after each.
     WakeCaptureReader();
-    m_pendingAnswered.notify_all();
 }
 
 void CWinPcapNIF::WakeCaptureReader()

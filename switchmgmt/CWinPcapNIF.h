@@ -55,7 +55,8 @@ public:
     // It returns early, unanswered, on WakeWaiters, and after a millisecond
     // when another thread has the capture.
     bool WaitPending(int32_t sequence, int timeoutMs);
-    // Makes every WaitPending return, so its caller sees a stop or cancel.
+    // Ends the WaitPending that reads the capture, so its caller sees a stop
+    // or cancel; a wait beside it ends within its millisecond anyway.
     void WakeWaiters();
 
     int PopSearchReply(ManagementMessage &message, int32_t sequence);
