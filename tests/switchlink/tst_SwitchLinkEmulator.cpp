@@ -86,6 +86,22 @@ private:
 
     void Emu(const QString &command) { QVERIFY2(m_emulator.Command(command), qPrintable(command)); }
 
+    // A get from the silent switch 1 that `interrupt` meets 300 ms in, from
+    // another thread; returns how long the get took, `result` what it gave.
+    qint64 GetInterruptedAt300Ms(const std::function<void()> &interrupt, int &result)
+    {
+        std::thread other([&] {
+            QThread::msleep(300);
+            interrupt();
+        });
+        const auto start = Clock::now();
+        ParamResponse response{};
+        result = Get(1, response);
+        const qint64 took = MsSince(start);
+        other.join();
+        return took;
+    }
+
     QList<ManagementMessage> CollectReplies(int expected, int timeoutMs)
     {
         QList<ManagementMessage> replies;
@@ -349,15 +365,10 @@ private slots:
         m_controller->SetCancel(false);
         QCOMPARE(m_emulator.Count(Re(QStringLiteral("pdu=8"))), 0);
 
-        std::thread canceller([this] {
-            QThread::msleep(300);
-            m_controller->SetCancel(true);
-        });
-        const auto start = Clock::now();
-        QCOMPARE(Get(1, response), -1);
-        const qint64 took = MsSince(start);
-        canceller.join();
+        int result = 0;
+        const qint64 took = GetInterruptedAt300Ms([this] { m_controller->SetCancel(true); }, result);
         m_controller->SetCancel(false);
+        QCOMPARE(result, -1);
         QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
     }
 
@@ -381,20 +392,14 @@ private slots:
     void stopEndsAWait()
     {
         Emu(QStringLiteral("fault 1 silent"));
-        std::thread stopper([this] {
-            QThread::msleep(300);
-            m_controller->Stop();
-        });
-        const auto start = Clock::now();
-        ParamResponse response{};
-        const int result = Get(1, response);
-        const qint64 took = MsSince(start);
-        stopper.join();
+        int result = 0;
+        const qint64 took = GetInterruptedAt300Ms([this] { m_controller->Stop(); }, result);
         QCOMPARE(result, -1);
         QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
         QCOMPARE(m_controller->Start(), 0);
         Emu(QStringLiteral("fault * none"));
+        ParamResponse response{};
         QCOMPARE(Get(1, response), 0);
     }
 
