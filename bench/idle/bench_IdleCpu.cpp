@@ -142,5 +142,5 @@ int main(int argc, char **argv)
                 "most 10 wake-ups/s: %s\n",
                 tickShare, tickShare > 0 ? share / tickShare : 0.0,
                 share < 0.5 && maxWakeups <= 10 ? "met" : "NOT met");
-    return 0;
+    return share < 0.5 && maxWakeups <= 10 ? 0 : 1;
 }

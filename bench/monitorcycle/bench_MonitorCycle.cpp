@@ -127,5 +127,5 @@ int main(int argc, char **argv)
     while (!manager.IsFinishAllThread())
         QThread::msleep(10);
     CNetworkManager::ResetClosingFlag();
-    return 0;
+    return ours < reference ? 0 : 1;
 }

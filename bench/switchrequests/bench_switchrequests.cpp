@@ -38,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kReadRounds = 25;
 constexpr int kFirmwareRounds = 15;
 constexpr int kImageSize = 1024 * 1024;
+// What a read or a transfer may cost beside its raw round trips.
+constexpr double kLimit = 1.5;
 
 class BenchHost : public ISwitchHost
 {
@@ -245,5 +247,8 @@ int main(int argc, char **argv)
     std::printf("  %d raw 574-byte round trips (median)%6.1f ms\n", exchanges, Median(firmwareRawMs));
     std::printf("  ratio transfer / raw (median of rounds)%4.2f   (to the median round trip: %.2f)\n",
                 Median(firmwareRatio), Median(firmwareMedianRatio));
-    return 0;
+    const bool readMet = Median(readRatio) <= kLimit, firmwareMet = Median(firmwareRatio) <= kLimit;
+    std::printf("required: each ratio at most %.1f: read %s, transfer %s\n", kLimit, readMet ? "met" : "NOT met",
+                firmwareMet ? "met" : "NOT met");
+    return readMet && firmwareMet ? 0 : 1;
 }
