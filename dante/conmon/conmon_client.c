@@ -147,9 +147,11 @@ aud_error conmon_client_connect(conmon_client *client, conmon_client_response_fn
             return AUD_ERR_NOMEMORY;
     }
     if (!aud_socket_address_is_set(&client->config.server)) {
-        aud_error e = aud_socket_address_resolve(&client->config.server, AUD_AF_INET, "127.0.0.1", "8900");
+        aud_error e = aud_socket_address_from_string(&client->config.server, AUD_AF_INET, "127.0.0.1",
+                                                     CONMON_CLIENT_DEFAULT_PORT);
         if (e != AUD_SUCCESS) {
-            AUD_ENV_LOG_ERROR(client->env, "%s: Unknown address %s port %s\n", __func__, "127.0.0.1", "8900");
+            AUD_ENV_LOG_ERROR(client->env, "%s: Unknown address %s port %u\n", __func__, "127.0.0.1",
+                              CONMON_CLIENT_DEFAULT_PORT);
             return e;
         }
     }
