@@ -35,6 +35,14 @@ ConmonService::ConmonService(int socketFd, LogFunction log) : m_socket(socketFd)
     m_networks.push_back(lo);
 }
 
+void ConmonService::Restarted(int socketFd)
+{
+    m_socket = socketFd;
+    m_clients.clear();
+    m_scheduled.clear();
+    Log("restarted");
+}
+
 uint32_t ConmonService::LoopbackIndex()
 {
     const unsigned index = if_nametoindex("lo");
@@ -107,8 +115,10 @@ void ConmonService::HandleDatagram(const uint8_t *m, size_t n, const sockaddr_in
         return;
     case OpNull:
         Log("rx NULL seq=%u from=%s", seq, peer.c_str());
+        // A client this service has not seen connect (it connected to the
+        // service before a restart) is told so.
         if (wantsAnswer)
-            Respond(from, version, seq, op, KindResponse);
+            Respond(from, version, seq, op, m_clients.count(KeyOf(from)) ? KindResponse : 11);
         return;
     case OpRegister:
     case OpDeregister:
@@ -264,6 +274,10 @@ void ConmonService::OnSendMessage(const uint8_t *m, size_t n, const sockaddr_in 
         std::snprintf(id + 2 * i, 3, "%02x", type == 0 ? m[12 + i] : 0);
     Log("rx SendMessage seq=%u type=%u device=%s id=%s first=0x%04x vendor=%.8s query=0x%04x body=%zu", seq, type,
         target.c_str(), id, Be16(cm), reinterpret_cast<const char *>(cm + 16), query, bodySize);
+    if (!m_clients.count(KeyOf(from))) {
+        Respond(from, version, seq, OpSendMessage, 11);
+        return;
+    }
     if (type != 0) {
         if (wantsAnswer)
             Respond(from, version, seq, OpSendMessage, KindResponse);
@@ -370,6 +384,10 @@ void ConmonService::SendConnectResponse(const Client &client, uint16_t seq)
             w.Le32(320, 0x00000000);
         }
         WriteNetworks(w, version, 310);
+        if (!m_faults.brokenConnect.empty() && m_faults.brokenSent.insert(client.name).second) {
+            BreakConnectResponse(w);
+            Log("fault broken-connect %s client=%s", m_faults.brokenConnect.c_str(), client.name.c_str());
+        }
     } else {
         // Name at 12, identity at 44 and 52, count at 54, 88-byte entries from 56.
         w.Text(12, m_localName, 32);
@@ -382,6 +400,23 @@ void ConmonService::SendConnectResponse(const Client &client, uint16_t seq)
     std::snprintf(what, sizeof what, "Response op=Connect seq=%u status=1 version=0x%04x networks=%zu", seq, version,
                   m_networks.size());
     Send(client.address, w, true, what);
+}
+
+// Spoils one field of a long Connect response as the broken-connect fault
+// names it; the datagram keeps its size.
+void ConmonService::BreakConnectResponse(Writer &w)
+{
+    const std::string &how = m_faults.brokenConnect;
+    if (how == "count") {
+        w.Le16(310, 0xFFFF);
+    } else if (how == "size0" || how == "size1" || how == "size-large") {
+        w.Le16(312, how == "size0" ? 0 : how == "size1" ? 1 : uint16_t(w.Size() + 1));
+    } else if (how == "offset") {
+        w.Le16(314, uint16_t(w.Size() + 4));
+    } else if (how == "no-name" || how == "no-domain") {
+        const std::string unterminated(how == "no-name" ? 32 : 256, 'x');
+        w.Raw(how == "no-name" ? 12 : 44, unterminated.data(), unterminated.size());
+    }
 }
 
 // Appends the network entries at the end of w and writes their count.

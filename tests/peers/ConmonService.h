@@ -58,6 +58,13 @@ public:
     //   unknown-seq        responses carry a sequence number no request used
     //   handler-index N    Channel Message events carry handler index N (default 2)
     //   conmon-length N    the conmon message's length word in events is N (default 20)
+    //   broken-connect HOW each client's first Connect (from version 0x1200 on) is answered
+    //                      with one field spoilt, HOW one of: count (65535 networks), size0,
+    //                      size1, size-large (entry size past the datagram), offset (entries
+    //                      past the datagram), no-name, no-domain (no NUL in the field)
+    // A NULL or Send Message from a client that has not connected (to this
+    // run of the service) is answered with status 11, as Register and
+    // Subscribe are.
     std::string HandleCommand(const std::string &line);
 
     // One received datagram and its sender.
@@ -68,6 +75,10 @@ public:
     int SendDue();
 
     bool QuitRequested() const { return m_quit; }
+
+    // The service ran again on a new socket: it has forgotten its clients
+    // and what it had yet to send; its devices and faults stay.
+    void Restarted(int socketFd);
 
     // The interface index of the loopback, which the default networks carry.
     static uint32_t LoopbackIndex();
@@ -106,6 +117,8 @@ private:
         bool unknownSeq = false;
         int handlerIndex = -1;
         int conmonLength = -1;
+        std::string brokenConnect;          // how the first Connect response is spoilt
+        std::set<std::string> brokenSent;   // the clients that had theirs
     };
     struct Scheduled
     {
@@ -132,6 +145,7 @@ private:
     void Send(const sockaddr_in &to, ConmonServiceWire::Writer message, bool response, const std::string &what,
               int delayMs = 0);
     void SendConnectResponse(const Client &client, uint16_t seq);
+    void BreakConnectResponse(ConmonServiceWire::Writer &w);
     void WriteNetworks(ConmonServiceWire::Writer &w, uint16_t version, size_t countAt);
     ConmonServiceWire::Writer SubscriptionMessage(uint16_t version, uint16_t seq, uint16_t op, uint16_t kind,
                                                   uint16_t channelType, const std::string &name, uint16_t status);

@@ -1,6 +1,10 @@
 // The command lines of the ConMon service peer (see ConmonService.h).
 #include "ConmonService.h"
+
 #include "PeerCommandWords.h"
+
+#include <algorithm>
+#include <iterator>
 
 
 using namespace ConmonServiceWire;
@@ -145,6 +149,15 @@ std::string ConmonService::FaultCommand(const std::vector<std::string> &w)
     const bool hasArg = w.size() == 3;
     if (w.size() > 3 || name.empty())
         return "error: usage: fault NAME [ARG]";
+    if (name == "broken-connect") {
+        static const char *const kinds[] = {"count", "size0", "size1", "size-large", "offset", "no-name", "no-domain"};
+        if (!hasArg || std::find(std::begin(kinds), std::end(kinds), w[2]) == std::end(kinds))
+            return "error: usage: fault broken-connect count|size0|size1|size-large|offset|no-name|no-domain";
+        m_faults.brokenConnect = w[2];
+        m_faults.brokenSent.clear();
+        Log("fault broken-connect %s", w[2].c_str());
+        return "ok";
+    }
     if (hasArg && !ParseNumber(w[2], 0, 0xFFFF, n))
         return "error: bad argument " + w[2];
     Faults &f = m_faults;

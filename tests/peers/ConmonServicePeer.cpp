@@ -14,14 +14,13 @@
 
 ConmonServicePeer::~ConmonServicePeer() { Stop(); }
 
-bool ConmonServicePeer::Start(uint16_t port, std::string *error, const std::string &address)
+bool ConmonServicePeer::Open(uint16_t port, std::string *error)
 {
-    Stop();
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-        *error = "bad address " + address;
+    if (inet_pton(AF_INET, m_address.c_str(), &local.sin_addr) != 1) {
+        *error = "bad address " + m_address;
         return false;
     }
     m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -29,19 +28,50 @@ bool ConmonServicePeer::Start(uint16_t port, std::string *error, const std::stri
     socklen_t length = sizeof local;
     if (m_socket < 0 || m_wake < 0 || bind(m_socket, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
         || getsockname(m_socket, reinterpret_cast<sockaddr *>(&local), &length) != 0) {
-        *error = "cannot open the service socket on " + address + ":" + std::to_string(port) + ": "
+        *error = "cannot open the service socket on " + m_address + ":" + std::to_string(port) + ": "
                  + std::strerror(errno);
-        Stop();
+        StopThread();
         return false;
     }
     m_port = ntohs(local.sin_port);
+    return true;
+}
+
+bool ConmonServicePeer::Start(uint16_t port, std::string *error, const std::string &address)
+{
+    Stop();
+    m_address = address;
+    if (!Open(port, error)) {
+        Stop();
+        return false;
+    }
     m_service.reset(new ConmonService(m_socket, [this](const std::string &line) { m_log.push_back(line); }));
     m_stop = false;
     m_thread = std::thread(&ConmonServicePeer::Run, this);
     return true;
 }
 
-void ConmonServicePeer::Stop()
+void ConmonServicePeer::Pause() { StopThread(); }
+
+bool ConmonServicePeer::Resume(std::string *error)
+{
+    if (!m_service || m_thread.joinable()) {
+        *error = "not paused";
+        return false;
+    }
+    if (!Open(m_port, error))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_service->Restarted(m_socket);
+    }
+    m_stop = false;
+    m_thread = std::thread(&ConmonServicePeer::Run, this);
+    return true;
+}
+
+// Ends the thread and closes the sockets; the service stays.
+void ConmonServicePeer::StopThread()
 {
     if (m_thread.joinable()) {
         m_stop = true;
@@ -53,6 +83,11 @@ void ConmonServicePeer::Stop()
     if (m_wake >= 0)
         close(m_wake);
     m_socket = m_wake = -1;
+}
+
+void ConmonServicePeer::Stop()
+{
+    StopThread();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_service.reset();
 }

@@ -25,6 +25,11 @@ public:
     bool Start(uint16_t port, std::string *error, const std::string &address = "127.0.0.1");
     void Stop();
     uint16_t Port() const { return m_port; }
+    // The service goes away from its port (datagrams to it are refused)
+    // and comes back on the same port as a service that has just started:
+    // no clients, the same devices, faults and log.
+    void Pause();
+    bool Resume(std::string *error);
 
     // One command (see ConmonService::HandleCommand); "ok" or "error: ...".
     std::string Command(const std::string &line);
@@ -36,12 +41,15 @@ public:
     void MarkLog();
 
 private:
+    bool Open(uint16_t port, std::string *error);
+    void StopThread();
     void Run();
     void Wake();
 
     int m_socket = -1;
     int m_wake = -1;   // eventfd: a command may have scheduled a datagram
     uint16_t m_port = 0;
+    std::string m_address;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;   // the service and the log
