@@ -1,5 +1,6 @@
 #include "CDanteClient.h"
 
+#include "ConmonRetry.h"
 #include "DanteLibraryLock.h"
 #include "EVrdRet.h"
 
@@ -54,11 +55,13 @@ size_t CDanteClient::QueueLength()
     return m_queue.size();
 }
 
-void CDanteClient::OnComplete(conmon_client *client, conmon_request_id id, aud_error)
+void CDanteClient::OnComplete(conmon_client *client, conmon_request_id id, aud_error result)
 {
     CDanteClient *self = Owner(client);
-    if (self && id == self->m_pending)
+    if (self && id == self->m_pending) {
         self->m_pending = nullptr;
+        self->m_pendingResult = result;
+    }
 }
 
 void CDanteClient::OnSocketsChanged(conmon_client *client)
@@ -67,37 +70,97 @@ void CDanteClient::OnSocketsChanged(conmon_client *client)
         self->m_socketsChanged = true;
 }
 
-void CDanteClient::WaitForPending(conmon_client *client)
+bool CDanteClient::WaitForPending(conmon_client *client)
 {
+    const auto deadline = ConmonRetry::After(ConmonRetry::AnswerTimeoutMs);
     while (m_pending && !m_worker.StopRequested()) {
+        if (ConmonRetry::Clock::now() >= deadline)
+            return false;
         aud_socket_set set;
         aud_socket_set_clear(&set);
         if (conmon_client_get_sockets(client, &set) != AUD_SUCCESS)
-            return;
-        if (WaitReadable(set, WaitSliceMs))
-            conmon_client_process(client);
+            return false;
+        if (WaitReadable(set, WaitSliceMs) && conmon_client_process(client) != AUD_SUCCESS)
+            return false;
     }
+    return !m_pending;
 }
 
-void CDanteClient::ServeQueue(conmon_client *client)
+bool CDanteClient::Subscribe(conmon_client *client, const std::string &name)
+{
+    if (conmon_client_subscribe(client, &CDanteClient::OnComplete, &m_pending, CONMON_CHANNEL_TYPE_KEEPALIVE,
+                                name.c_str())
+        != AUD_SUCCESS) {
+        m_pending = nullptr;
+        return conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED;
+    }
+    // Unanswered, or "Invalid State" from a service that does not know us:
+    // lost. Other errors are the name's.
+    return WaitForPending(client) && m_pendingResult != AUD_ERR_INVALIDSTATE;
+}
+
+bool CDanteClient::ServeQueue(conmon_client *client)
 {
     Entry entry;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_queue.empty())
-            return;
+            return true;
         entry = m_queue.front();
         m_queue.pop_front();
     }
     if (entry.flag != 0 || !m_subscribed.insert(entry.name).second)
-        return;
-    if (conmon_client_subscribe(client, &CDanteClient::OnComplete, &m_pending, CONMON_CHANNEL_TYPE_KEEPALIVE,
-                                entry.name.c_str())
-        != AUD_SUCCESS) {
+        return true;
+    return Subscribe(client, entry.name);
+}
+
+bool CDanteClient::Connect(conmon_client *client)
+{
+    m_socketsChanged = true;
+    if (conmon_client_connect(client, &CDanteClient::OnComplete, &m_pending) != AUD_SUCCESS) {
         m_pending = nullptr;
-        return;
+        return false;
     }
     WaitForPending(client);
+    return conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED;
+}
+
+void CDanteClient::Serve(conmon_client *client)
+{
+    // A restarted service has forgotten the subscriptions: all again.
+    const std::set<std::string> known = m_subscribed;
+    for (const std::string &name : known)
+        if (m_worker.StopRequested() || !Subscribe(client, name))
+            return;
+    auto keepaliveDue = ConmonRetry::After(ConmonRetry::KeepaliveMs);
+    aud_socket_set sockets;
+    aud_socket_set_clear(&sockets);
+    while (conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED && !m_worker.StopRequested()) {
+        if (m_socketsChanged) {
+            aud_socket_set_clear(&sockets);
+            conmon_client_get_sockets(client, &sockets);
+            m_socketsChanged = false;
+        }
+        bool readable = false;
+        if (sockets.num_added > 0) {
+            readable = WaitReadable(sockets, SelectTimeoutMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SelectTimeoutMs));
+        }
+        if (readable && conmon_client_process_sockets(client, nullptr, nullptr) != AUD_SUCCESS)
+            return;
+        if (ConmonRetry::Clock::now() >= keepaliveDue) {
+            keepaliveDue = ConmonRetry::After(ConmonRetry::KeepaliveMs);
+            if (conmon_client_send_keepalive(client, &CDanteClient::OnComplete, &m_pending) != AUD_SUCCESS) {
+                m_pending = nullptr;
+                return;
+            }
+            if (!WaitForPending(client) || m_pendingResult != AUD_SUCCESS)
+                return;
+        }
+        if (!ServeQueue(client))
+            return;
+    }
 }
 
 void CDanteClient::Thread()
@@ -120,29 +183,21 @@ void CDanteClient::Thread()
         conmon_client_set_context(client, this);
         conmon_client_set_sockets_changed_callback(client, &CDanteClient::OnSocketsChanged);
         conmon_client_set_subscriptions_changed_callback(client, &IgnoreSubscriptions);
-        m_socketsChanged = true;
-        if (conmon_client_connect(client, &CDanteClient::OnComplete, &m_pending) == AUD_SUCCESS)
-            WaitForPending(client);
-        else
-            m_pending = nullptr;
     }
-    aud_socket_set sockets;
-    aud_socket_set_clear(&sockets);
-    while (client && conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED && !m_worker.StopRequested()) {
-        if (m_socketsChanged) {
-            aud_socket_set_clear(&sockets);
-            conmon_client_get_sockets(client, &sockets);
-            m_socketsChanged = false;
-        }
-        bool readable = false;
-        if (sockets.num_added > 0) {
-            readable = WaitReadable(sockets, SelectTimeoutMs);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(SelectTimeoutMs));
-        }
-        if (readable && conmon_client_process_sockets(client, nullptr, nullptr) != AUD_SUCCESS)
+    // Connects, serves until the service is lost, and connects again after
+    // the retry's pause, for as long as the thread runs.
+    ConmonRetry retry;
+    bool first = true;
+    while (client && !m_worker.StopRequested()) {
+        if (!first && !m_worker.Sleep(retry.NextDelay()))
             break;
-        ServeQueue(client);
+        first = false;
+        if (Connect(client)) {
+            retry.Reset();
+            Serve(client);
+        }
+        m_pending = nullptr;
+        conmon_client_disconnect(client);
     }
     conmon_client_delete(client);
     if (envSetUp) {

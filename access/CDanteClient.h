@@ -12,7 +12,8 @@
 // The name client: a thread with its own ConMon client ("DanteClient") that
 // subscribes every Dante device the browse finds on the keepalive channel
 // type, so that the ConMon service keeps those devices in view. The browse
-// hands it device names through a queue.
+// hands it device names through a queue. When the service is lost it
+// connects again and subscribes every name it knows anew.
 class CDanteClient
 {
 public:
@@ -47,10 +48,17 @@ private:
     void Thread();
     static void OnComplete(conmon_client *client, conmon_request_id id, aud_error result);
     static void OnSocketsChanged(conmon_client *client);
-    // Processes the client until the pending request has completed or a
-    // stop is asked.
-    void WaitForPending(conmon_client *client);
-    void ServeQueue(conmon_client *client);
+    // Processes the client until the pending request has completed (true),
+    // or its answer is overdue, the socket failed or a stop was asked.
+    bool WaitForPending(conmon_client *client);
+    // Connect and its answer: true once CONNECTED.
+    bool Connect(conmon_client *client);
+    // Subscribes the known names again, then serves the queue and keeps the
+    // connection alive until the service is lost or a stop is asked.
+    void Serve(conmon_client *client);
+    // False when the service is lost (unanswered, or it does not know us).
+    bool Subscribe(conmon_client *client, const std::string &name);
+    bool ServeQueue(conmon_client *client);
 
     uint16_t m_servicePort;
     StoppableThread m_worker;
@@ -58,6 +66,7 @@ private:
     std::deque<Entry> m_queue;
     // Used by the thread alone (and its callbacks, which run on it).
     conmon_request_id m_pending = nullptr;
+    aud_error m_pendingResult = AUD_SUCCESS;
     bool m_socketsChanged = true;
     // Devices subscribed already: the service keeps a subscription, so a
     // device the browse reports again is not subscribed twice.

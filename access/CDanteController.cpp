@@ -88,9 +88,13 @@ int CDanteController::Init()
     m_box = new CDanteController *(this);
     conmon_client_set_context(m_client, m_box);
     conmon_client_set_networks_changed_callback(m_client, &DoNothing);
-    return conmon_client_connect(m_client, &CDanteController::OnSendComplete, &m_connectId) == AUD_SUCCESS
-               ? VRD_OK
-               : VRD_ERR_GENERAL;
+    m_connectDeadline = ConmonRetry::After(ConmonRetry::AnswerTimeoutMs);
+    if (conmon_client_connect(m_client, &CDanteController::OnSendComplete, &m_connectId) != AUD_SUCCESS) {
+        // The next query tries again.
+        m_lost = true;
+        return VRD_ERR_GENERAL;
+    }
+    return VRD_OK;
 }
 
 int CDanteController::Stop()
@@ -109,11 +113,17 @@ void CDanteController::OnSendComplete(conmon_client *client, conmon_request_id i
     // its wait, so that a refused send is reported as such.
     if (id == self->m_connectId) {
         self->m_connectId = nullptr;
+        if (result != AUD_SUCCESS)
+            self->m_lost = true;
         return;
     }
     if (!self->m_pendingId || id != self->m_pendingId)
         return;
     self->m_pendingId = nullptr;
+    // "Invalid State": a service that does not know this client (it
+    // restarted); any other error is the device's.
+    if (result == AUD_ERR_INVALIDSTATE)
+        self->m_lost = true;
     self->m_sendResult = result == AUD_SUCCESS ? VRD_OK : VRD_ERR_DANTE_FAILED;
     self->m_waitingSend = false;
 }
@@ -143,8 +153,71 @@ bool CDanteController::Wait(const std::atomic<bool> &done, bool untilTrue, int t
         if (m_stop || std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
-        conmon_client_process(m_client);
+        if (conmon_client_process(m_client) != AUD_SUCCESS) {
+            // The socket failed: the service is gone, nothing will answer.
+            m_lost = true;
+            return false;
+        }
     }
+    return true;
+}
+
+// Reads what came since the last query (the first Connect's answer among
+// it); at most one datagram per request slot and the connect slot, more
+// would be unasked-for events.
+void CDanteController::ProcessWaiting()
+{
+    for (unsigned n = 0; n <= CONMON_CLIENT_NUM_SLOTS; ++n) {
+        const aud_socket sock = conmon_client_get_socket(m_client);
+        if (sock == AUD_SOCKET_INVALID)
+            return;
+        aud_socket_set set;
+        aud_socket_set_clear(&set);
+        aud_socket_set_add(&set, sock);
+        const aud_timeval now = {0, 0};
+        uint32_t ready = 0;
+        aud_socket_set_wait(&set, &now, &ready);
+        if (ready == 0)
+            return;
+        if (conmon_client_process(m_client) != AUD_SUCCESS) {
+            m_lost = true;
+            return;
+        }
+    }
+}
+
+bool CDanteController::EnsureConnected()
+{
+    ProcessWaiting();
+    const conmon_client_state state = conmon_client_get_state(m_client);
+    const auto now = ConmonRetry::Clock::now();
+    if (!m_lost && state == CONMON_CLIENT_CONNECTED)
+        return true;
+    // The Connect sent at construction is answered during the first query.
+    if (!m_lost && state == CONMON_CLIENT_CONNECTING && now < m_connectDeadline)
+        return true;
+    if (now < m_nextConnect)
+        return false;
+    conmon_client_disconnect(m_client);
+    m_lost = false;
+    m_nextConnect = now + m_retry.NextDelay();
+    m_connectDeadline = ConmonRetry::After(ConmonRetry::AnswerTimeoutMs);
+    if (conmon_client_connect(m_client, &CDanteController::OnSendComplete, &m_connectId) != AUD_SUCCESS) {
+        m_lost = true;
+        return false;
+    }
+    while (conmon_client_get_state(m_client) == CONMON_CLIENT_CONNECTING && !m_lost && !m_stop
+           && ConmonRetry::Clock::now() < m_connectDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+        if (conmon_client_process(m_client) != AUD_SUCCESS)
+            m_lost = true;
+    }
+    if (conmon_client_get_state(m_client) != CONMON_CLIENT_CONNECTED) {
+        m_lost = true;
+        return false;
+    }
+    m_retry.Reset();
+    m_nextConnect = now;
     return true;
 }
 
@@ -185,6 +258,8 @@ int CDanteController::Query(uint32_t kind, const std::string &name, int option)
         m_pendingKind = kind;
     }
     m_sendResult = VRD_OK;
+    if (!EnsureConnected())
+        return m_stop ? VRD_ERR_GENERAL : VRD_ERR_DANTE_SEND;
     m_waitingSend = true;
     if (conmon_client_send_control_message(m_client, &CDanteController::OnSendComplete, &m_pendingId, name.c_str(),
                                            0xFFFF, "Platform", body, size, kQueryDeviceId)
@@ -194,9 +269,12 @@ int CDanteController::Query(uint32_t kind, const std::string &name, int option)
         return VRD_ERR_DANTE_SEND;
     }
     if (!Wait(m_waitingSend, false, AckTimeoutMs)) {
-        // Nobody will answer this request: give its slot back.
+        // Nobody will answer this request: give its slot back. The service
+        // always acknowledges, so its silence means it lost us.
         CancelPendingRequest();
         m_waitingSend = false;
+        if (!m_stop)
+            m_lost = true;
         return m_stop ? VRD_ERR_GENERAL : VRD_ERR_DANTE_TIMEOUT;
     }
     if (m_sendResult != VRD_OK)
@@ -408,6 +486,27 @@ bool CDanteController::IsPendingQuery(const std::string &name, uint32_t kind, ui
     std::lock_guard<std::mutex> lock(m_pendingMutex);
     return m_pendingKind != KindNone && (m_pendingKind == kind || m_pendingKind == otherKind)
            && m_pendingName == name;
+}
+
+bool CDanteController::OfferStatusReply(const std::string &name, uint32_t kind, uint32_t otherKind, StatusReply reply)
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (m_pendingKind == KindNone || (m_pendingKind != kind && m_pendingKind != otherKind) || m_pendingName != name)
+        return false;
+    reply.kind = m_pendingKind;
+    PushStatusReply(reply);
+    m_replyReceived = true;
+    return true;
+}
+
+bool CDanteController::OfferVersionsReply(const std::string &name, const VersionsReply &reply)
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (m_pendingKind != reply.kind || m_pendingKind == KindNone || m_pendingName != name)
+        return false;
+    PushVersionsReply(reply);
+    m_replyReceived = true;
+    return true;
 }
 
 void CDanteController::PushStatusReply(const StatusReply &reply)

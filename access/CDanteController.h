@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConmonRetry.h"
 #include "conmon_client.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ class CDanteBrowse;
 // answer synchronously. It has no thread; it runs in its callers' threads and
 // serialises them. The answer does not arrive on this client: the status
 // listener receives it, sees that it answers the pending query, stores a
-// reply record here and sets the reply flag.
+// reply record here and sets the reply flag. A client the service lost is
+// connected again by the next query.
 class CDanteController
 {
 public:
@@ -101,6 +103,13 @@ public:
     // True when a message of these kinds from this device answers the
     // pending query (read together under one lock).
     bool IsPendingQuery(const std::string &name, uint32_t kind, uint32_t otherKind);
+    // A status of one of these kinds from this device: when it answers the
+    // pending query it is stored as its reply (of the pending kind) and the
+    // reply flag set, all under the lock that the query's start and end
+    // take, so a status that comes as its query ends cannot answer the next
+    // query of another device. False when it answers nothing.
+    bool OfferStatusReply(const std::string &name, uint32_t kind, uint32_t otherKind, StatusReply reply);
+    bool OfferVersionsReply(const std::string &name, const VersionsReply &reply);
     void PushStatusReply(const StatusReply &reply);
     void PushVersionsReply(const VersionsReply &reply);
     int SetReplyReceived();
@@ -109,12 +118,20 @@ public:
     // the client wait for their answer (call between queries).
     size_t PendingStatusReplies();
     unsigned RequestsInUse() const { return conmon_client_get_requests_in_use(m_client); }
+    // For tests: holds the reply lists, so that a hand-over waits until the
+    // lock is dropped.
+    std::unique_lock<std::mutex> HoldRepliesForTest() { return std::unique_lock<std::mutex>(m_statusMutex); }
 
 private:
     static void OnSendComplete(conmon_client *client, conmon_request_id id, aud_error result);
     void ResetPending();
     void CancelPendingRequest();
     bool Wait(const std::atomic<bool> &done, bool untilTrue, int timeoutMs);
+    // Under the query mutex: true when the client is connected, or its
+    // first Connect is still within its time; otherwise connects again once
+    // the retry's pause is over and waits for the answer.
+    bool EnsureConnected();
+    void ProcessWaiting();
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_replyReceived{false};
@@ -125,6 +142,12 @@ private:
     std::string m_pendingName;
     uint32_t m_pendingKind = KindNone;
     conmon_request_id m_connectId = nullptr;
+    // Under the query mutex (the callbacks run inside it): the service
+    // refused us, did not answer or no longer knows us; connect again.
+    bool m_lost = false;
+    ConmonRetry m_retry;
+    ConmonRetry::Clock::time_point m_connectDeadline;
+    ConmonRetry::Clock::time_point m_nextConnect;
     conmon_request_id m_pendingId = nullptr;
     std::mutex m_statusMutex;
     std::list<StatusReply> m_statusReplies;

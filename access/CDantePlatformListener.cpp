@@ -3,6 +3,7 @@
 #include "CDanteBrowse.h"
 #include "CDanteController.h"
 #include "CDanteManager.h"
+#include "ConmonRetry.h"
 #include "DanteLibraryLock.h"
 #include "EVrdRet.h"
 #include "conmon_message.h"
@@ -118,9 +119,14 @@ struct CDantePlatformListener::Context
     aud_env *env = nullptr;
     conmon_client *client = nullptr;
     CDanteController *controller = nullptr;
-    // Set by the connect handler when its reconnect could not even be sent:
-    // the loop replaces the client outside the library's process call.
-    bool reconnectFailed = false;
+    // Set by the callbacks when the service refused us, did not know us or
+    // the socket failed: the loop connects again after the retry's pause.
+    bool lost = false;
+    ConmonRetry retry;
+    ConmonRetry::Clock::time_point connectDeadline;
+    ConmonRetry::Clock::time_point keepaliveDue;
+    ConmonRetry::Clock::time_point keepaliveDeadline;
+    conmon_request_id keepaliveId = nullptr;
 };
 
 CDantePlatformListener::CDantePlatformListener(CDanteManager &manager, uint16_t servicePort)
@@ -161,8 +167,38 @@ bool CDantePlatformListener::NewClient(Context &context)
         return false;
     }
     conmon_client_set_context(context.client, &context);
+    return true;
+}
+
+// Sends Connect; its answer (or its absence) decides what follows.
+void CDantePlatformListener::Connect(Context &context)
+{
     ++m_connectAttempts;
-    return conmon_client_connect(context.client, &CDantePlatformListener::OnConnect, nullptr) == AUD_SUCCESS;
+    context.keepaliveId = nullptr;
+    context.connectDeadline = ConmonRetry::After(ConmonRetry::AnswerTimeoutMs);
+    if (conmon_client_connect(context.client, &CDantePlatformListener::OnConnect, nullptr) != AUD_SUCCESS)
+        context.lost = true;
+}
+
+// The connected client's keepalive: due every KeepaliveMs, lost when its
+// answer does not come in time.
+void CDantePlatformListener::KeepAlive(Context &context)
+{
+    const auto now = ConmonRetry::Clock::now();
+    if (context.keepaliveId) {
+        if (now >= context.keepaliveDeadline)
+            context.lost = true;
+        return;
+    }
+    if (now < context.keepaliveDue)
+        return;
+    context.keepaliveDue = ConmonRetry::After(ConmonRetry::KeepaliveMs);
+    context.keepaliveDeadline = ConmonRetry::After(ConmonRetry::AnswerTimeoutMs);
+    if (conmon_client_send_keepalive(context.client, &CDantePlatformListener::OnKeepalive, &context.keepaliveId)
+        != AUD_SUCCESS) {
+        context.keepaliveId = nullptr;
+        context.lost = true;
+    }
 }
 
 void CDantePlatformListener::Thread()
@@ -176,35 +212,33 @@ void CDantePlatformListener::Thread()
         envSetUp = aud_env_setup(&context.env) == AUD_SUCCESS;
     }
     bool ok = envSetUp && NewClient(context);
+    if (ok)
+        Connect(context);
     while (ok && !m_worker.StopRequested()) {
-        if (context.reconnectFailed || !context.client) {
-            // The reconnect inside the connect handler failed: a new client,
-            // after the same pause.
-            conmon_client_delete(context.client);
-            context.client = nullptr;
-            context.reconnectFailed = false;
-            if (!m_worker.Sleep(std::chrono::milliseconds(RetryDelayMs)))
+        const conmon_client_state state = conmon_client_get_state(context.client);
+        if (state == CONMON_CLIENT_CONNECTING && ConmonRetry::Clock::now() >= context.connectDeadline)
+            context.lost = true;   // no answer, or one that did not parse
+        if (state == CONMON_CLIENT_CONNECTED)
+            KeepAlive(context);
+        if (context.lost || state == CONMON_CLIENT_NO_CONNECTION) {
+            conmon_client_disconnect(context.client);
+            context.lost = false;
+            if (!m_worker.Sleep(context.retry.NextDelay()))
                 break;
-            if (!NewClient(context))
-                context.reconnectFailed = true;
-            continue;
-        }
-        const aud_socket sock = conmon_client_get_socket(context.client);
-        if (sock == AUD_SOCKET_INVALID) {
-            // Closed without a reconnect (a stop came inside the handler).
-            context.reconnectFailed = true;
+            Connect(context);
             continue;
         }
         aud_socket_set set;
         aud_socket_set_clear(&set);
-        aud_socket_set_add(&set, sock);
+        aud_socket_set_add(&set, conmon_client_get_socket(context.client));
         const aud_timeval timeout = {0, SelectTimeoutUs};
         uint32_t ready = 0;
         aud_socket_set_wait(&set, &timeout, &ready);
         if (ready == 0)
             continue;
-        if (conmon_client_process_sockets(context.client, &set, nullptr) != AUD_SUCCESS)
-            m_worker.Sleep(std::chrono::milliseconds(RetryDelayMs));
+        const aud_error e = conmon_client_process_sockets(context.client, &set, nullptr);
+        if (e != AUD_SUCCESS && e != AUD_ERR_INTERRUPTED)
+            context.lost = true;   // the service's port is gone
     }
     conmon_client_delete(context.client);
     if (envSetUp) {
@@ -219,15 +253,11 @@ void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id,
     if (!context)
         return;
     if (result != AUD_SUCCESS) {
-        context->self->m_worker.Sleep(std::chrono::milliseconds(RetryDelayMs));
-        conmon_client_disconnect(client);
-        if (context->self->m_worker.StopRequested())
-            return;
-        ++context->self->m_connectAttempts;
-        if (conmon_client_connect(client, &CDantePlatformListener::OnConnect, nullptr) != AUD_SUCCESS)
-            context->reconnectFailed = true;
+        context->lost = true;
         return;
     }
+    context->retry.Reset();
+    context->keepaliveDue = ConmonRetry::After(ConmonRetry::KeepaliveMs);
     conmon_client_set_networks_changed_callback(client, &DoNothing);
     conmon_client_set_dante_device_name_changed_callback(client, &DoNothing);
     conmon_client_set_dns_domain_name_changed_callback(client, &DoNothing);
@@ -235,6 +265,16 @@ void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id,
         conmon_client_register_monitoring_messages(client, nullptr, nullptr, r.type, r.index,
                                                    &CDantePlatformListener::OnMessage);
     conmon_client_set_subscriptions_changed_callback(client, &IgnoreSubscriptions);
+}
+
+void CDantePlatformListener::OnKeepalive(conmon_client *client, conmon_request_id id, aud_error result)
+{
+    auto *context = static_cast<Context *>(conmon_client_get_context(client));
+    if (!context || id != context->keepaliveId)
+        return;
+    context->keepaliveId = nullptr;
+    if (result != AUD_SUCCESS)
+        context->lost = true;   // a service that no longer knows us
 }
 
 void CDantePlatformListener::OnMessage(conmon_client *client, conmon_channel_type, uint16_t, const uint8_t *message,
@@ -270,12 +310,9 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
     CDanteController *controller = m_manager.GetDanteController();
     CDanteBrowse *browse = m_manager.GetDanteBrowse();
     const uint16_t type = conmon_platform_message_get_type(body, size);
-    auto isReply = [&](uint32_t kind, uint32_t otherKind) {
-        return controller && controller->IsPendingQuery(sender, kind, otherKind);
-    };
-    auto reply = [&](CDanteController::StatusReply r) {
-        controller->PushStatusReply(r);
-        controller->SetReplyReceived();
+    // Matched to the pending query and handed over in one step.
+    auto reply = [&](uint32_t kind, uint32_t otherKind, const CDanteController::StatusReply &r) {
+        return controller && controller->OfferStatusReply(sender, kind, otherKind, r);
     };
     for (const auto &row : kValueStatuses) {
         if (row.type != type)
@@ -283,9 +320,7 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
         CDanteController::StatusReply r;
         r.kind = row.kind;
         row.read(body, size, r.values);
-        if (isReply(row.kind, row.kind)) {
-            reply(r);
-        } else if (row.eventCode != 0) {
+        if (!reply(row.kind, row.kind, r) && row.eventCode != 0) {
             EventData event{};
             event.code = row.eventCode;
             event.dante[0] = row.eventWord(r.values);
@@ -309,11 +344,8 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
             if (browse)
                 browse->SetLinkState(sender, uint8_t(2 - (r.values[3 + 2 * i] & 1u)), i);
         }
-        if (isReply(CDanteController::KindInterfaceMacs, CDanteController::KindInterfaceStatus)) {
-            r.kind = controller->GetQueryKind();
-            reply(r);
+        if (reply(CDanteController::KindInterfaceMacs, CDanteController::KindInterfaceStatus, r))
             return;
-        }
         const bool two = count >= 2 && conmon_platform_interface_status_get_interface(body, size, 1);
         EventData event{};
         event.code = EventInterface;
@@ -326,7 +358,7 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
         return;
     }
     case CONMON_PLATFORM_MANF_VERSIONS_STATUS: {
-        if (!isReply(CDanteController::KindManfVersions, CDanteController::KindManfVersions))
+        if (!controller)
             return;
         char first[CONMON_PLATFORM_MANF_STRING_SIZE + 1];
         char second[CONMON_PLATFORM_MANF_STRING_SIZE + 1];
@@ -336,8 +368,7 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
         r.kind = CDanteController::KindManfVersions;
         r.first = first;
         r.second = second;
-        controller->PushVersionsReply(r);
-        controller->SetReplyReceived();
+        controller->OfferVersionsReply(sender, r);
         return;
     }
     case CONMON_PLATFORM_PROPERTY_CHANGE:

@@ -15,12 +15,12 @@ class CDanteManager;
 // ("VRD_DanteListener") that receives the platform status messages the
 // service forwards and hands each one either to the query client, when it
 // answers the pending query, or to the facade's event queue, when it is an
-// unsolicited change (one record per interface of the device).
+// unsolicited change (one record per interface of the device). When the
+// service stops answering it connects again and registers anew.
 class CDantePlatformListener
 {
 public:
     static constexpr int SelectTimeoutUs = 100000;
-    static constexpr int RetryDelayMs = 100;
 
     // servicePort 0: the ConMon service's own port (8900).
     explicit CDantePlatformListener(CDanteManager &manager, uint16_t servicePort = 0);
@@ -46,7 +46,10 @@ private:
 
     void Thread();
     bool NewClient(Context &context);
+    void Connect(Context &context);
+    void KeepAlive(Context &context);
     static void OnConnect(conmon_client *client, conmon_request_id id, aud_error result);
+    static void OnKeepalive(conmon_client *client, conmon_request_id id, aud_error result);
     static void OnMessage(conmon_client *client, conmon_channel_type type, uint16_t index, const uint8_t *message,
                           const uint8_t *body);
     // The record for interface 0 and 1 of the sender; the queue drops the

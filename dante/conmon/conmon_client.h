@@ -102,6 +102,11 @@ aud_error conmon_client_send_control_message(conmon_client *client, conmon_clien
                                              conmon_request_id *id, const char *device_name, uint16_t first_word,
                                              const char *vendor_id, const void *body, size_t body_size,
                                              const uint8_t *device_id);
+/* The keepalive ("NULL") through a request slot, so that its answer
+ * completes the callback with the mapped status: an owner that hears
+ * nothing, or an error, knows the service has lost it. 40 unless
+ * CONNECTED. */
+aud_error conmon_client_send_keepalive(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id);
 
 /* Gives up waiting for the answer of a request (a query that timed out):
  * its slot is freed without its callback, and a late answer is ignored.

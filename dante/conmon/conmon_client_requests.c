@@ -117,6 +117,19 @@ aud_error conmon_client_register_monitoring_messages(conmon_client *client, conm
     return conmon_client_send_request(client, callback, id);
 }
 
+aud_error conmon_client_send_keepalive(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id)
+{
+    if (!client)
+        return AUD_ERR_INVALIDPARAMETER;
+    if (client->state != CONMON_CLIENT_CONNECTED)
+        return AUD_ERR_NOTCONN;
+    memset(client->tx, 0, sizeof client->tx);
+    aud_error e = conmon_control_init_head(client->tx, sizeof client->tx, client->config.version, 0, CONMON_OPCODE_NULL);
+    if (e != AUD_SUCCESS)
+        return e;
+    return conmon_client_send_request(client, callback, id);
+}
+
 aud_error conmon_client_subscribe(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id,
                                   conmon_channel_type type, const char *device_name)
 {
