@@ -107,6 +107,9 @@ int CDanteBrowse::BrowseSession()
             e = db_browse_get_sockets(context.browse, &context.sockets);
         result = e == AUD_SUCCESS ? VRD_OK : VRD_ERR_GENERAL;
     }
+    if (result == VRD_OK)
+        BeginSession(std::chrono::steady_clock::now() + std::chrono::seconds(config.resolve_timeout_sec)
+                     + std::chrono::microseconds(config.resolve_timeout_usec));
     while (result == VRD_OK && !m_worker.StopRequested()) {
         aud_socket_set ready = context.sockets;
         const aud_timeval timeout = {0, SelectTimeoutUs};
@@ -131,6 +134,7 @@ int CDanteBrowse::BrowseSession()
                 }
             }
         }
+        DropUnconfirmed();
         ResolveNextDevice();
     }
     db_browse_delete(context.browse);
@@ -200,34 +204,37 @@ void CDanteBrowse::ApplyEvents()
         prepared.name = e.name;
         std::memcpy(prepared.deviceId, e.deviceId, sizeof prepared.deviceId);
         switch (e.change) {
-        case DanteBrowseEvent::Removed: {
-            std::lock_guard<std::mutex> lock(m_deviceMutex);
-            m_devices.remove_if([&](const DanteDeviceEntry &d) { return d.name == e.name; });
-            m_dirty = true;
+        case DanteBrowseEvent::Removed:
+            RemoveDevice(e.name);
             break;
-        }
         case DanteBrowseEvent::Changed: {
+            m_unconfirmed.erase(e.name);
             // One entry stands for the device again (its MACs are looked up
             // anew), so a two-interface device does not pile up entries.
-            std::lock_guard<std::mutex> lock(m_deviceMutex);
-            auto first = m_devices.end();
-            for (auto it = m_devices.begin(); it != m_devices.end();) {
-                if (it->name != e.name) {
-                    ++it;
-                } else if (first == m_devices.end()) {
-                    first = it++;
-                } else {
-                    it = m_devices.erase(it);
+            {
+                std::lock_guard<std::mutex> lock(m_deviceMutex);
+                auto first = m_devices.end();
+                for (auto it = m_devices.begin(); it != m_devices.end();) {
+                    if (it->name != e.name) {
+                        ++it;
+                    } else if (first == m_devices.end()) {
+                        first = it++;
+                    } else {
+                        it = m_devices.erase(it);
+                    }
                 }
+                if (first != m_devices.end())
+                    *first = prepared;
+                else
+                    m_devices.push_back(prepared);
+                m_dirty = true;
             }
-            if (first != m_devices.end())
-                *first = prepared;
-            else
-                m_devices.push_back(prepared);
-            m_dirty = true;
+            if (!IsZero(prepared.deviceId, 8))
+                QueueMacQuery(e.name);
             break;
         }
         case DanteBrowseEvent::Added:
+            m_unconfirmed.erase(e.name);
             ApplyAdded(prepared);
             break;
         default:
@@ -238,7 +245,8 @@ void CDanteBrowse::ApplyEvents()
 }
 
 // The entry goes in at once, without MACs, so that the status listener can
-// name the device when its answer to the MAC query arrives.
+// name the device when its answer to the MAC query arrives; the query waits
+// for its turn, so that a device that does not answer holds up no other.
 void CDanteBrowse::ApplyAdded(const DanteDeviceEntry &prepared)
 {
     {
@@ -248,77 +256,148 @@ void CDanteBrowse::ApplyAdded(const DanteDeviceEntry &prepared)
         m_devices.push_back(prepared);
         m_dirty = true;
     }
-    CDantePlatformListener *listener = m_manager.GetDanteListener();
-    if (!listener || !listener->IsThreadRunning() || IsZero(prepared.deviceId, 8))
-        return;
-    FillInterfaces(prepared);
+    if (!IsZero(prepared.deviceId, 8))
+        QueueMacQuery(prepared.name);
 }
 
-void CDanteBrowse::ResolveNextDevice()
+void CDanteBrowse::RemoveDevice(const std::string &name)
 {
-    DanteDeviceEntry chosen;
-    bool found = false;
     {
         std::lock_guard<std::mutex> lock(m_deviceMutex);
-        if (m_devices.empty()) {
-            m_cursor = 0;
-            return;
-        }
-        if (m_cursor >= m_devices.size())
-            m_cursor = 0;
-        auto it = std::next(m_devices.begin(), m_cursor);
-        CDantePlatformListener *listener = m_manager.GetDanteListener();
-        if (IsZero(it->mac, 6) && !IsZero(it->deviceId, 8) && listener && listener->IsThreadRunning()) {
-            chosen = *it;
-            found = true;
-        }
-        m_cursor = m_cursor + 1 < m_devices.size() ? m_cursor + 1 : 0;
+        m_devices.remove_if([&](const DanteDeviceEntry &d) { return d.name == name; });
+        m_dirty = true;
     }
-    if (found)
-        FillInterfaces(chosen);
+    const auto queued = m_macQueryByName.find(name);
+    if (queued != m_macQueryByName.end()) {
+        m_macQueries.erase(queued->second);
+        m_macQueryByName.erase(queued);
+    }
+    m_unconfirmed.erase(name);
 }
 
-bool CDanteBrowse::FillInterfaces(const DanteDeviceEntry &chosen)
+void CDanteBrowse::BeginSession(std::chrono::steady_clock::time_point deadline)
+{
+    m_unconfirmed.clear();
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    for (const DanteDeviceEntry &d : m_devices)
+        m_unconfirmed.insert(d.name);
+    m_unconfirmedDeadline = deadline;
+}
+
+void CDanteBrowse::DropUnconfirmed()
+{
+    if (m_unconfirmed.empty() || std::chrono::steady_clock::now() < m_unconfirmedDeadline)
+        return;
+    const std::unordered_set<std::string> gone = std::move(m_unconfirmed);
+    m_unconfirmed.clear();
+    for (const std::string &name : gone) {
+        TESS_DEBUG("Dante device %s was not found again by the new browse: removed", name.c_str());
+        RemoveDevice(name);
+    }
+}
+
+// A device not asked yet goes first: the query client asks one device at a
+// time, and a device just published must not wait behind the time-outs of
+// devices that were published before it and do not answer.
+void CDanteBrowse::QueueMacQuery(const std::string &name)
+{
+    if (m_macQueryByName.count(name))
+        return;
+    m_macQueries.push_front({name, std::chrono::steady_clock::now(), 0});
+    m_macQueryByName.emplace(name, m_macQueries.begin());
+}
+
+// Asks the waiting devices in turn, as long as the pass's budget lasts. A
+// device whose query fails goes behind every device waiting, and is asked
+// again only after its back-off; one that left the browse, or whose entry
+// has its MAC by now, is not asked.
+void CDanteBrowse::ResolveNextDevice()
+{
+    CDantePlatformListener *listener = m_manager.GetDanteListener();
+    if (!listener || !listener->IsThreadRunning())
+        return;
+    const auto began = std::chrono::steady_clock::now();
+    // Each device is looked at once per pass, however often it fails.
+    size_t left = m_macQueries.size();
+    for (auto it = m_macQueries.begin(); it != m_macQueries.end() && left > 0 && !m_worker.StopRequested(); --left) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - began >= std::chrono::milliseconds(MacQueryBudgetMs))
+            return;
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        bool wanted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_deviceMutex);
+            const std::vector<DanteDeviceEntry *> *named = EntriesNamed(it->name);
+            wanted = named && IsZero(named->front()->mac, 6) && !IsZero(named->front()->deviceId, 8);
+        }
+        if (wanted && !FillInterfaces(it->name)) {
+            MacQuery again = *it;
+            again.failures += 1;
+            const int waitMs = std::min(MacRetryFirstMs << std::min(again.failures - 1, 4), MacRetryMaxMs);
+            again.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+            it = m_macQueries.erase(it);
+            m_macQueries.push_back(again);
+            m_macQueryByName[again.name] = std::prev(m_macQueries.end());
+            continue;
+        }
+        m_macQueryByName.erase(it->name);
+        it = m_macQueries.erase(it);
+    }
+}
+
+bool CDanteBrowse::FillInterfaces(const std::string &name)
 {
     CDanteController *controller = m_manager.GetDanteController();
     if (!controller)
         return false;
     std::vector<CDanteController::Mac> macs;
-    if (controller->GetInterfaceMacs(chosen.name, &macs) != VRD_OK)
+    if (controller->GetInterfaceMacs(name, &macs) != VRD_OK || macs.empty())
         return false;
     uint32_t bits = 0;
-    if (controller->GetCapabilities(chosen.name, &bits) != VRD_OK)
+    if (controller->GetCapabilities(name, &bits) != VRD_OK)
         bits = 0;
-    CDanteClient *client = m_manager.GetDanteClient();
-    for (size_t i = 0; i < macs.size(); ++i) {
-        {
-            std::lock_guard<std::mutex> lock(m_deviceMutex);
-            DanteDeviceEntry *target = nullptr;
-            const std::vector<DanteDeviceEntry *> *named = EntriesNamed(chosen.name);
-            if (!named)
-                return true;   // removed meanwhile
-            if (i == 0) {
-                target = named->front();
-            } else {
-                DanteDeviceEntry copy = chosen;
-                copy.linkState = 1;
-                // After the device's last entry, so that its entries stay in
-                // interface order.
-                auto at = m_devices.end();
-                for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
-                    if (it->name == chosen.name)
-                        at = std::next(it);
-                }
-                target = &*m_devices.insert(at, copy);
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        // The device's entries take its MACs in interface order; a further
+        // interface gets a new entry after its last one, and an entry beyond
+        // the device's interfaces goes, so a device never holds more entries
+        // than it has interfaces.
+        DanteDeviceEntry model;
+        auto last = m_devices.end();
+        size_t seen = 0;
+        for (auto it = m_devices.begin(); it != m_devices.end();) {
+            if (it->name != name) {
+                ++it;
+                continue;
             }
-            std::memcpy(target->mac, macs[i].data(), 6);
-            target->capabilities = bits;
-            m_dirty = true;
+            if (seen >= macs.size()) {
+                it = m_devices.erase(it);
+                continue;
+            }
+            if (seen == 0)
+                model = *it;
+            std::memcpy(it->mac, macs[seen].data(), 6);
+            it->capabilities = bits;
+            ++seen;
+            last = it++;
         }
+        if (seen == 0)
+            return true;   // removed meanwhile
+        for (auto at = std::next(last); seen < macs.size(); ++seen) {
+            DanteDeviceEntry entry = model;
+            entry.linkState = 1;
+            std::memcpy(entry.mac, macs[seen].data(), 6);
+            entry.capabilities = bits;
+            m_devices.insert(at, entry);
+        }
+        m_dirty = true;
     }
     // One subscription per device, whatever its number of interfaces.
-    if (client && !macs.empty())
-        client->AddDevice(chosen.name, 0);
+    if (CDanteClient *client = m_manager.GetDanteClient())
+        client->AddDevice(name, 0);
     return true;
 }
 

@@ -6,11 +6,13 @@
 #include "StoppableThread.h"
 #include "db_browse.h"
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CDanteManager;
@@ -30,6 +32,14 @@ public:
     // this wait, doubled on each failure in a row up to the maximum.
     static constexpr int RetryFirstMs = 1000;
     static constexpr int RetryMaxMs = 30000;
+    // A device whose MAC query failed is asked again after this wait,
+    // doubled on each failure in a row up to the maximum, and only after
+    // the devices that were waiting behind it.
+    static constexpr int MacRetryFirstMs = 2000;
+    static constexpr int MacRetryMaxMs = 30000;
+    // The MAC queries of one pass end once they took this long, so that
+    // DNS-SD replies are read between them.
+    static constexpr int MacQueryBudgetMs = 100;
 
     explicit CDanteBrowse(CDanteManager &manager);
     ~CDanteBrowse();
@@ -68,10 +78,17 @@ private:
     void NodeChanged(const db_browse_node_event *event, unsigned change);
     void ApplyEvents();
     void ApplyAdded(const DanteDeviceEntry &prepared);
+    void RemoveDevice(const std::string &name);
+    // A browse that starts again reports anew every device it still finds;
+    // the ones it does not report within the resolve time are gone.
+    void BeginSession(std::chrono::steady_clock::time_point deadline);
+    void DropUnconfirmed();
     void ResolveNextDevice();
-    // Queries the MACs and capabilities of a device whose first entry is
-    // `chosen` and fills them in; false when the MAC query failed.
-    bool FillInterfaces(const DanteDeviceEntry &chosen);
+    // Queries the MACs and capabilities of the named device and gives each
+    // of its interfaces one entry; false when no MAC was learnt.
+    bool FillInterfaces(const std::string &name);
+    // Queues the device for its MAC query unless it waits already.
+    void QueueMacQuery(const std::string &name);
     uint8_t Capability(const std::string &name, int bit);
     // The indexes follow the list: rebuilt at the first look-up after a
     // change (under the list's mutex).
@@ -84,7 +101,19 @@ private:
     bool m_eventsPending = false;
     bool m_networkChanged = false;
     bool m_socketsChanged = false;
-    uint32_t m_cursor = 0;
+    // Devices waiting for their MAC query, in the order they are asked; a
+    // failed one goes to the back with its next time. Browse thread only.
+    struct MacQuery
+    {
+        std::string name;
+        std::chrono::steady_clock::time_point due;
+        int failures = 0;
+    };
+    std::list<MacQuery> m_macQueries;
+    std::unordered_map<std::string, std::list<MacQuery>::iterator> m_macQueryByName;
+    // The names a restarted browse has not reported yet, and when they go.
+    std::unordered_set<std::string> m_unconfirmed;
+    std::chrono::steady_clock::time_point m_unconfirmedDeadline;
     std::list<DanteDeviceEntry> m_devices;
     // Look-ups by MAC, device id and name, beside the list: thousands of
     // devices are looked up by every facade getter and status message.

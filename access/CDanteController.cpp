@@ -443,12 +443,14 @@ int CDanteController::GetInterfaceMacs(const std::string &name, std::vector<Mac>
     const int result = QueryStatus(KindInterfaceMacs, name, &r);
     if (result != VRD_OK)
         return result;
+    // A zero MAC is no interface: the device's list takes only real ones.
     static const uint8_t zero[6] = {};
-    Mac mac;
-    std::memcpy(mac.data(), r.macs[0], 6);
-    macs->push_back(mac);
-    if (r.values[1] >= 2 && std::memcmp(r.macs[1], zero, 6) != 0) {
-        std::memcpy(mac.data(), r.macs[1], 6);
+    const uint32_t count = r.values[1] < 2 ? r.values[1] : 2;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::memcmp(r.macs[i], zero, 6) == 0)
+            continue;
+        Mac mac;
+        std::memcpy(mac.data(), r.macs[i], 6);
         macs->push_back(mac);
     }
     return VRD_OK;

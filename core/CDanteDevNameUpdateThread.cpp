@@ -54,6 +54,10 @@ bool CDanteDevNameUpdateThread::Run()
         return false;
     }
 
+    // Named only once the name, maker and product were all read: a job whose
+    // maker query failed is tried again at the device's next sighting, or the
+    // tree would keep an empty product for the rest of the run.
+    bool complete = true;
     if (record.GetDanteDevice()) {
         bool changed = false;
         if (makerReplaceable || dante.GetProductType().isEmpty()) {
@@ -62,6 +66,7 @@ bool CDanteDevNameUpdateThread::Run()
             ret = facade->GetDanteManufacturerName(raw, &maker, &product);
             if (ret != 0) {
                 LogFailure("GetDanteManufacturerName", __LINE__, ret);
+                complete = false;
             } else {
                 if (makerReplaceable)
                     m_owner->ChangeModelMaker(m_mac, maker);
@@ -77,7 +82,7 @@ bool CDanteDevNameUpdateThread::Run()
         }
         if (changed)
             SetRegistered();
-        return true;
+        return complete;
     }
 
     QString maker;
@@ -96,5 +101,5 @@ bool CDanteDevNameUpdateThread::Run()
             m_owner->ChangeModelMaker(m_mac, maker);
     }
     SetRegistered();
-    return true;
+    return haveMaker;
 }

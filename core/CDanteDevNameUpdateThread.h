@@ -18,7 +18,7 @@ protected:
     void RunLoop() override;
 
 private:
-    // True when the device's Dante name was learnt.
+    // True when the device's Dante name, maker and product were learnt.
     bool Run();
 
     const QByteArray m_mac;

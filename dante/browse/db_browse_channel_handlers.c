@@ -10,7 +10,8 @@
 
 #include <string.h>
 
-/* Splits "channel@device" at its last "@". */
+/* Splits "channel@device" at its last "@". A part that does not fit its
+ * buffer refuses the name, whatever the caller checked before. */
 static aud_bool split_name(const char *instance, char channel[DB_BROWSE_RESOLVE_NAME_SIZE],
                            char device[DB_BROWSE_RESOLVE_NAME_SIZE])
 {
@@ -18,6 +19,8 @@ static aud_bool split_name(const char *instance, char channel[DB_BROWSE_RESOLVE_
     if (!at)
         return false;
     const size_t channel_length = (size_t)(at - instance);
+    if (channel_length >= DB_BROWSE_RESOLVE_NAME_SIZE || strlen(at + 1) >= DB_BROWSE_RESOLVE_NAME_SIZE)
+        return false;
     memcpy(channel, instance, channel_length);
     channel[channel_length] = '\0';
     aud_strlcpy(device, at + 1, DB_BROWSE_RESOLVE_NAME_SIZE);

@@ -76,6 +76,72 @@ private slots:
         facade.Stop();
         QVERIFY(Eventually([&] { return facade.AreThreadsStopped(); }, 2000));
     }
+
+    // avahi stops, a device goes away meanwhile, avahi starts again: the
+    // browse starts anew, finds the device still there, and the one that
+    // went is dropped within the resolve time, as if it had been withdrawn.
+    void devicesGoneWhileAvahiWasDownAreDropped()
+    {
+        ConmonServicePeer peer;
+        std::string peerError;
+        QVERIFY2(peer.Start(8900, &peerError), peerError.c_str());
+        const std::pair<const char *, uint8_t> devices[] = {{"stays", 1}, {"goes", 2}};
+        for (const auto &d : devices) {
+            const std::string id = "001dc1fffe00000" + std::to_string(d.second);
+            QCOMPARE(peer.Command(std::string("device ") + d.first + " " + id + " 1"), std::string("ok"));
+            for (const Body &b : {InterfaceStatus(d.second, 2), Versions()})
+                QCOMPARE(peer.Command(std::string("status ") + d.first + " " + b.Hex()), std::string("ok"));
+        }
+        auto publish = [&](std::vector<std::unique_ptr<AvahiPublisher>> &publishers, const char *name, uint8_t n) {
+            publishers.push_back(m_net.Publisher());
+            publishers.push_back(m_net.Publisher());
+            QString error;
+            const bool ok = PublishDanteDevice(*publishers[publishers.size() - 2], *publishers.back(), name, 4440,
+                                               QStringLiteral("001dc1fffe00000%1").arg(n), &error);
+            if (!ok)
+                qWarning("%s", qPrintable(error));
+            return ok;
+        };
+        std::vector<std::unique_ptr<AvahiPublisher>> publishers;
+        for (const auto &d : devices)
+            QVERIFY(publish(publishers, d.first, d.second));
+
+        CNetworkController facade;
+        CDanteManager &dante = *facade.GetDanteManager();
+        QCOMPARE(dante.Start(), 0);
+        auto macs = [&](const std::string &name) {
+            int n = 0;
+            static const uint8_t zero[6] = {};
+            for (const DanteDeviceEntry &e : dante.GetDanteBrowse()->Devices())
+                n += e.name == name && std::memcmp(e.mac, zero, 6) != 0;
+            return n;
+        };
+        QVERIFY2(Eventually([&] { return macs("stays") == 2 && macs("goes") == 2; }, 20000),
+                 qPrintable(m_avahi.Log()));
+
+        publishers.clear();
+        m_avahi.Stop();
+        QString error;
+        QVERIFY2(m_avahi.Start(m_net.Pair().Namespace(), {QStringLiteral("lo")}, &error), qPrintable(error));
+        QElapsedTimer sinceRestart;
+        sinceRestart.start();
+        QVERIFY(publish(publishers, "stays", 1));
+
+        // The resolve time is 30 s; the browse's back-off after the failure
+        // adds at most a few seconds.
+        QVERIFY2(Eventually([&] { return macs("goes") == 0 && dante.GetDanteBrowse()->Devices().size() == 2; },
+                            45000),
+                 qPrintable(QString::number(sinceRestart.elapsed())));
+        QCOMPARE(macs("stays"), 2);
+        QString name;
+        QCOMPARE(facade.GetDanteDeviceName(Mac(2, 1).data(), &name), -1);
+        QCOMPARE(int(facade.GetDanteLinkState(Mac(2, 1).data())), 0);
+        QCOMPARE(facade.GetDanteDeviceName(Mac(1, 2).data(), &name), 0);
+        QCOMPARE(name, QStringLiteral("stays"));
+
+        facade.Stop();
+        QVERIFY(Eventually([&] { return facade.AreThreadsStopped(); }, 2000));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_DanteBridgeAvahi)

@@ -245,6 +245,7 @@ private slots:
     void nameJobForAKnownDevice();
     void oneNameJobPerMac();
     void unnamedDeviceIsAskedAgainOnceBrowsed();
+    void failedMakerQueryIsAskedAgainAtTheNextSighting();
 };
 
 void tst_DanteQueries::fullReadFillsTheRecordAndKeepsTheProduct()
@@ -557,6 +558,33 @@ void tst_DanteQueries::unnamedDeviceIsAskedAgainOnceBrowsed()
     f.WaitForNameJobs();
     QCOMPARE(f.facade.DanteCalls("GetDanteDeviceName", mac), 2);
     QCOMPARE(f.Dante(mac).GetDeviceName(), QStringLiteral("stage-left"));
+}
+
+// The name was read but the maker query failed: the next sighting asks the
+// maker again and the record gets its product.
+void tst_DanteQueries::failedMakerQueryIsAskedAgainAtTheNextSighting()
+{
+    DanteFixture f;
+    const QByteArray mac = DanteMac(3);
+    f.facade.Serve(mac, DanteFacade::Device());
+    f.facade.SetDanteLinkState(mac, 1);
+    f.facade.FailDante("GetDanteManufacturerName", 0x50010002);
+    f.info.StartAllThread();
+    f.info.SetModelDataInfoList(TermConnectInfo(MakerMac(1), 3, mac, 1));
+    f.WaitForNameJobs();
+    QCOMPARE(f.Dante(mac).GetDeviceName(), QStringLiteral("stage-left"));
+    QCOMPARE(f.Dante(mac).GetProductType(), QString());
+
+    f.facade.FailDante("GetDanteManufacturerName", 0);
+    f.info.SetModelDataInfoList(TermConnectInfo(MakerMac(1), 3, mac, 1));
+    f.WaitForNameJobs();
+    QCOMPARE(f.facade.DanteCalls("GetDanteManufacturerName", mac), 2);
+    QCOMPARE(f.Dante(mac).GetProductType(), QStringLiteral("DX-8"));
+
+    // Named now: a further sighting asks nothing.
+    f.info.SetModelDataInfoList(TermConnectInfo(MakerMac(1), 3, mac, 1));
+    f.WaitForNameJobs();
+    QCOMPARE(f.facade.DanteCalls("GetDanteDeviceName", mac), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_DanteQueries)

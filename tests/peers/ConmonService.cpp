@@ -292,6 +292,10 @@ void ConmonService::OnSendMessage(const uint8_t *m, size_t n, const sockaddr_in 
         Log("fault no-ack seq=%u", seq);
         return;
     }
+    if (m_silent.count(Lower(device->name))) {
+        Log("silent no answer device=%s seq=%u", device->name.c_str(), seq);
+        return;
+    }
     if (wantsAnswer)
         Respond(from, version, seq, OpSendMessage, KindResponse);
     if (m_faults.ackOnly || !platform)

@@ -46,6 +46,7 @@ public:
     //   subscription TYPE NAME STATUS  Subscriptions Changed to the clients subscribed to (TYPE, NAME)
     //   flags N                      server flags of the Connect response
     //   fault NAME [ARG] | fault clear
+    //   silent NAME | silent clear   Send Message to that device gets no answer at all
     //   quit
     // Faults (each stays on until "fault clear"):
     //   downgrade V        a Connect above version V is answered with status 4 and version V
@@ -155,6 +156,7 @@ private:
     void SendToConnected(uint16_t op, const std::function<void(ConmonServiceWire::Writer &, uint16_t)> &fill,
                          const std::string &what);
     std::string FaultCommand(const std::vector<std::string> &w);
+    std::string SilentCommand(const std::vector<std::string> &w);
     void Log(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
     int m_socket;
@@ -164,6 +166,7 @@ private:
     std::vector<Network> m_networks;
     std::vector<Scheduled> m_scheduled;
     Faults m_faults;
+    std::set<std::string> m_silent;   // lower-case device names
     std::string m_localName = "tess-pc";
     std::string m_domain = "local.";
     uint8_t m_localId[8] = {0x02, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};

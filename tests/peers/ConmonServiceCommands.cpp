@@ -139,6 +139,8 @@ std::string ConmonService::HandleCommand(const std::string &line)
     }
     if (cmd == "fault")
         return FaultCommand(w);
+    if (cmd == "silent")
+        return SilentCommand(w);
     return "error: unknown command: " + line;
 }
 
@@ -186,5 +188,21 @@ std::string ConmonService::FaultCommand(const std::vector<std::string> &w)
     else
         return "error: unknown fault or argument: " + name;
     Log("fault %s%s%s", name.c_str(), hasArg ? " " : "", hasArg ? w[2].c_str() : "");
+    return "ok";
+}
+
+// Devices the service never answers for: their Send Message gets neither an
+// acknowledgement nor a status, while the other devices are served.
+std::string ConmonService::SilentCommand(const std::vector<std::string> &w)
+{
+    if (w.size() != 2)
+        return "error: usage: silent NAME | silent clear";
+    if (w[1] == "clear")
+        m_silent.clear();
+    else if (NameFits(w[1]))
+        m_silent.insert(Lower(w[1]));
+    else
+        return "error: bad name " + w[1];
+    Log("silent %s", w[1].c_str());
     return "ok";
 }

@@ -1,0 +1,172 @@
+// The browser's device list under broken and flapping devices: statuses with
+// zero MACs, devices the service never answers, a device published and
+// withdrawn over and over beside a steady one.
+#include "DanteBridgeRig.h"
+
+#include "EVrdRet.h"
+
+#include <QtTest>
+
+using namespace bridge;
+
+namespace {
+
+constexpr int32_t kSampleRateEvent = 0x10000003;
+
+// Interface status of two interfaces whose MACs are given (zero allowed).
+Body TwoInterfaces(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second)
+{
+    Body b(0x0602, 0x11, 16 + 28 * 2 + 4);
+    b.Be16(8, 2);
+    const std::vector<uint8_t> *macs[2] = {&first, &second};
+    for (int n = 0; n < 2; ++n) {
+        const int at = 12 + 28 * n;
+        b.Be32(at, uint32_t(100 * (n + 1))).Be16(at + 4, 1).Raw(at + 6, macs[n]->data(), 6);
+    }
+    b.Be16(16 + 28 * 2, 1);
+    return b;
+}
+
+const std::vector<uint8_t> kZeroMac(6, 0);
+
+bool Withdraw(ScriptedDnsSd &dnssd, const std::string &name)
+{
+    return dnssd.BrowseReply(kCmc, 0, kLan, DNSSD_OK, name) && dnssd.BrowseReply(kArc, 0, kLan, DNSSD_OK, name);
+}
+
+} // namespace
+
+class tst_DanteBrowseQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void zeroMacsAreNoInterfaces_data();
+    void zeroMacsAreNoInterfaces();
+    void unansweredDevicesDoNotHoldUpANewOne();
+    void flappingDeviceLeavesTheSteadyOneAlone();
+};
+
+void tst_DanteBrowseQueue::zeroMacsAreNoInterfaces_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QList<QByteArray>>("expected");   // the entries' MACs, in order
+
+    const QByteArray zero = MacText(kZeroMac);
+    const QByteArray a = MacText(Mac(5, 1)), b = MacText(Mac(5, 2));
+    QTest::newRow("first zero") << zero << b << QList<QByteArray>{b};
+    QTest::newRow("second zero") << a << zero << QList<QByteArray>{a};
+    QTest::newRow("both real") << a << b << QList<QByteArray>{a, b};
+}
+
+// However often the list is walked, a device holds one entry per real
+// interface, and one that has its MACs is not asked again.
+void tst_DanteBrowseQueue::zeroMacsAreNoInterfaces()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QList<QByteArray>, expected);
+    auto bytes = [](const QByteArray &hex) {
+        const QByteArray raw = QByteArray::fromHex(hex);
+        return std::vector<uint8_t>(raw.begin(), raw.end());
+    };
+
+    Rig rig;
+    QVERIFY(rig.Ok());
+    QVERIFY(rig.AddDevice("zdev", 5, 2));
+    QCOMPARE(rig.peer.Command("status zdev " + TwoInterfaces(bytes(first), bytes(second)).Hex()), std::string("ok"));
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    QVERIFY(rig.Publish("zdev", 5));
+    QVERIFY(rig.WaitForMacs("zdev", expected.size()));
+    // Many walks of the list: a zero entry picked again would add one more.
+    QThread::msleep(2500);
+    QList<QByteArray> got;
+    for (const DanteDeviceEntry &e : rig.Entries("zdev"))
+        got << MacText(e.mac);
+    QCOMPARE(got, expected);
+    QCOMPARE(rig.peer.Count("rx SendMessage .*device=zdev .*query=0x0013 "), 1);
+}
+
+// Ten devices the service never answers are published first; the device
+// published after them is known by its MACs within 10 s. A device that left
+// the browse is not asked any more.
+void tst_DanteBrowseQueue::unansweredDevicesDoNotHoldUpANewOne()
+{
+    Rig rig;
+    QVERIFY(rig.Ok());
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "mute" + std::to_string(i);
+        QVERIFY(rig.AddDevice(name, uint8_t(0x20 + i), 1));
+        QCOMPARE(rig.peer.Command("silent " + name), std::string("ok"));
+    }
+    QVERIFY(rig.AddDevice("good", 0x40, 2));
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(rig.Publish("mute" + std::to_string(i), uint8_t(0x20 + i)));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(rig.Publish("good", 0x40));
+    QVERIFY2(rig.WaitForMacs("good", 2, 10000 - int(t.elapsed())), qPrintable(QString::number(t.elapsed())));
+
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(Withdraw(rig.dnssd, "mute" + std::to_string(i)));
+    // Each withdrawal is read between two queries, and a query of a silent
+    // device takes its 3 s.
+    QVERIFY(Eventually([&] { return rig.Dante().GetDanteBrowse()->Devices().size() == 2; }, 45000));
+    // The query in flight ends within its 3 s; after it none of them is asked.
+    QThread::msleep(3500);
+    rig.peer.MarkLog();
+    QThread::msleep(5000);
+    QCOMPARE(rig.peer.Count("rx SendMessage .*device=mute"), 0);
+}
+
+// A device published and withdrawn 30 times, 0.3 s apart, three times over:
+// the steady two-interface device keeps its entries, and its status still
+// reaches the event queue with its own MACs.
+void tst_DanteBrowseQueue::flappingDeviceLeavesTheSteadyOneAlone()
+{
+    Rig rig;
+    QVERIFY(rig.Ok());
+    QVERIFY(rig.AddDevice("stagebox", 1, 2));
+    QVERIFY(rig.AddDevice("flap", 2, 2));
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    QVERIFY(rig.Publish("stagebox", 1));
+    QVERIFY(rig.WaitForMacs("stagebox", 2));
+    CDanteBrowse &browse = *rig.Dante().GetDanteBrowse();
+
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(rig.Publish("flap", 2));
+            QThread::msleep(150);
+            QVERIFY(Withdraw(rig.dnssd, "flap"));
+            QThread::msleep(150);
+        }
+        QVERIFY(Eventually([&] { return rig.Entries("flap").empty(); }, 5000));
+        const std::vector<DanteDeviceEntry> steady = rig.Entries("stagebox");
+        QCOMPARE(int(steady.size()), 2);
+        QCOMPARE(MacText(steady[0].mac), MacText(Mac(1, 1)));
+        QCOMPARE(MacText(steady[1].mac), MacText(Mac(1, 2)));
+        QCOMPARE(int(browse.GetLinkState(Mac(1, 1).data())), 1);
+
+        rig.DrainEvents();
+        QCOMPARE(rig.peer.Command("notify stagebox 128"), std::string("ok"));
+        std::vector<EventData> rates;
+        QVERIFY(Eventually([&] {
+            for (const EventData &e : OfCode(rig.DrainEvents(), kSampleRateEvent))
+                rates.push_back(e);
+            return rates.size() >= 2;
+        }, 3000));
+        QCOMPARE(MacText(rates[0].mac), MacText(Mac(1, 1)));
+        QCOMPARE(MacText(rates[1].mac), MacText(Mac(1, 2)));
+        QString name;
+        QCOMPARE(rig.facade->GetDanteDeviceName(Mac(1, 2).data(), &name), 0);
+        QCOMPARE(name, QStringLiteral("stagebox"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_DanteBrowseQueue)
+#include "tst_DanteBrowseQueue.moc"
