@@ -55,11 +55,16 @@ function(tess_test name)
   endif()
   # Each test gets a home of its own: the window's files (snapshot, labels,
   # settings) live there, and tests running side by side must not share them.
+  # Beside it a runtime folder of its own, owner-only as Qt requires: the
+  # window's single-instance socket lives there, so a test takes neither the
+  # wake-up socket of a program running on the desktop nor another test's.
   # No test reaches the machine's own D-Bus: those that need avahi start a
   # bus of their own and point this variable at it.
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${_home})
-  set(_isolation "HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;DBUS_SYSTEM_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/test-home/no-system-bus")
+  set(_runtime ${CMAKE_BINARY_DIR}/test-runtime/${name})
+  file(MAKE_DIRECTORY ${_home} ${_runtime})
+  file(CHMOD ${_runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(_isolation "HOME=${_home};XDG_RUNTIME_DIR=${_runtime};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;DBUS_SYSTEM_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/test-home/no-system-bus")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     SKIP_RETURN_CODE 77

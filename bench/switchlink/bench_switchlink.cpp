@@ -25,6 +25,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 2000;
 constexpr int kWarmUp = 200;
+// What a get may cost beside the raw round trip, judged on the medians: the
+// tail of either figure is the machine's more than the link's.
+constexpr double kLimit = 3.0;
 
 class BenchHost : public ISwitchHost
 {
@@ -122,7 +125,10 @@ int main(int argc, char **argv)
                 getUs.size(), failures, get.median, get.p99);
     std::printf("raw frame round trip (echo), %zu rounds:            median %8.1f us   p99 %8.1f us\n",
                 rawUs.size(), raw.median, raw.p99);
-    std::printf("ratio get / raw:                                   median %8.2f      p99 %8.2f   (target: at most 3)\n",
-                get.median / raw.median, get.p99 / raw.p99);
-    return 0;
+    const double ratio = get.median / raw.median;
+    std::printf("ratio get / raw:                                   median %8.2f      p99 %8.2f\n", ratio,
+                get.p99 / raw.p99);
+    const bool met = ratio <= kLimit;
+    std::printf("required: median ratio at most %.1f: %s\n", kLimit, met ? "met" : "NOT met");
+    return met ? 0 : 1;
 }

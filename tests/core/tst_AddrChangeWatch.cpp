@@ -11,11 +11,15 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include <dirent.h>
 #include <poll.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 class tst_AddrChangeWatch : public QObject
 {
@@ -122,9 +126,28 @@ static QList<int> RouteNetlinkSockets()
     return found;
 }
 
-// Notices the system had no room for are a change all the same, and the watch
-// goes on after them: its socket gets the smallest receive buffer and many
-// address changes while nobody reads, so the kernel drops some of them.
+// The notices the system dropped for the route netlink socket bound to
+// `portId` (the "Drops" column of /proc/net/netlink), or -1.
+static int NetlinkDrops(uint32_t portId)
+{
+    QFile table(QStringLiteral("/proc/net/netlink"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    table.readLine();   // the header
+    while (!table.atEnd()) {
+        // sk Eth Pid Groups Rmem Wmem Dump Locks Drops Inode
+        const QList<QByteArray> f = table.readLine().simplified().split(' ');
+        if (f.size() >= 10 && f.at(1) == "0" && f.at(2).toUInt() == portId)
+            return f.at(8).toInt();
+    }
+    return -1;
+}
+
+// A notice the system had no room for is a change all the same, and the watch
+// goes on after it. The watch's socket gets the smallest receive buffer, filled
+// with messages of our own that are no address change (sent to it directly,
+// which marks no overrun), so that the one address change made then is
+// dropped and the overrun is all there is to tell of it.
 void tst_AddrChangeWatch::overrunCountsAsChange()
 {
     const QList<int> before = RouteNetlinkSockets();
@@ -134,39 +157,66 @@ void tst_AddrChangeWatch::overrunCountsAsChange()
     for (int fd : before)
         opened.removeAll(fd);
     QCOMPARE(opened.size(), 1);
-    const int tiny = 1;   // the kernel raises it to its minimum
-    QCOMPARE(setsockopt(opened.first(), SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny), 0);
-
-    const QString host = m_pair.HostInterface();
-    const int kAdded = 40;
-    for (int i = 1; i <= kAdded; ++i)
-        QVERIFY(Ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.232.0.%1/32").arg(i),
-                    QStringLiteral("dev"), host}));
-
-    // Waits only where something is there to read: a watch that missed
-    // every notice would otherwise block the test for good.
     const int socketFd = opened.first();
+    const int tiny = 1;   // the kernel raises it to its minimum
+    QCOMPARE(setsockopt(socketFd, SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny), 0);
+    sockaddr_nl watchAddress{};
+    socklen_t length = sizeof watchAddress;
+    QCOMPARE(getsockname(socketFd, reinterpret_cast<sockaddr *>(&watchAddress), &length), 0);
+
+    const int filler = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    QVERIFY(filler >= 0);
+    nlmsghdr noop{};
+    noop.nlmsg_len = NLMSG_LENGTH(0);
+    noop.nlmsg_type = NLMSG_NOOP;
+    sockaddr_nl to{};
+    to.nl_family = AF_NETLINK;
+    to.nl_pid = watchAddress.nl_pid;
+    int queued = 0;
+    while (queued < 10000 && sendto(filler, &noop, noop.nlmsg_len, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&to),
+                                    sizeof to) == ssize_t(noop.nlmsg_len))
+        ++queued;
+    const int sendError = errno;
+    close(filler);
+    QVERIFY2(queued > 0 && queued < 10000 && sendError == EAGAIN,
+             qPrintable(QStringLiteral("%1 messages queued, then %2").arg(queued).arg(strerror(sendError))));
+
+    const int dropsBefore = NetlinkDrops(watchAddress.nl_pid);
+    QVERIFY(dropsBefore >= 0);
+    const QString host = m_pair.HostInterface();
+    QVERIFY(Ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.232.0.1/32"), QStringLiteral("dev"), host}));
+    // The change came as an overrun only, or this test would prove nothing.
+    QTRY_VERIFY(NetlinkDrops(watchAddress.nl_pid) > dropsBefore);
+
     auto ready = [socketFd](int ms) {
         pollfd fd{socketFd, POLLIN, 0};
         return poll(&fd, 1, ms) == 1;
     };
-
-    // The overrun first, then what the buffer held; nothing of it is a
-    // failure, and fewer notices than changes came through.
-    int changes = 0;
     QVERIFY(ready(2000));
-    QCOMPARE(int(watch.Wait(changes)), int(AddressChangeWatch::kChanged));
+    // A watch that misses the overrun finds nothing to count and waits on for
+    // good: the cancel ends such a wait, and the test with it.
+    std::atomic<bool> returned{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 300 && !returned.load(); ++i)
+            QThread::msleep(10);
+        if (!returned.load())
+            watch.Cancel();
+    });
+    int changes = 0;
+    const AddressChangeWatch::EWait result = watch.Wait(changes);
+    returned = true;
+    guard.join();
+    QCOMPARE(int(result), int(AddressChangeWatch::kChanged));
     QVERIFY(changes >= 1);
-    int seen = changes;
-    int drained = 0;
-    while (drained < 4 && ready(0)) {
-        QCOMPARE(int(watch.Wait(changes)), int(AddressChangeWatch::kChanged));
-        seen += changes;
-        ++drained;
-    }
-    QVERIFY2(seen < kAdded, qPrintable(QStringLiteral("%1 notices for %2 changes: no overrun").arg(seen).arg(kAdded)));
 
-    // The same socket still reports the next change.
+    // Empty the queue, so that the next change finds room; the same socket
+    // reports it.
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = recv(socketFd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0 && !(n < 0 && errno == ENOBUFS))
+            break;
+    }
     QVERIFY(Ip({QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), host}));
     QVERIFY(ready(2000));
     QCOMPARE(int(watch.Wait(changes)), int(AddressChangeWatch::kChanged));

@@ -1,0 +1,294 @@
+// tools/demo-network as a newcomer meets it, as root, on Xvfb: the script
+// builds its network and Dante side under names of the test's own and starts
+// this program in place of the window's; inside the demo's PC namespace it
+// opens the window, looks at what a person would (a switch's address, its
+// lit uplinks and VLANs; the Dante panel of an unmuted and the state of the
+// muted device) and saves screenshots to build/screenshots. The outer run
+// checks the inner one's verdict, the screenshots and that the script left
+// nothing behind.
+#include "CModelInfo.h"
+#include "DanteInfo.h"
+#include "MacAddress.h"
+#include "ModelDetailInfo.h"
+#include "ModelPortInfo.h"
+#include "ModelVlanInfo.h"
+#include "TestSkip.h"
+#include "TreeTestSupport.h"
+#include "WindowRig.h"
+#include "XvfbServer.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The inner run writes its verdict to the file this variable names, and its
+// test log beside it (".log").
+const char kResultVariable[] = "TESS_DEMO_RESULT";
+const char kDemoName[] = "tess-demotest";
+
+QByteArray Mac(const char *text) { return MacTextToBytes(StripMacSeparators(QString::fromLatin1(text))); }
+
+const QByteArray kFohCore = Mac("a4:c1:e0:00:10:01");     // VRD1-16
+const QByteArray kStageLeft = Mac("a4:c1:e0:00:10:02");   // KMT420-8G
+const QByteArray kStagebox1 = Mac("00:1d:c1:00:01:01");
+const QByteArray kStagebox2 = Mac("00:1d:c1:00:02:01");
+const QByteArray kConsole = Mac("00:1d:c1:00:03:01");
+
+QString VlanText(CModelInfo *store, const QByteArray &mac, int port)
+{
+    ModelVlanInfo vlan;
+    store->GetModelVlanInfo(mac, port, vlan);
+    QStringList parts;
+    for (const VlanIdInfo &v : vlan.GetVlanIdList())
+        parts << QStringLiteral("%1/%2").arg(v.GetVlanId()).arg(v.GetFlag());
+    return parts.join(' ');
+}
+
+int PortSpeed(CModelInfo *store, const QByteArray &mac, int port)
+{
+    QList<ModelPortInfo> ports;
+    store->GetModelPortInfo(mac, ports);
+    for (const ModelPortInfo &p : qAsConst(ports)) {
+        if (p.GetPortNo() == port)
+            return p.GetSpeed();
+    }
+    return -1;
+}
+
+bool SameImage(const QLabel *label, const char *resource)
+{
+    const QPixmap *shown = label->pixmap();
+    return shown && !shown->isNull() &&
+           shown->toImage() == QPixmap(QStringLiteral(":/VRDmonitor/Resources/") + resource).toImage();
+}
+
+} // namespace
+
+// ---- Inside the demo: the window on the demo network ----
+
+class tst_DemoNetworkWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<BoxAnswerer> m_boxes;
+    std::unique_ptr<VRDmonitor> m_window;
+
+    CModelInfo *Store() { return m_window->GetModelInfo(); }
+    template <class T> T *W(const char *name) { return m_window->findChild<T *>(name); }
+    QTreeWidgetItem *Item(const QByteArray &mac) { return TreeItemOf(W<QTreeWidget>("treeWidget"), mac); }
+    // The device table's VLAN text of the row on `port`.
+    QString TableVlan(int port)
+    {
+        auto *table = W<QTableWidget>("tableWidget");
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0) && table->item(row, 0)->text() == QString::number(port))
+                return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+        }
+        return QString();
+    }
+    void Select(const QByteArray &mac)
+    {
+        QVERIFY2(WaitInEventLoop([&] { return Item(mac) != nullptr; }, 30000 * kSlack),
+                 qPrintable(MacBytesToText(mac) + " not in the tree"));
+        QVERIFY(ClickTreeItem(m_window.get(), mac));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        UseWindowHome(m_home.path());
+        m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
+        m_window = std::make_unique<VRDmonitor>();
+        m_window->show();
+        m_window->ApplyWindowGeometry();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+        m_boxes.reset();
+    }
+
+    // The core switch: its address (so Web GUI has one), its uplinks lit on
+    // the front panel, and the VLANs of its ports in the device table.
+    void switchWithAddressUplinksAndVlans()
+    {
+        Select(kFohCore);
+        if (QTest::currentTestFailed())
+            return;
+        auto address = [&] {
+            ModelDetailInfo detail;
+            Store()->GetModelDetailInfo(kFohCore, detail);
+            return detail.GetIpAddress();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(address(), QString("192.0.2.1"), 20000 * kSlack);
+        QVERIFY(W<QWidget>("pushButtonWebSetting")->isVisible());
+        // The PC's port and both uplinks at 1 Gbit/s, lit on the panel.
+        for (int port : {1, 2, 3}) {
+            QTRY_COMPARE_WITH_TIMEOUT(PortSpeed(Store(), kFohCore, port), 6, 10000 * kSlack);
+            QTRY_VERIFY_WITH_TIMEOUT(W<QLabel>(qPrintable(QStringLiteral("labelPort%1").arg(port)))->isVisible(),
+                                     5000 * kSlack);
+        }
+        QVERIFY(!W<QLabel>("labelPort4")->isVisible());
+        // The uplink to stage-left: 1 untagged, 10 and 20 tagged; the
+        // console's port on the audio VLAN.
+        QTRY_COMPARE_WITH_TIMEOUT(TableVlan(2), QString("1(A),10(T),20(T)"), 20000 * kSlack);
+        QTRY_COMPARE_WITH_TIMEOUT(TableVlan(7), QString("10"), 5000 * kSlack);
+        // The KMT420's VLANs come by register and mode: its uplink the same.
+        QTRY_COMPARE_WITH_TIMEOUT(VlanText(Store(), kStageLeft, 1), QString("1/0 10/1 20/1"), 20000 * kSlack);
+        QTest::qWait(500);   // the panel and the table drawn
+        QVERIFY(!WindowRig::Save(m_window.get(), QStringLiteral("demo-network-switch.png")).isEmpty());
+    }
+
+    // One stage box muted, the other and the console not; the panel of an
+    // unmuted one shows the mute indicator off.
+    void danteDevicesOneMuted_data()
+    {
+        QTest::addColumn<QByteArray>("mac");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("stagebox-1") << kStagebox1 << 48000 << false << QStringLiteral("demo-network-dante.png");
+        QTest::newRow("stagebox-2") << kStagebox2 << 48000 << true << QString();
+        QTest::newRow("foh-console") << kConsole << 96000 << false << QString();
+    }
+    void danteDevicesOneMuted()
+    {
+        QFETCH(QByteArray, mac);
+        QFETCH(int, rate);
+        QFETCH(bool, muted);
+        QFETCH(QString, screenshot);
+        QVERIFY2(WaitInEventLoop([&] { return Store()->GetModelType(mac) == ModelTypeDante; }, 30000 * kSlack),
+                 "not recognised as a Dante device");
+        Select(mac);
+        if (QTest::currentTestFailed())
+            return;
+        // The whole reading is stored at once: with its sample rate, its mute.
+        auto info = [&] {
+            DanteInfo i;
+            Store()->GetDanteInfo(mac, i);
+            return i;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(info().GetSampleRate(), rate, 20000 * kSlack);
+        QCOMPARE(info().GetMuted(), muted);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SameImage(W<QLabel>("labelMute"), muted ? "panel_dante_ind_mute_on.png" : "panel_dante_ind_mute_off.png"),
+            5000 * kSlack);
+        if (!screenshot.isEmpty()) {
+            QTest::qWait(500);
+            QVERIFY(!WindowRig::Save(m_window.get(), screenshot).isEmpty());
+        }
+    }
+};
+
+// ---- Outside: the script ----
+
+class tst_DemoNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newcomerSeesARealNetwork()
+    {
+        RequireRootOrSkip();
+        for (const char *tool : {"ip", "dbus-daemon", "avahi-daemon", "avahi-publish"}) {
+            const QStringList path = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
+                                      QStringLiteral("/bin")};
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty() &&
+                QStandardPaths::findExecutable(QLatin1String(tool), path).isEmpty())
+                SkipWholeTest(qPrintable(QStringLiteral("%1 not installed").arg(QLatin1String(tool))));
+        }
+        XvfbServer x;
+        if (!x.Start())
+            SkipWholeTest("Xvfb could not be started");
+
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString result = work.filePath(QStringLiteral("result"));
+        const QString shots = WindowRig::ScreenshotFolder();
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(x.Display()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DEMO_NAME"), QLatin1String(kDemoName));
+        env.insert(QStringLiteral("DEMO_PROGRAM"), QCoreApplication::applicationFilePath());
+        env.insert(QLatin1String(kResultVariable), result);
+        QProcess demo;
+        demo.setProcessEnvironment(env);
+        demo.setProcessChannelMode(QProcess::MergedChannels);
+        demo.start(QStringLiteral("bash"), {qEnvironmentVariable("TESS_SOURCE_DIR") + QStringLiteral("/tools/demo-network"),
+                                            QStringLiteral("start"), qEnvironmentVariable("TESS_BINARY_DIR")});
+        const bool ended = demo.waitForFinished(300000);
+        if (!ended) {
+            demo.terminate();   // the script's trap removes what it made
+            demo.waitForFinished(20000);
+        }
+        const QByteArray output = demo.readAll();
+        QVERIFY2(ended, output.right(4000).constData());
+        // The window's own debug lines left out.
+        QFile log(result + QStringLiteral(".log"));
+        QByteArray report;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n')) {
+                if (!line.startsWith("QDEBUG"))
+                    report += line + '\n';
+            }
+        }
+        qInfo("%s", report.constData());
+        QFile verdict(result);
+        QVERIFY2(verdict.open(QIODevice::ReadOnly), output.right(4000).constData());
+        QCOMPARE(verdict.readAll().trimmed(), QByteArray("0"));
+
+        for (const char *name : {"demo-network-switch.png", "demo-network-dante.png"}) {
+            const QFileInfo shot(shots + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(shot.exists() && shot.lastModified() >= started, qPrintable(shot.filePath()));
+            QVERIFY(!QImage(shot.filePath()).isNull());
+        }
+
+        // Nothing of the demo is left.
+        QProcess list;
+        list.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")});
+        QVERIFY(list.waitForFinished(10000));
+        QVERIFY2(!list.readAllStandardOutput().contains(kDemoName), "a namespace of the demo is left");
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/run/%1-network").arg(QLatin1String(kDemoName))));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const QString result = qEnvironmentVariable(kResultVariable);
+    if (result.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        tst_DemoNetwork test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    // Started by the script as its program, on the test's display.
+    int status = 1;
+    {
+        QApplication app(argc, argv);
+        tst_DemoNetworkWindow test;
+        status = QTest::qExec(&test, {QCoreApplication::applicationFilePath(), QStringLiteral("-o"),
+                                      result + QStringLiteral(".log,txt")});
+    }
+    QFile file(result);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::number(status) + '\n');
+    return status;
+}
+
+#include "tst_DemoNetwork.moc"
