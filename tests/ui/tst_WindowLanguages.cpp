@@ -1,7 +1,8 @@
 // The window's dialogs in its two languages, as a user on a Japanese system
 // and on an English one meets them: the toolkit's own buttons in Japanese
 // through the program's start-up translation loading, the snapshot
-// confirmation sized to its text, and the About box's title. Runs on an X
+// confirmation sized to its text (screenshots go to
+// ${TESS_BINARY_DIR}/screenshots), and the About box's title. Runs on an X
 // server of its own when one starts, with the process's system language
 // Japanese; the English rows install the program's English translation.
 #include "AboutDialog.h"
@@ -12,6 +13,7 @@
 #include "XvfbServer.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -119,6 +121,10 @@ private slots:
         QVERIFY(label->geometry().bottom() < buttons->geometry().top());
         // Still no smaller than the form's 420 x 90.
         QVERIFY(dialog.width() >= 420 && dialog.height() >= 90);
+        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
+        const QString folder = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(dialog.grab().save(QString("%1/snapshot-dialog-%2-%3pt.png").arg(folder, language).arg(pointSize)));
     }
 
     void aboutBoxTitle_data()
