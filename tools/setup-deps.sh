@@ -9,7 +9,7 @@ packages=(
   libpcap-dev libavahi-compat-libdnssd-dev libavahi-client-dev avahi-daemon avahi-utils dbus
   xvfb xauth fonts-ipafont-gothic ieee-data libx11-dev openbox
   tshark iproute2 libcap2-bin python3
-  ffmpeg
+  ffmpeg qttranslations5-l10n
 )
 
 missing=()

@@ -3,7 +3,7 @@
 #include "ModuleVersionInfo.h"
 
 AboutDialog::AboutDialog(const ModuleVersionInfo &info, QWidget *parent)
-    : QMessageBox(QMessageBox::NoIcon, QStringLiteral("About"), QString(), QMessageBox::Ok, parent)
+    : QMessageBox(QMessageBox::NoIcon, tr("バージョン情報"), QString(), QMessageBox::Ok, parent)
 {
     setTextFormat(Qt::RichText);
     setText(QStringLiteral("<h2>%1 %2</h2><p>%3</p>")

@@ -7,8 +7,8 @@
 class QWidget;
 
 // The open and save dialogs of the file commands. Tests answer them through
-// a hook instead of the modal dialog; the hook sees what the dialog would
-// have shown.
+// a hook instead of the modal dialog; the hook sees what the command asked
+// for.
 class FileDialogs
 {
 public:
@@ -19,11 +19,21 @@ public:
 
     static QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
                                    const QString &filter);
-    // Asks before an existing file is replaced.
+    // Asks before an existing file is replaced. A name typed without a
+    // suffix gets the filter's ("snap1" is saved as "snap1.tss").
     static QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
                                    const QString &filter);
     // An empty hook brings the real dialogs back.
     static void SetHookForTests(Hook hook);
+
+    // The folder a dialog opens in: `folder` when it is one, else the
+    // documents folder the desktop names, else the home folder. A dialog
+    // given a missing folder would open in its parent with the missing
+    // folder's name as the file name.
+    static QString StartFolder(const QString &folder);
+    // `path` with the suffix of the filter's first pattern ("*.tss") added
+    // when its file name has none and it names no folder.
+    static QString WithFilterSuffix(const QString &path, const QString &filter);
 
 private:
     static Hook &CurrentHook();

@@ -3,6 +3,7 @@
 #include "CModelInfo.h"
 #include "CNetworkController.h"
 #include "DebugLog.h"
+#include "FileDialogs.h"
 #include "FolderPath.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
@@ -112,7 +113,8 @@ void firmupdatedialog::on_pushButtonFileSelect_clicked()
     if (m_lastFolder.isEmpty())
         m_lastFolder = GetFolderPath(FolderDocuments);
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("開く"), m_lastFolder, tr("ファームウェアファイル(*.bin)"));
+        QFileDialog::getOpenFileName(this, tr("開く"), FileDialogs::StartFolder(m_lastFolder),
+                                     tr("ファームウェアファイル(*.bin)"));
     if (path.isEmpty())
         return;
     QByteArray image;

@@ -83,12 +83,22 @@ void ipaddrsetdialog::on_radioButtonNoDHCP_toggled(bool checked) { SetOctetsEnab
 
 void ipaddrsetdialog::on_lineEditIpSubnet_textChanged(const QString &text)
 {
-    if (text.size() == 3)
-        focusNextChild();
+    if (sender() == m_advancedTo)
+        m_advancedTo = nullptr;
+    if (text.size() != 3)
+        return;
+    focusNextChild();
+    auto *reached = qobject_cast<QLineEdit *>(focusWidget());
+    const bool octet = reached && (m_addressEdits.contains(reached) || m_maskEdits.contains(reached));
+    m_advancedTo = octet ? reached : nullptr;
 }
 
 bool ipaddrsetdialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // Once the user leaves the field the move reached, a "." there is a
+    // skip again.
+    if (event->type() == QEvent::FocusOut && watched == m_advancedTo)
+        m_advancedTo = nullptr;
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *edit = qobject_cast<QLineEdit *>(watched);
@@ -101,7 +111,12 @@ bool ipaddrsetdialog::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Plus:
         return true;
     case Qt::Key_Period:
-        focusNextChild();
+        // "192." moves on once, not twice: the third digit already did.
+        // A second "." skips the field, as the typed text says.
+        if (edit == m_advancedTo)
+            m_advancedTo = nullptr;
+        else
+            focusNextChild();
         return true;
     case Qt::Key_Backspace:
         if (length != 0)

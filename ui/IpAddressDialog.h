@@ -42,4 +42,8 @@ private:
     QString m_mask;
     QList<QLineEdit *> m_addressEdits;
     QList<QLineEdit *> m_maskEdits;
+    // The octet field that a third digit has just moved the focus into,
+    // until something is typed there or the focus leaves it: the "." the
+    // user types after those three digits belongs to the move already made.
+    QLineEdit *m_advancedTo = nullptr;
 };

@@ -16,5 +16,7 @@ public slots:
     void accept() override;
 
 private:
+    void FitToText();
+
     Ui::SnapshotSaveDialog ui;
 };

@@ -19,6 +19,7 @@
 #include "ModelVlanInfo.h"
 #include "QDataSortTableWidgetItem.h"
 #include "QNumberSortTableWidgetItem.h"
+#include "SnapshotCheckBoxStyle.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -373,6 +374,7 @@ QWidget *VRDmonitor::AddSnapshotCheckBox(const QByteArray &mac, bool checked, bo
     auto *box = new QCheckBox(container);
     box->setObjectName(kSnapshotBoxName);
     box->setPalette(ui.tableWidget->palette());
+    box->setStyle(SnapshotCheckBoxStyle::Shared());
     box->setAccessibleName(MacBytesToHex(mac));
     layout->addWidget(box);
     box->setChecked(checked);

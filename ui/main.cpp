@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     // The application name is still the executable's base name here.
     QTranslator translator;
     InstallEnglishTranslation(app, translator, GetFolderPath(FolderProgram), QCoreApplication::applicationName());
+    QTranslator toolkitTranslator;
+    InstallToolkitTranslation(app, toolkitTranslator);
 
     VRDmonitor window;
     QObject::connect(&window, &VRDmonitor::quit, &app, &QApplication::quit);

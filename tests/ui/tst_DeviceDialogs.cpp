@@ -406,6 +406,53 @@ private slots:
         QCOMPARE(edit("lineEditIpAddr4")->text(), QString("1"));
     }
 
+    // Addresses typed the usual way, from the first address field on: a
+    // third digit moves on by itself, and the "." typed after it does not
+    // move on a second time; a "." after fewer digits, or a second one,
+    // moves on (a skipped field stays empty, as the typed text says).
+    void ipDialogTypedAddresses_data()
+    {
+        QTest::addColumn<QString>("start");   // the field typing starts in
+        QTest::addColumn<QString>("prefill");  // address/mask the dialog opens with
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("192.168.1.10") << "lineEditIpAddr1" << "/" << "192.168.1.10" << "192.168.1.10" << "...";
+        QTest::newRow("10.0.0.1") << "lineEditIpAddr1" << "/" << "10.0.0.1" << "10.0.0.1" << "...";
+        QTest::newRow("skipped after three digits") << "lineEditIpAddr1" << "/" << "192..5.6" << "192..5.6" << "...";
+        QTest::newRow("skipped after two digits") << "lineEditIpAddr1" << "/" << "10..5.6" << "10..5.6" << "...";
+        QTest::newRow("mask") << "lineEditSubnet1" << "/" << "255.255.255.0" << "..." << "255.255.255.0";
+        QTest::newRow("address on into the mask")
+            << "lineEditIpAddr1" << "/" << "192.168.100.200.255.255.0.0" << "192.168.100.200" << "255.255.0.0";
+        QTest::newRow("over the switch's address")
+            << "lineEditIpAddr1" << "10.1.2.3/255.0.0.0" << "192.168.1.10" << "192.168.1.10" << "255.0.0.0";
+    }
+    void ipDialogTypedAddresses()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, prefill);
+        QFETCH(QString, typed);
+        QFETCH(QString, address);
+        QFETCH(QString, mask);
+        const QByteArray mac = SwitchMac(4);
+        ipaddrsetdialog dialog(Raw(mac), false, prefill.section('/', 0, 0), prefill.section('/', 1, 1), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto joined = [&](const char *prefix) {
+            QStringList parts;
+            for (int i = 1; i <= 4; ++i)
+                parts << W<QLineEdit>(&dialog, qPrintable(QString("%1%2").arg(prefix).arg(i)))->text();
+            return parts.join('.');
+        };
+        // Into a field the way a user gets there, which selects its text.
+        QLineEdit *first = W<QLineEdit>(&dialog, qPrintable(start));
+        first->setFocus(Qt::TabFocusReason);
+        for (const QChar c : typed)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QCOMPARE(joined("lineEditIpAddr"), address);
+        QCOMPARE(joined("lineEditSubnet"), mask);
+    }
+
     // OK sends what the fields hold; a refusal keeps the dialog open with
     // the warning, success closes it after the information box.
     void ipDialogApply_data()

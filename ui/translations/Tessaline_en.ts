@@ -124,13 +124,6 @@
     </message>
 </context>
 <context>
-    <name>VRDmonitor</name>
-    <message>
-        <source>スナップショット機能が動作中です。中断して実行してもよろしいですか？</source>
-        <translation>The snapshot function is running. Interrupt it and go on?</translation>
-    </message>
-</context>
-<context>
     <name>VRDmonitorClass</name>
     <message>
         <source>Kalvex Tessaline</source>
@@ -335,6 +328,13 @@
 (スナップショット設定がONになっている機器のみが監視対象となります)</source>
         <translation>Saves the connection state of each device as a snapshot.
 (Only devices whose snapshot setting is ON are monitored.)</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About</translation>
     </message>
 </context>
 <context>
@@ -644,7 +644,7 @@
     </message>
     <message>
         <source>スナップショット機能が動作中です。中断して実行してもよろしいですか？</source>
-        <translation>The snapshot function is running. Stop it and continue?</translation>
+        <translation>The snapshot function is running. Interrupt it and go on?</translation>
     </message>
     <message>
         <source>VRD1シリーズがネットワーク上にないため、スナップショットを作成できません。</source>
