@@ -168,6 +168,15 @@ typedef struct dr_rxflow_body
  * against the receive maxima and the device's interfaces. */
 aud_error dr_rxflow_body_decode(const dr_message *msg, uint16_t index, uint16_t heap_lower, const dr_limits *limits,
                                 dr_rxflow_body *out);
+/* The same record again, once dr_rxflow_body_decode accepted it in this
+ * message: its slot records are not checked a second time. */
+aud_error dr_rxflow_body_decode_again(const dr_message *msg, uint16_t index, uint16_t heap_lower,
+                                      const dr_limits *limits, dr_rxflow_body *out);
+/* A slot's record of channel bits (big-endian u16 words, bit (id - 1) % 16
+ * of word (id - 1) / 16) and how many of its words can name a channel of
+ * the device; NULL for an empty slot. */
+const uint8_t *dr_rxflow_body_slot_words(const dr_rxflow_body *flow, uint16_t slot, const dr_limits *limits,
+                                         uint16_t *words);
 /* Whether a slot carries receive channel id; ids beyond the channel count
  * never do, whatever bits the device sets. */
 aud_bool dr_rxflow_body_slot_has(const dr_rxflow_body *flow, uint16_t slot, uint16_t channel, const dr_limits *limits);

@@ -328,16 +328,28 @@ void dr_device_txlabels_step(dr_device *device, dr_request *request, const dr_me
         STORE(label->channel, body.channel);
         changed |= store_text(label->text, sizeof label->text, body.text);
     }
-    for (uint16_t slot = 1; slot <= nlabels; slot++)
+    /* Walked by the ranges asked for, which never overlap: each slot is
+     * looked at once, however many ranges the request had. */
+    const uint16_t nranges = asked->message[11];
+    for (uint16_t r = 0; r < nranges; r++)
     {
-        dr_txlabel *label = &device->txlabels[slot - 1];
+        const uint8_t *range = asked->message + DR_ITEMS_OFFSET + 4u * r;
+        const uint32_t second = dr_get_u16(range + 2);
+        const uint32_t first = dr_get_u16(range) ? dr_get_u16(range) : second;
         /* A page that says more follows leaves the slots after its last
          * one for the next page. */
-        if (!label->stale || !label_requested(asked, slot) || (more && slot > highest))
-            continue;
-        label->stale = 0;
-        STORE(label->channel, (uint16_t)0);
-        changed |= store_text(label->text, sizeof label->text, "");
+        uint32_t last = second < nlabels ? second : nlabels;
+        if (more && last > highest)
+            last = highest;
+        for (uint32_t slot = first ? first : 1u; slot <= last; slot++)
+        {
+            dr_txlabel *label = &device->txlabels[slot - 1];
+            if (!label->stale)
+                continue;
+            label->stale = 0;
+            STORE(label->channel, (uint16_t)0);
+            changed |= store_text(label->text, sizeof label->text, "");
+        }
     }
     if (changed)
         dr_device_report(device, DR_DEVICE_CHANGE_TXLABELS);

@@ -114,9 +114,16 @@ aud_error dr_devices_get_sockets(dr_devices *engine, aud_socket_set *set)
     return AUD_SUCCESS;
 }
 
+/* Datagrams one processing call reads at most: the answers to a full request
+ * table, each from both of a device's interfaces, twice over. A peer that
+ * sends more leaves the rest for the next call, so a flood cannot keep the
+ * owner from its deadline; the socket stays readable and its next wait
+ * returns at once. */
+#define DR_DRAIN_MAX (4u * DR_NUM_REQUESTS * DR_MAX_INTERFACES)
+
 static aud_error drain_comms_socket(dr_devices *engine)
 {
-    for (;;)
+    for (unsigned n = 0; n < DR_DRAIN_MAX; n++)
     {
         size_t length = sizeof engine->rx;
         const aud_error result = aud_socket_recvfrom(engine->sock, engine->rx, &length, &engine->from);
@@ -139,6 +146,7 @@ static aud_error drain_comms_socket(dr_devices *engine)
         }
         dr_devices_process_message(engine, &engine->from, engine->rx, length);
     }
+    return AUD_SUCCESS;
 }
 
 aud_error dr_devices_process(dr_devices *engine, aud_socket_set *set)

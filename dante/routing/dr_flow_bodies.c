@@ -91,8 +91,8 @@ uint16_t dr_txflow_body_slot(const dr_txflow_body *flow, uint16_t slot, const dr
     return (id >= 1 && id <= limits->num_txchannels) ? id : 0;
 }
 
-aud_error dr_rxflow_body_decode(const dr_message *msg, uint16_t index, uint16_t heap_lower, const dr_limits *limits,
-                                dr_rxflow_body *out)
+static aud_error rxflow_decode(const dr_message *msg, uint16_t index, uint16_t heap_lower, const dr_limits *limits,
+                               aud_bool check_slots, dr_rxflow_body *out)
 {
     memset(out, 0, sizeof *out);
     uint16_t room = 0;
@@ -122,7 +122,7 @@ aud_error dr_rxflow_body_decode(const dr_message *msg, uint16_t index, uint16_t 
     out->slot_offsets = rec + 18 + 2 * out->num_interfaces;
     /* A slot record must lie wholly in the heap; one that does not is
      * a malformed message, not an empty slot. */
-    for (uint16_t s = 0; s < out->num_slots; s++)
+    for (uint16_t s = 0; check_slots && s < out->num_slots; s++)
     {
         uint16_t offset = dr_get_u16(out->slot_offsets + 2 * s);
         if (offset && out->slot_size &&
@@ -148,6 +148,37 @@ aud_error dr_rxflow_body_decode(const dr_message *msg, uint16_t index, uint16_t 
         }
     }
     return AUD_SUCCESS;
+}
+
+aud_error dr_rxflow_body_decode(const dr_message *msg, uint16_t index, uint16_t heap_lower, const dr_limits *limits,
+                                dr_rxflow_body *out)
+{
+    return rxflow_decode(msg, index, heap_lower, limits, true, out);
+}
+
+aud_error dr_rxflow_body_decode_again(const dr_message *msg, uint16_t index, uint16_t heap_lower,
+                                      const dr_limits *limits, dr_rxflow_body *out)
+{
+    return rxflow_decode(msg, index, heap_lower, limits, false, out);
+}
+
+const uint8_t *dr_rxflow_body_slot_words(const dr_rxflow_body *flow, uint16_t slot, const dr_limits *limits,
+                                         uint16_t *words)
+{
+    *words = 0;
+    if (slot >= flow->num_slots)
+        return NULL;
+    const uint16_t offset = dr_get_u16(flow->slot_offsets + 2 * slot);
+    const uint8_t *bits =
+        flow->slot_size ? dgcp_offset_resolve_sized(flow->msg, offset, flow->heap_lower, 0, 1, flow->slot_size, NULL)
+                        : NULL;
+    if (!bits)
+        return NULL;
+    /* Words past the last channel name no channel. */
+    const uint16_t needed = (uint16_t)(((uint32_t)limits->num_rxchannels + 15u) / 16u);
+    const uint16_t held = (uint16_t)(flow->slot_size / 2u);
+    *words = held < needed ? held : needed;
+    return bits;
 }
 
 aud_bool dr_rxflow_body_slot_has(const dr_rxflow_body *flow, uint16_t slot, uint16_t channel, const dr_limits *limits)

@@ -143,6 +143,102 @@ void dr_device_txflows_step(dr_device *device, dr_request *request, const dr_mes
                     DR_DEVICE_CHANGE_TXFLOWS);
 }
 
+/* One bit per even offset of a datagram. */
+typedef struct offset_set
+{
+    uint32_t bits[(DR_MESSAGE_MAX / 2u + 32u) / 32u];
+} offset_set;
+
+/* Whether offset was in the set; it is from now on. */
+static aud_bool offset_set_add(offset_set *set, uint16_t offset)
+{
+    const unsigned at = offset / 2u;
+    const uint32_t bit = 1u << (at % 32u);
+    uint32_t *word = &set->bits[at / 32u];
+    const aud_bool had = (*word & bit) != 0;
+    *word |= bit;
+    return had;
+}
+
+/* Tells the channels of one flow's slots their flow and slot; whether any of
+ * them changed. A channel carried by several slots keeps the last of them,
+ * so a slot record that several slots share is read once, for its last slot;
+ * and only the words the record holds are read. A record thus costs what
+ * its bytes can describe, whatever channel count the device claims. */
+static aud_bool map_slot_channels(dr_device *device, const dr_rxflow_body *body)
+{
+    const dr_limits *limits = &device->caps.limits;
+    /* The slot offsets lie in the datagram, so there are fewer of them than
+     * it has bytes. */
+    uint16_t last_use[DR_MESSAGE_MAX / 2u];
+    uint16_t uses = 0;
+    offset_set seen;
+    memset(&seen, 0, sizeof seen);
+    for (uint16_t s = body->num_slots; s-- > 0;)
+    {
+        const uint16_t offset = dr_get_u16(body->slot_offsets + 2u * s);
+        if (offset >= DR_MESSAGE_MAX || offset_set_add(&seen, offset) || uses == DR_MESSAGE_MAX / 2u)
+            continue;
+        last_use[uses++] = s;
+    }
+    aud_bool changed = false;
+    while (uses-- > 0)
+    {
+        const uint16_t s = last_use[uses];
+        uint16_t words = 0;
+        const uint8_t *bits = dr_rxflow_body_slot_words(body, s, limits, &words);
+        for (uint32_t w = 0; bits && w < words; w++)
+        {
+            uint32_t v = dr_get_u16(bits + 2u * w);
+            while (v)
+            {
+                const uint32_t b = (uint32_t)__builtin_ctz(v);
+                v &= v - 1u;
+                const uint32_t c = 16u * w + b + 1u;
+                if (c > limits->num_rxchannels)
+                    break;
+                dr_rxchannel *ch = &device->rxchannels[c - 1u];
+                ch->pending = false;
+                if (ch->flow_id != body->id || ch->flow_slot != s + 1u)
+                {
+                    ch->flow_id = body->id;
+                    ch->flow_slot = (uint16_t)(s + 1u);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
+/* The channel side of the first n items of a page, once their flows are
+ * stored. A channel keeps the flow of the last item that carries it; items
+ * that point at one record leave the same marks, so each record is mapped
+ * once, in the order of its last item. */
+static aud_bool map_page_channels(dr_device *device, const dr_message *msg, uint16_t lower, uint16_t n)
+{
+    if (!device->rxchannels)
+        return false;
+    uint8_t last_item[256];
+    uint16_t records = 0;
+    offset_set seen;
+    memset(&seen, 0, sizeof seen);
+    for (uint16_t i = n; i-- > 0 && records < 256u;)
+    {
+        const uint16_t offset = dr_get_u16(dr_message_item(msg, DR_FLOW_ITEM_SIZE, i));
+        if (offset < DR_MESSAGE_MAX && !offset_set_add(&seen, offset))
+            last_item[records++] = (uint8_t)i;
+    }
+    aud_bool changed = false;
+    while (records-- > 0)
+    {
+        dr_rxflow_body body;
+        if (dr_rxflow_body_decode_again(msg, last_item[records], lower, &device->caps.limits, &body) == AUD_SUCCESS)
+            changed |= map_slot_channels(device, &body);
+    }
+    return changed;
+}
+
 void dr_device_rxflows_step(dr_device *device, dr_request *request, const dr_message *msg, const dr_header *header)
 {
     uint16_t count = 0, lower = 0;
@@ -150,25 +246,26 @@ void dr_device_rxflows_step(dr_device *device, dr_request *request, const dr_mes
         return;
     const dr_limits *limits = &device->caps.limits;
     uint16_t highest = 0;
-    aud_bool channels_changed = false;
+    /* Records already checked in this page: an item pointing at one again
+     * costs no second walk of its slots. */
+    offset_set checked;
+    memset(&checked, 0, sizeof checked);
     for (uint16_t i = 0; i < count; i++)
     {
+        const uint16_t offset = dr_get_u16(dr_message_item(msg, DR_FLOW_ITEM_SIZE, i));
+        const aud_bool again = offset < DR_MESSAGE_MAX && offset_set_add(&checked, offset);
         dr_rxflow_body body;
-        const aud_error result = dr_rxflow_body_decode(msg, i, lower, limits, &body);
-        if (result == DR_ERR_CAPABILITIES_CHANGED)
-        {
-            if (channels_changed)
-                dr_device_report(device, DR_DEVICE_CHANGE_RXCHANNELS);
-            dr_device_report(device, DR_DEVICE_CHANGE_RXFLOWS);
-            dr_device_fail(device, request, result, "RxFlowQuery: Invalid ID");
-            return;
-        }
+        const aud_error result = again ? dr_rxflow_body_decode_again(msg, i, lower, limits, &body)
+                                       : dr_rxflow_body_decode(msg, i, lower, limits, &body);
         if (result != AUD_SUCCESS)
         {
-            if (channels_changed)
+            if (map_page_channels(device, msg, lower, i))
                 dr_device_report(device, DR_DEVICE_CHANGE_RXCHANNELS);
             dr_device_report(device, DR_DEVICE_CHANGE_RXFLOWS);
-            dr_devices_complete_request(device->engine, request, result);
+            if (result == DR_ERR_CAPABILITIES_CHANGED)
+                dr_device_fail(device, request, result, "RxFlowQuery: Invalid ID");
+            else
+                dr_devices_complete_request(device->engine, request, result);
             return;
         }
         if (body.id > highest)
@@ -178,6 +275,8 @@ void dr_device_rxflows_step(dr_device *device, dr_request *request, const dr_mes
             flow = add_flow(&device->rxflows, sizeof *flow);
         if (!flow)
         {
+            if (map_page_channels(device, msg, lower, i))
+                dr_device_report(device, DR_DEVICE_CHANGE_RXCHANNELS);
             dr_device_report(device, DR_DEVICE_CHANGE_RXFLOWS);
             dr_device_fail(device, request, AUD_ERR_NOMEMORY, "AddRxFlow: Allocating Memory For Flow");
             return;
@@ -196,23 +295,8 @@ void dr_device_rxflows_step(dr_device *device, dr_request *request, const dr_mes
         flow->ext_value0 = body.ext_value0;
         flow->ext_interface_bits = body.ext_interface_bits;
         flow->ext_value8 = body.ext_value8;
-        /* Each channel a slot carries learns its flow and slot. */
-        for (uint16_t s = 0; device->rxchannels && s < body.num_slots; s++)
-            for (uint16_t c = 1; c <= limits->num_rxchannels; c++)
-            {
-                if (!dr_rxflow_body_slot_has(&body, s, c, limits))
-                    continue;
-                dr_rxchannel *ch = &device->rxchannels[c - 1];
-                ch->pending = false;
-                if (ch->flow_id != body.id || ch->flow_slot != s + 1u)
-                {
-                    ch->flow_id = body.id;
-                    ch->flow_slot = (uint16_t)(s + 1);
-                    channels_changed = true;
-                }
-            }
     }
-    if (channels_changed)
+    if (map_page_channels(device, msg, lower, count))
         dr_device_report(device, DR_DEVICE_CHANGE_RXCHANNELS);
     flows_page_done(device, request, header, DR_OP_RXFLOWS, highest, DR_DEVICE_COMPONENT_RXFLOWS,
                     DR_DEVICE_CHANGE_RXFLOWS);

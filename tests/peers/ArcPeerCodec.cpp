@@ -364,7 +364,7 @@ void rxFlowRecord(const DanteDeviceModel &m, Reply &p, size_t item, const DanteD
 {
     const bool ext = m.arcVersion >= 0x2600;
     const size_t ni = f.addresses.size(), ns = f.slots.size();
-    const size_t slotSize = std::max<size_t>(2, 2 * ((m.rx.size() + 15) / 16));
+    const size_t slotSize = m.rxSlotBytes ? m.rxSlotBytes : std::max<size_t>(2, 2 * ((m.rx.size() + 15) / 16));
     size_t rec = p.alloc(18 + 2 * ni + 2 * ns + (ext ? 2 : 0));
     p.u16(item, uint16_t(rec));
     p.u16(rec, f.id);

@@ -68,6 +68,9 @@ struct DanteDeviceModel
     std::vector<TxFlow> txFlows;
     std::vector<RxFlow> rxFlows;
     std::map<uint16_t, uint32_t> properties;  // id -> value (u16 ones too)
+    // Bytes of each receive flow slot record; 0: enough for every receive
+    // channel (more than a datagram holds once a device has thousands).
+    uint16_t rxSlotBytes = 0;
     unsigned itemsPerPage = 16;
     std::map<uint16_t, Fault> faults;  // by request opcode
 

@@ -13,8 +13,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using Fault = DanteDeviceModel::Fault;
 using Op = ScriptedDnsSd::Op;
@@ -467,6 +472,57 @@ private slots:
         hand.Send(ArcBytes(0x2701, 0x1000, 0x0601, Get16(request, 4)).done());
         rig.Drain(50);
         QVERIFY(rig.completions.empty());
+    }
+
+    // A peer that floods the engine's socket cannot hold one processing call:
+    // the call reads a bounded share, leaves the rest readable for the next,
+    // and the owner's loop gets back to its deadline.
+    void floodLeavesTheProcessingCall()
+    {
+        RoutingRig rig;
+        HandDevice hand;
+        dr_device *device = nullptr;
+        // The engine's socket has its port once it sent something.
+        QCOMPARE(rig.OpenFixed(kLoopback, hand.Port(), &device), AUD_SUCCESS);
+        QCOMPARE(rig.Query(device), AUD_SUCCESS);
+        QVERIFY(!hand.Receive().empty());
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(kLoopback);
+        to.sin_port = htons(dr_devices_get_local_port(rig.Engine()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+        // Answers to nothing that was asked: each is read and dropped.
+        const std::vector<uint8_t> junk = ArcBytes(0x2701, 0x3200, 0x0001, 0x4242).items(0).done();
+
+        // Room in the engine's socket for far more than one call reads.
+        const int room = 8 << 20;
+        QVERIFY(setsockopt(rig.Engine()->sock, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) == 0 ||
+                setsockopt(rig.Engine()->sock, SOL_SOCKET, SO_RCVBUF, &room, sizeof room) == 0);
+        int queued = 0;
+        for (int i = 0; i < 1000; ++i)
+            queued += send(fd, junk.data(), junk.size(), 0) == ssize_t(junk.size()) ? 1 : 0;
+        QCOMPARE(rig.Pass(0), AUD_SUCCESS);
+        pollfd left{rig.Engine()->sock, POLLIN, 0};
+        QVERIFY2(poll(&left, 1, 0) == 1, qPrintable(QStringLiteral("one call read all of %1").arg(queued)));
+
+        std::atomic<bool> stop{false};
+        std::thread flooder([&] {
+            while (!stop.load())
+                (void)send(fd, junk.data(), junk.size(), 0);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < deadline)
+            rig.Pass(10);
+        const auto took = std::chrono::steady_clock::now() - start;
+        stop = true;
+        flooder.join();
+        close(fd);
+        QCOMPARE(rig.LastResult(), AUD_SUCCESS);
+        QVERIFY2(took < std::chrono::milliseconds(1500),
+                 qPrintable(QStringLiteral("%1 ms").arg(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count())));
     }
 
     void flowHandles()

@@ -5,11 +5,17 @@
 #include "RoutingRig.h"
 #include "ScriptedDnsSd.h"
 
+#include "ArcBytes.h"
+#include "dr_devices_private.h"
+
 #include "aud_interface.h"
 
 #include <QtTest>
 
 #include <arpa/inet.h>
+
+#include <algorithm>
+#include <string>
 
 using Fault = DanteDeviceModel::Fault;
 
@@ -43,14 +49,14 @@ struct ActiveDevice
                rig.Reached(device, DR_DEVICE_STATE_ACTIVE);
     }
     // Refreshes a component to its end; the request's result.
-    aud_error Update(dr_device_component component)
+    aud_error Update(dr_device_component component, int timeoutMs = 3000)
     {
         const size_t before = rig.completions.size();
         dr_request *request = nullptr;
         const aud_error started = rig.Update(device, component, &request);
         if (started != AUD_SUCCESS || !request)
             return started;
-        if (!rig.PumpUntil([&] { return rig.completions.size() > before; }, 3000))
+        if (!rig.PumpUntil([&] { return rig.completions.size() > before; }, timeoutMs))
             return AUD_ERR_TIMEDOUT;
         return rig.completions.back().result;
     }
@@ -209,6 +215,135 @@ private slots:
         QCOMPARE(dr_flow_get_num_addresses(flow, &n), aud_error(DR_ERR_INVALID_HANDLE));
         QCOMPARE(dr_flow_release(flow), aud_error(DR_ERR_INVALID_HANDLE));
         QVERIFY(d.rig.PumpUntil([&] { return dr_device_get_num_rxflows(d.device) == 1; }, 3000));
+    }
+
+    // Devices at the limits of what their counts can say, and with none of
+    // anything: every component is read to its end and the tables hold what
+    // the device sent, up to its last channel, label slot and flow id.
+    void countsAtTheirLimits_data()
+    {
+        QTest::addColumn<int>("rx");
+        QTest::addColumn<int>("tx");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<int>("maxFlows");
+        QTest::addColumn<int>("maxSlots");
+        QTest::newRow("65535 receive channels") << 65535 << 4 << 4 << 8 << 4;
+        QTest::newRow("65535 label slots") << 4 << 4 << 65535 << 8 << 4;
+        QTest::newRow("65535 flows and slots") << 4 << 4 << 4 << 65535 << 65535;
+        QTest::newRow("65535 of everything") << 65535 << 65535 << 65535 << 65535 << 65535;
+        QTest::newRow("zero of each") << 0 << 0 << 0 << 0 << 0;
+    }
+    void countsAtTheirLimits()
+    {
+        QFETCH(int, rx);
+        QFETCH(int, tx);
+        QFETCH(int, labels);
+        QFETCH(int, maxFlows);
+        QFETCH(int, maxSlots);
+        DanteDeviceModel model;
+        model.interfaces = 1;
+        model.itemsPerPage = 32;
+        model.maxTxFlows = model.maxRxFlows = uint16_t(maxFlows);
+        model.maxTxFlowSlots = model.maxRxFlowSlots = uint16_t(maxSlots);
+        for (int i = 1; i <= tx; ++i)
+            model.tx.push_back({"out" + std::to_string(i)});
+        for (int i = 1; i <= rx; ++i)
+            model.rx.push_back({"in" + std::to_string(i), "", "", 0});
+        model.txLabels.resize(size_t(labels));
+        if (labels) {
+            model.txLabels.front() = "first";
+            model.txLabels.back() = "last";
+        }
+        // A slot record names at most the channels a datagram has room for.
+        model.rxSlotBytes = 512;
+        const uint16_t highRx = uint16_t(std::min(rx, 8 * 512));
+        const uint16_t lastFlow = uint16_t(std::max(maxFlows, 2));
+        if (tx && maxSlots)
+            model.txFlows = {{1, 0, "one", {}, {1}}, {lastFlow, 1, "last", {}, {uint16_t(tx)}}};
+        if (rx && maxSlots >= 2)
+            model.rxFlows = {{1, 1, {{0xC0A80105u, 14336}}, {{1}}},
+                             {lastFlow, 1, {{0xC0A80106u, 14336}}, {{2, highRx}, {highRx}}}};
+        const size_t flows = model.rxFlows.size();
+
+        ActiveDevice d(model);
+        QVERIFY(d.Open());
+        for (int c = 0; c < DR_DEVICE_NUM_COMPONENTS; ++c) {
+            QCOMPARE(d.Update(dr_device_component(c), 60000), AUD_SUCCESS);
+            QVERIFY2(!dr_device_component_is_stale(d.device, dr_device_component(c)), qPrintable(QString::number(c)));
+        }
+        QCOMPARE(dr_device_get_state(d.device), DR_DEVICE_STATE_ACTIVE);
+        QCOMPARE(dr_device_get_num_txflows(d.device), uint16_t(model.txFlows.size()));
+        QCOMPARE(dr_device_get_num_rxflows(d.device), uint16_t(flows));
+
+        uint16_t count = 0;
+        const dr_txlabel *labelTable = nullptr;
+        QCOMPARE(dr_device_get_txlabels(d.device, &count, &labelTable), AUD_SUCCESS);
+        QCOMPARE(int(count), tx ? labels : 0);
+        if (count) {
+            QCOMPARE(QString(labelTable[0].text), QStringLiteral("first"));
+            QCOMPARE(QString(labelTable[count - 1].text), QStringLiteral("last"));
+            if (count > 2)
+                QCOMPARE(QString(labelTable[count - 2].text), QString());
+        }
+        const dr_txchannel *txs = nullptr;
+        QCOMPARE(dr_device_get_txchannels(d.device, &count, &txs), AUD_SUCCESS);
+        QCOMPARE(int(count), tx);
+        if (count)
+            QCOMPARE(QString(txs[count - 1].name), QStringLiteral("out%1").arg(tx));
+        const dr_rxchannel *rxs = nullptr;
+        QCOMPARE(dr_device_get_rxchannels(d.device, &count, &rxs), AUD_SUCCESS);
+        QCOMPARE(int(count), rx);
+        if (count)
+            QCOMPARE(QString(rxs[count - 1].name), QStringLiteral("in%1").arg(rx));
+        if (flows) {
+            // A channel in two slots keeps the later one.
+            QCOMPARE(rxs[0].flow_id, uint16_t(1));
+            QCOMPARE(rxs[1].flow_id, lastFlow);
+            QCOMPARE(rxs[1].flow_slot, uint16_t(1));
+            QCOMPARE(rxs[highRx - 1].flow_id, lastFlow);
+            QCOMPARE(rxs[highRx - 1].flow_slot, uint16_t(2));
+            if (rx > highRx)
+                QCOMPARE(rxs[rx - 1].flow_id, uint16_t(0));
+        }
+    }
+
+    // Items that point at one flow record again, and slots that share a slot
+    // record, leave every channel as if each item and slot were read in turn:
+    // the last item and the last slot that carry a channel give its marks.
+    void sharedRecordsMapLikeTheirItems()
+    {
+        DanteDeviceModel model = DanteDeviceModel::StageBox();
+        model.faults[0x3200] = Fault::Silence;
+        ActiveDevice d(model);
+        QVERIFY(d.Open());
+        dr_request *request = nullptr;
+        QCOMPARE(d.rig.Update(d.device, DR_DEVICE_COMPONENT_RXFLOWS, &request), AUD_SUCCESS);
+        QVERIFY(request);
+        // Items X, Y, Z, X. X: flow 1, slots A, B, A; Y: flow 2, slot C;
+        // Z: flow 3, slot D. A carries channels 1 and 2, B 2 and 3, C 1 and
+        // 4, D 4.
+        ArcBytes page(0x2701, 0x3200, 0x0001, request->sequence);
+        page.items(4).put16(12, 20).put16(14, 46).put16(16, 68).put16(18, 20);
+        page.put16(20, 1).put16(22, 1).put16(34, 3).put16(36, 2).put16(38, 90).put16(40, 92).put16(42, 90);
+        page.put16(44, 0);
+        page.put16(46, 2).put16(48, 1).put16(60, 1).put16(62, 2).put16(64, 94).put16(66, 0);
+        page.put16(68, 3).put16(70, 1).put16(82, 1).put16(84, 2).put16(86, 96).put16(88, 0);
+        page.put16(90, 0x0003).put16(92, 0x0006).put16(94, 0x0009).put16(96, 0x0008);
+        const std::vector<uint8_t> bytes = page.done();
+        aud_socket_address from;
+        aud_socket_address_init(&from, RoutingRig::Net32(kLoopback), d.peer.Port());
+        dr_devices_process_message(d.rig.Engine(), &from, bytes.data(), bytes.size());
+        QCOMPARE(d.rig.completions.back().result, AUD_SUCCESS);
+        QCOMPARE(dr_device_get_num_rxflows(d.device), uint16_t(3));
+
+        uint16_t count = 0;
+        const dr_rxchannel *rx = nullptr;
+        QCOMPARE(dr_device_get_rxchannels(d.device, &count, &rx), AUD_SUCCESS);
+        const std::vector<std::pair<uint16_t, uint16_t>> expected = {{1, 3}, {1, 3}, {1, 2}, {3, 1}};
+        for (size_t c = 0; c < expected.size(); ++c) {
+            QCOMPARE(rx[c].flow_id, expected[c].first);
+            QCOMPARE(rx[c].flow_slot, expected[c].second);
+        }
     }
 
     // Answers that contradict the capabilities put the device in ERROR 320.
