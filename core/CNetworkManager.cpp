@@ -589,7 +589,9 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
         const QByteArray mac = s->GetMacAddr();
         const QString macText = MacBytesToText(mac);
         {
-            // Stays listed: the switch's next answer starts it again.
+            // Stopped, not deleted: the thread controller deletes it once it
+            // has ended, unless the switch answered again in between and its
+            // search reply started it anew.
             Lock threads(m_termThreadMutex);
             if (CNetmngWorkerThread *t = FindTermThread(mac))
                 t->StopRequest();
