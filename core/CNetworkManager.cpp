@@ -589,7 +589,9 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
         const QByteArray mac = s->GetMacAddr();
         const QString macText = MacBytesToText(mac);
         {
-            // Stays listed: the switch's next answer starts it again.
+            // Stopped, not deleted: the thread controller deletes it once it
+            // has ended, unless the switch answered again in between and its
+            // search reply started it anew.
             Lock threads(m_termThreadMutex);
             if (CNetmngWorkerThread *t = FindTermThread(mac))
                 t->StopRequest();
@@ -1014,13 +1016,23 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_topology.InvalidateAll();
         m_matchList.clear();
     }
+    QList<NetworkCautionInfo> cautions;
     {
         Lock lock(m_cautionMutex);
-        m_cautionList.clear();
+        cautions.swap(m_cautionList);
     }
     {
         Lock lock(m_eventMutex);
         m_eventList.clear();
+    }
+    // Only the re-check of a loop caution clears its ports' loop marks: with
+    // the caution gone, nothing would, and the front panel would show the
+    // loops for good. The store is called with none of our mutexes held.
+    for (const NetworkCautionInfo &caution : qAsConst(cautions)) {
+        if (caution.GetKind() != 2)
+            continue;
+        for (int port : caution.GetPortList())
+            UpdateNetworkLoopStatus(caution.GetMacAddr(), 2, port, 0, false);
     }
     if (m_monitorThread)
         m_monitorThread->UpdateRequest();

@@ -16,5 +16,8 @@ struct ProgramCommand
 // programs that the search path has.
 ProgramCommand FindNetworkSettingsProgram();
 
+// The names of those programs, in the order they are looked for.
+QStringList NetworkSettingsProgramNames();
+
 // False when the program could not be started.
 bool StartDetachedProgram(const ProgramCommand &command);

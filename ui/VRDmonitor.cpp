@@ -66,8 +66,9 @@ void VRDmonitor::Construct()
     WireCoreServices(*m_networkManager.load(), *m_snapshot.load());
     CModelInfo::SetFwStatusEmitter(&VRDmonitor::EmitFwUpdateStatus);
 
-    // The menu commands whose work is not built yet stay off instead of
-    // doing nothing.
+    // The menu commands start off; each is turned on where it is connected
+    // to its work (ConnectFileCommands, ConnectProgramCommands below), so
+    // that none can be chosen before its slot is there.
     connect(ui.actionExit, &QAction::triggered, this, &QWidget::close);
     for (QAction *pending : {ui.actionNew, ui.actionOpen, ui.actionSaveAs, ui.actionSetIPAddress, ui.actionImport,
                              ui.actionExport, ui.actionAbout, ui.actionLegal})

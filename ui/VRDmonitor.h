@@ -428,6 +428,8 @@ public:
     int ClearDetailInfoDevice();
     int ClearDevicePanelImage(int tab);
     int DispNoSelectTree();
+    // The device area as at start, the tree left as it is.
+    int DispNoSelectDevice();
 
     // What the selection asks of the panels and the message views.
     int ClearTabBandwidthUsage();

@@ -186,6 +186,15 @@ int VRDmonitor::DispNoSelectTree()
 {
     TESS_DEBUG_STREAM();
     ClearTreeItemAll();
+    return DispNoSelectDevice();
+}
+
+int VRDmonitor::DispNoSelectDevice()
+{
+    TESS_DEBUG_STREAM();
+    // Nothing is shown: the next selection of the device shown last draws
+    // it and starts its refresh again.
+    m_dispMacAddress.clear();
     ClearDetailInfoDevice();
     ui.pushButtonBaseSetting->hide();
     ui.pushButtonWebSetting->hide();

@@ -67,8 +67,12 @@ int VRDmonitor::startDANTEController()
         found = true;
         break;
     }
-    if (!found)
+    if (!found) {
+        // Nothing to start, as good as not installed; saying nothing would
+        // leave the user pressing a button that seems dead.
+        processErrorDANTE(QProcess::FailedToStart);
         return 0;
+    }
     // Detached, so that it lives on after this window closes; the path is
     // the program itself, never a command line.
     m_processDANTE->setProgram(folder + QLatin1Char('/') + kDanteControllerPath);
@@ -121,12 +125,13 @@ void VRDmonitor::on_pushButtonWebSetting_clicked()
 void VRDmonitor::setIPAddressMenuClicked()
 {
     const ProgramCommand command = FindNetworkSettingsProgram();
-    if (command.program.isEmpty()) {
-        TESS_DEBUG("no network settings program on the search path");
+    if (!command.program.isEmpty() && StartDetachedProgram(command))
         return;
-    }
-    if (!StartDetachedProgram(command))
-        TESS_DEBUG("%s could not be started", qUtf8Printable(command.program));
+    TESS_DEBUG("no network settings program could be started (%s)", qUtf8Printable(command.program));
+    QMessageBox::warning(this, tr("警告"),
+                         tr("ネットワーク設定のプログラムが見つかりません。%1 のいずれかをインストールしてください。")
+                             .arg(NetworkSettingsProgramNames().join(QStringLiteral(", "))),
+                         QMessageBox::Ok);
 }
 
 // ---- About and legal notice ----

@@ -45,6 +45,16 @@ void VRDmonitor::on_treeWidget_itemChanged(QTreeWidgetItem *item, int column)
         ProcUnknownVRDSeries(tr("VRD1シリーズがネットワーク上にないため、機器の状態を表示できません。"));
         return;
     }
+    if (ui.treeWidget->selectedItems().isEmpty()) {
+        // Ctrl+click on the selected item: the workers already see no
+        // device, and neither does the user now.
+        TESS_DEBUG("m_mutex.lock()");
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DispNoSelectDevice();
+        NotifyTreeNotSelect();
+        TESS_DEBUG("m_mutex.unlock()");
+        return;
+    }
     if (!item)
         return;
     TESS_DEBUG("m_mutex.lock()");
@@ -77,6 +87,16 @@ int VRDmonitor::ProcUnknownVRDSeries(const QString &message)
         }
     }
     SetSelectMACAddress(GetMACAddressSelectTree());
+    // While the box was open a VRD1-series answer may have come, and the
+    // rebuild it brought drew the selected device again; nothing is
+    // selected now, so nothing is shown, and a click shows the device anew.
+    {
+        TESS_DEBUG("m_mutex.lock()");
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DispNoSelectDevice();
+        NotifyTreeNotSelect();
+        TESS_DEBUG("m_mutex.unlock()");
+    }
     return 0;
 }
 

@@ -30,14 +30,15 @@ const QByteArray VRD = MakerMac(1), K420 = MakerMac(2);
 constexpr int kProgramWaitMs = 20000;
 
 // A program that writes its arguments to `marker`, then, a moment later,
-// "alive" below them.
-void WriteFakeProgram(const QString &path, const QString &marker)
+// "alive" below them; one that cannot run names an interpreter that is not
+// there.
+void WriteFakeProgram(const QString &path, const QString &marker, bool runs = true)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\necho \"started $*\" > '%1'\n/bin/sleep 1\necho alive >> '%1'\n")
-                   .arg(marker)
+    file.write(QStringLiteral("#!%2\necho \"started $*\" > '%1'\n/bin/sleep 1\necho alive >> '%1'\n")
+                   .arg(marker, runs ? QStringLiteral("/bin/sh") : QStringLiteral("/nonexistent/sh"))
                    .toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -143,20 +144,24 @@ private slots:
     void networkSettingsStartTheFirstProgramFound_data()
     {
         QTest::addColumn<QStringList>("programs");   // on PATH
+        QTest::addColumn<bool>("runs");              // false: its interpreter is missing
         QTest::addColumn<QString>("started");        // which one, and its arguments
-        QTest::newRow("connection editor first")
-            << QStringList{"nm-connection-editor", "gnome-control-center"} << "nm-connection-editor:started ";
-        QTest::newRow("desktop settings") << QStringList{"gnome-control-center"}
+        QTest::newRow("connection editor first") << QStringList{"nm-connection-editor", "gnome-control-center"}
+                                                 << true << "nm-connection-editor:started ";
+        QTest::newRow("desktop settings") << QStringList{"gnome-control-center"} << true
                                           << "gnome-control-center:started network";
-        QTest::newRow("none") << QStringList{} << "";
+        // Nothing started: the box names what was looked for.
+        QTest::newRow("none") << QStringList{} << true << "";
+        QTest::newRow("cannot start") << QStringList{"nm-connection-editor"} << false << "";
     }
     void networkSettingsStartTheFirstProgramFound()
     {
         QFETCH(QStringList, programs);
+        QFETCH(bool, runs);
         QFETCH(QString, started);
         QTemporaryDir bin, out;
         for (const QString &program : programs)
-            WriteFakeProgram(bin.filePath(program), out.filePath(program));
+            WriteFakeProgram(bin.filePath(program), out.filePath(program), runs);
         qputenv("PATH", QFile::encodeName(bin.path()));
         ModalCloser closer;
         Action("actionSetIPAddress")->trigger();
@@ -164,14 +169,19 @@ private slots:
         if (started.isEmpty()) {
             QTest::qWait(300);
             QVERIFY(QDir(out.path()).isEmpty());
+            QCOMPARE(closer.boxTitles, QStringList{QStringLiteral("警告")});
+            QCOMPARE(closer.boxTexts,
+                     QStringList{QStringLiteral("ネットワーク設定のプログラムが見つかりません。"
+                                                "nm-connection-editor, gnome-control-center, kcmshell5 "
+                                                "のいずれかをインストールしてください。")});
         } else {
             const QString program = started.section(':', 0, 0);
             QTRY_COMPARE_WITH_TIMEOUT(ReadText(out.filePath(program)).section('\n', 0, 0), started.section(':', 1),
                                       kProgramWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(ReadText(out.filePath(program)).contains("alive"), kProgramWaitMs);
             QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 1);
+            QVERIFY(closer.boxTexts.isEmpty());
         }
-        QVERIFY(closer.boxTexts.isEmpty());
     }
 
     // ---- Dante Controller, not running ----
@@ -180,12 +190,13 @@ private slots:
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<bool>("installed");
-        QTest::addColumn<QString>("result");   // "started", "warning" or "nothing"
+        QTest::addColumn<QString>("result");   // "started" or "warning"
         QTest::newRow("installed") << "ProgramFiles" << true << "started";
         QTest::newRow("not installed") << "ProgramFiles" << false << "warning";
-        QTest::newRow("only ProgramFiles(x86)") << "ProgramFiles(x86)" << true << "nothing";
-        QTest::newRow("programfiles") << "programfiles" << true << "nothing";
-        QTest::newRow("no variable") << "" << true << "nothing";
+        // No folder to start it from: not found either, and said so.
+        QTest::newRow("only ProgramFiles(x86)") << "ProgramFiles(x86)" << true << "warning";
+        QTest::newRow("programfiles") << "programfiles" << true << "warning";
+        QTest::newRow("no variable") << "" << true << "warning";
     }
     void danteControllerStartedFromProgramFiles()
     {
@@ -206,12 +217,11 @@ private slots:
         if (result == "started") {
             QTRY_VERIFY_WITH_TIMEOUT(ReadText(marker).startsWith("started"), kProgramWaitMs);
             QVERIFY(closer.boxTexts.isEmpty());
-        } else if (result == "warning") {
+        } else {
             QCOMPARE(closer.boxTexts,
                      QStringList({QStringLiteral("Dante Controllerが見つかりません。Dante Controllerをインストールしてください。"), QStringLiteral("Dante Controllerが見つかりません。Dante Controllerをインストールしてください。")}));
-        } else {
+            QCOMPARE(closer.boxTitles, QStringList({QStringLiteral("警告"), QStringLiteral("警告")}));
             QTest::qWait(300);
-            QVERIFY(closer.boxTexts.isEmpty());
             QVERIFY(!QFile::exists(marker));
         }
     }

@@ -188,6 +188,37 @@ private slots:
         QVERIFY(!f.Port(Mac(9), 3).present);
     }
 
+    // An adapter change empties the cautions; the loop marks of their ports
+    // go with them, since nothing else would ever clear them.
+    void adapterChangeDropsTheLoopMarksWithTheirCautions()
+    {
+        Fixture f;
+        const QByteArray sw = MakerSwitch(5);
+        const NetworkSearchReply reply = MakeReply(sw, "KMT420-8G", {{1, Mac(9)}}, 8);
+        f.manager.UpdateNetworkInfo(&reply);
+        f.manager.SetCompareMatchInfoListForTest({CompareMatchInfo(QByteArray::fromHex("020000000001"), 1, sw, 0)});
+        f.store.SetModelPortInfo(sw, 2, 6, 100, 200);
+        EventData none{};
+        f.manager.UpdateEventInfo(sw, 2, 3, 0, none);
+        f.manager.UpdateEventInfo(sw, 2, 6, 0, none);
+        f.manager.UpdateEventInfo(sw, 1, 0, 0, none);
+        QVERIFY(f.Port(sw, 3).loop && f.Port(sw, 6).loop);
+        f.window.SetSelectMACAddress(sw);
+        QSignalSpy portUpdates(&f.window, SIGNAL(NotifyConnectPortInfoUpdate()));
+
+        QCOMPARE(f.manager.NotifyNetworkIFChange(), 0);
+        QList<NetworkCautionInfo> cautions;
+        f.manager.GetNetowrkCautionInfo(cautions);
+        QVERIFY(cautions.isEmpty());
+        QCOMPARE(f.Port(sw, 3).loop, false);
+        QCOMPARE(f.Port(sw, 6).loop, false);
+        // The port without a loop keeps its record as it was.
+        QVERIFY(f.Port(sw, 2).present);
+        QCOMPARE(f.Port(sw, 2).loop, false);
+        // The selected switch's port view is redrawn without the loops.
+        QVERIFY(portUpdates.count() >= 1);
+    }
+
     // The connection section names devices the store may never have seen;
     // each gets a record, and a Dante device its Dante name.
     void snapshotReadCreatesDeviceRecords()

@@ -5,6 +5,7 @@
 // device show.
 
 #include "ModelDataInfo.h"
+#include "ModelDetailInfo.h"
 #include "SelectionTestSupport.h"
 
 #include <QLabel>
@@ -92,6 +93,43 @@ private slots:
         QVERIFY(Detail().isEmpty());
         QCOMPARE(Table()->rowCount(), 0);
         QVERIFY(!Shown("pushButtonBaseSetting"));
+    }
+
+    // The first VRD1-series answer comes while the refusal box is open, and
+    // the rebuild it brings draws the clicked device again. Once the box is
+    // closed nothing is selected and nothing is shown; the next click shows
+    // the device and starts its refresh.
+    void vrd1AnswerWhileTheRefusalIsOpen()
+    {
+        const QList<CompareMatchInfo> list{Entry(K420, 1, PC), Entry(K420, 2, E1)};
+        f.Refresh(list);
+        QVERIFY(f.manager->GetVrd1SeriesStatus() != 0);
+        BoxAnswerer boxes;
+        bool drawnMeanwhile = false;
+        boxes.WhileOpen([&] {
+            f.SeeVrd1(VRD);
+            f.Refresh(list);
+            drawnMeanwhile = !Detail().isEmpty() && Shown("pushButtonBaseSetting");
+        });
+        f.Click(K420);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(drawnMeanwhile);
+        QVERIFY(f.window->Tree()->selectedItems().isEmpty());
+        QVERIFY(f.window->GetSelectMACAddress().isEmpty());
+        QVERIFY(Detail().isEmpty());
+        QCOMPARE(Table()->rowCount(), 0);
+        QVERIFY(f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty());
+        QVERIFY(!Shown("pushButtonBaseSetting") && !Shown("pushButtonWebSetting"));
+
+        // Drawn anew from the store, not left from the rebuild.
+        ModelDetailInfo detail;
+        detail.SetIpAddress(QStringLiteral("192.168.0.42"));
+        f.model->SetModelDetailInfo(K420, detail);
+        f.Click(K420);
+        QCOMPARE(f.window->GetSelectMACAddress(), K420);
+        QVERIFY2(Detail().contains(QStringLiteral("192.168.0.42")), qPrintable(Detail()));
+        QVERIFY(Shown("pushButtonBaseSetting"));
+        QCOMPARE(Table()->rowCount(), 2);   // the PC and E1
     }
 
     // The candidates: switches and other maker models with an entry that is
@@ -221,6 +259,58 @@ private slots:
         QCOMPARE(Table()->rowCount(), 0);
         QVERIFY(f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty());
         QVERIFY(!Shown("pushButtonBaseSetting") && !Shown("pushButtonWebSetting"));
+    }
+
+    // Ctrl+click on the selected item empties the selection: the device
+    // area goes back to its state at start (no detail, no rows, no time, no
+    // action buttons, the switch panel in place of the Dante panel), and a
+    // click shows the device again.
+    void ctrlClickDeselects()
+    {
+        QList<CompareMatchInfo> list = Network();
+        f.Refresh(list);
+        Reference()->setCurrentIndex(0);
+        QTreeWidget *tree = f.window->Tree();
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        tree->expandAll();
+        auto ctrlClick = [&](const QByteArray &mac) {
+            QTreeWidgetItem *item = f.Item(mac);
+            QVERIFY(item);
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              tree->visualItemRect(item).center());
+        };
+        for (const QByteArray &mac : {VRD, D1}) {
+            const QString name = MacBytesToText(mac);
+            ctrlClick(mac);
+            QVERIFY2(f.window->GetSelectMACAddress() == mac, qPrintable(name));
+            QVERIFY2(!Detail().isEmpty(), qPrintable(name));
+            QVERIFY2(Shown("pushButtonDANTEController") == (mac == D1), qPrintable(name));
+            if (mac == VRD) {
+                QVERIFY(Shown("pushButtonBaseSetting") && Shown("pushButtonWebSetting"));
+                QVERIFY(Table()->rowCount() > 0);
+                QVERIFY(!f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty());
+            }
+
+            ctrlClick(mac);
+            QVERIFY2(tree->selectedItems().isEmpty(), qPrintable(name));
+            QVERIFY2(f.window->GetSelectMACAddress().isEmpty(), qPrintable(name));
+            QVERIFY2(Detail().isEmpty(), qPrintable(name));
+            QVERIFY2(Table()->rowCount() == 0, qPrintable(name));
+            QVERIFY2(f.window->Widget<QLabel>("labelGetDateTime")->text().isEmpty(), qPrintable(name));
+            QVERIFY2(!Shown("pushButtonBaseSetting") && !Shown("pushButtonWebSetting")
+                         && !Shown("pushButtonDANTEController"),
+                     qPrintable(name));
+            QVERIFY2(!Shown("widgetDANTEImage") && Shown("tabWidgetSlaveImage"), qPrintable(name));
+
+            // Shown again by the next click.
+            ctrlClick(mac);
+            QVERIFY2(f.window->GetSelectMACAddress() == mac, qPrintable(name));
+            QVERIFY2(!Detail().isEmpty(), qPrintable(name));
+            ctrlClick(mac);
+        }
+        f.window->hide();
     }
 
     // F5 and the refresh button ask for the selected device anew: its time

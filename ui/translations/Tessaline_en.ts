@@ -707,6 +707,10 @@
         <translation>The IP address is invalid, so the web settings page cannot be opened.</translation>
     </message>
     <message>
+        <source>ネットワーク設定のプログラムが見つかりません。%1 のいずれかをインストールしてください。</source>
+        <translation>No network settings program was found. Please install one of %1.</translation>
+    </message>
+    <message>
         <source>ネットワークインターフェースを変更すると、探索をやり直します。ネットワークインターフェースを変更してもよろしいですか？</source>
         <translation>Changing the network interface restarts the search. Do you really want to change the network interface?</translation>
     </message>
