@@ -18,6 +18,22 @@ endif()
 
 set(TESS_WARNINGS -Wall -Wextra)
 
+# The linker: lld (Debian package lld) where the compiler driver takes it.
+# Most of a build's link time goes to the test programs, each linking our
+# static libraries with their debug information; lld reads them several times
+# faster than the default one. Empty keeps the toolchain's default.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TESS_HAVE_LLD)
+if(TESS_HAVE_LLD)
+  set(_tess_linker_default lld)
+else()
+  set(_tess_linker_default "")
+endif()
+set(TESS_LINKER "${_tess_linker_default}" CACHE STRING "Linker for -fuse-ld= (lld, gold, bfd), or empty for the default")
+if(TESS_LINKER)
+  add_link_options(-fuse-ld=${TESS_LINKER})
+endif()
+
 # tess_library(<name> [LIBS ...]) : one static library from every source in the
 # calling folder, linking LIBS publicly. Sources are globbed so that adding a
 # file needs no edit here; a folder with no sources yet is an interface target.
