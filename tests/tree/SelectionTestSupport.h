@@ -99,6 +99,19 @@ struct SelectionFixture
         window->Tree()->setCurrentItem(item);
     }
 
+    // The device table and the row that shows a MAC (its last column).
+    QTableWidget *DeviceTable() { return window->Widget<QTableWidget>("tableWidget"); }
+    int DeviceTableRow(const QByteArray &mac)
+    {
+        QTableWidget *table = DeviceTable();
+        const int macColumn = table->columnCount() - 1;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->item(r, macColumn) && table->item(r, macColumn)->text() == MacBytesToText(mac))
+                return r;
+        }
+        return -1;
+    }
+
     void SetCompTarget(bool on)
     {
         QSettings settings;

@@ -45,15 +45,8 @@ class tst_ConnectDeviceTable : public QObject
 private:
     SelectionFixture f;
 
-    QTableWidget *Table() { return f.window->Widget<QTableWidget>("tableWidget"); }
-    int Row(const QByteArray &mac)
-    {
-        for (int r = 0; r < Table()->rowCount(); ++r) {
-            if (Table()->item(r, Mac)->text() == MacBytesToText(mac))
-                return r;
-        }
-        return -1;
-    }
+    QTableWidget *Table() { return f.DeviceTable(); }
+    int Row(const QByteArray &mac) { return f.DeviceTableRow(mac); }
     QCheckBox *SnapBox(int row)
     {
         QWidget *cell = Table()->cellWidget(row, Snap);

@@ -62,15 +62,8 @@ class tst_SnapshotCheckBoxLook : public QObject
 
 private:
     SelectionFixture f;
-    QTableWidget *Table() { return f.window->Widget<QTableWidget>("tableWidget"); }
-    int Row(const QByteArray &mac)
-    {
-        for (int r = 0; r < Table()->rowCount(); ++r) {
-            if (Table()->item(r, Mac)->text() == MacBytesToText(mac))
-                return r;
-        }
-        return -1;
-    }
+    QTableWidget *Table() { return f.DeviceTable(); }
+    int Row(const QByteArray &mac) { return f.DeviceTableRow(mac); }
 
 private slots:
     void initTestCase()
