@@ -314,7 +314,9 @@ void CDanteBrowse::QueueMacQuery(const std::string &name)
 void CDanteBrowse::ResolveNextDevice()
 {
     CDantePlatformListener *listener = m_manager.GetDanteListener();
-    if (!listener || !listener->IsThreadRunning())
+    // A query's answer comes through the listener's channels: while they
+    // are not registered, asking would only put the devices on back-off.
+    if (!listener || !listener->IsListening())
         return;
     const auto began = std::chrono::steady_clock::now();
     // Each device is looked at once per pass, however often it fails.
@@ -333,7 +335,12 @@ void CDanteBrowse::ResolveNextDevice()
             const std::vector<DanteDeviceEntry *> *named = EntriesNamed(it->name);
             wanted = named && IsZero(named->front()->mac, 6) && !IsZero(named->front()->deviceId, 8);
         }
-        if (wanted && !FillInterfaces(it->name)) {
+        const int filled = wanted ? FillInterfaces(it->name) : VRD_OK;
+        // No service to ask: not this device's silence, so it keeps its
+        // place and its back-off, and the others would fare no better.
+        if (filled == VRD_ERR_DANTE_SEND)
+            return;
+        if (filled != VRD_OK) {
             MacQuery again = *it;
             again.failures += 1;
             const int waitMs = std::min(MacRetryFirstMs << std::min(again.failures - 1, 4), MacRetryMaxMs);
@@ -348,14 +355,17 @@ void CDanteBrowse::ResolveNextDevice()
     }
 }
 
-bool CDanteBrowse::FillInterfaces(const std::string &name)
+int CDanteBrowse::FillInterfaces(const std::string &name)
 {
     CDanteController *controller = m_manager.GetDanteController();
     if (!controller)
-        return false;
+        return VRD_ERR_GENERAL;
     std::vector<CDanteController::Mac> macs;
-    if (controller->GetInterfaceMacs(name, &macs) != VRD_OK || macs.empty())
-        return false;
+    const int asked = controller->GetInterfaceMacs(name, &macs);
+    if (asked != VRD_OK)
+        return asked;
+    if (macs.empty())
+        return VRD_ERR_GENERAL;   // no real MAC: asked again after its back-off
     uint32_t bits = 0;
     if (controller->GetCapabilities(name, &bits) != VRD_OK)
         bits = 0;
@@ -385,7 +395,7 @@ bool CDanteBrowse::FillInterfaces(const std::string &name)
             last = it++;
         }
         if (seen == 0)
-            return true;   // removed meanwhile
+            return VRD_OK;   // removed meanwhile
         for (auto at = std::next(last); seen < macs.size(); ++seen) {
             DanteDeviceEntry entry = model;
             entry.linkState = 1;
@@ -398,7 +408,7 @@ bool CDanteBrowse::FillInterfaces(const std::string &name)
     // One subscription per device, whatever its number of interfaces.
     if (CDanteClient *client = m_manager.GetDanteClient())
         client->AddDevice(name, 0);
-    return true;
+    return VRD_OK;
 }
 
 // ---- Look-ups ----

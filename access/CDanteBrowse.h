@@ -85,8 +85,9 @@ private:
     void DropUnconfirmed();
     void ResolveNextDevice();
     // Queries the MACs and capabilities of the named device and gives each
-    // of its interfaces one entry; false when no MAC was learnt.
-    bool FillInterfaces(const std::string &name);
+    // of its interfaces one entry; the query's error, or VRD_ERR_GENERAL
+    // when no MAC was learnt.
+    int FillInterfaces(const std::string &name);
     // Queues the device for its MAC query unless it waits already.
     void QueueMacQuery(const std::string &name);
     uint8_t Capability(const std::string &name, int bit);

@@ -221,6 +221,7 @@ void CDantePlatformListener::Thread()
         if (state == CONMON_CLIENT_CONNECTED)
             KeepAlive(context);
         if (context.lost || state == CONMON_CLIENT_NO_CONNECTION) {
+            m_listening = false;
             conmon_client_disconnect(context.client);
             context.lost = false;
             if (!m_worker.Sleep(context.retry.NextDelay()))
@@ -240,6 +241,7 @@ void CDantePlatformListener::Thread()
         if (e != AUD_SUCCESS && e != AUD_ERR_INTERRUPTED)
             context.lost = true;   // the service's port is gone
     }
+    m_listening = false;
     conmon_client_delete(context.client);
     if (envSetUp) {
         std::lock_guard<std::mutex> lock(DanteLibraryMutex());
@@ -265,6 +267,7 @@ void CDantePlatformListener::OnConnect(conmon_client *client, conmon_request_id,
         conmon_client_register_monitoring_messages(client, nullptr, nullptr, r.type, r.index,
                                                    &CDantePlatformListener::OnMessage);
     conmon_client_set_subscriptions_changed_callback(client, &IgnoreSubscriptions);
+    context->self->m_listening = true;
 }
 
 void CDantePlatformListener::OnKeepalive(conmon_client *client, conmon_request_id id, aud_error result)

@@ -38,6 +38,10 @@ public:
     // directly; the message handler calls it for every status message).
     void HandleStatus(const std::string &sender, const uint8_t *body, size_t size);
 
+    // Connected to the service with its channels registered: only then can
+    // the answer to a status query reach us.
+    bool IsListening() const { return IsThreadRunning() && m_listening.load(); }
+
     // Connects made so far (tests).
     int ConnectAttempts() const { return m_connectAttempts.load(); }
 
@@ -60,4 +64,5 @@ private:
     uint16_t m_servicePort;
     StoppableThread m_worker;
     std::atomic<int> m_connectAttempts{0};
+    std::atomic<bool> m_listening{false};
 };
