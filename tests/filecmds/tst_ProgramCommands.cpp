@@ -37,7 +37,11 @@ void WriteFakeProgram(const QString &path, const QString &marker, bool runs = tr
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!%2\necho \"started $*\" > '%1'\n/bin/sleep 1\necho alive >> '%1'\n")
+    // The first line goes in by a rename: a second start of the same program
+    // (both Dante Controller buttons) must not empty the marker under a
+    // reader's eyes, as a truncating write would.
+    file.write(QStringLiteral("#!%2\necho \"started $*\" > '%1'.$$ && /bin/mv -f '%1'.$$ '%1'\n/bin/sleep 1\n"
+                              "echo alive >> '%1'\n")
                    .arg(marker, runs ? QStringLiteral("/bin/sh") : QStringLiteral("/nonexistent/sh"))
                    .toUtf8());
     file.close();
