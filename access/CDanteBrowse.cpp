@@ -6,6 +6,7 @@
 #include "CDantePlatformListener.h"
 #include "DanteLibraryLock.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "EVrdRet.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t SafeModeEventCode = 0x10000009;
 const uint8_t kZero[8] = {};
 
 bool IsZero(const uint8_t *bytes, size_t n) { return std::memcmp(bytes, kZero, n) == 0; }
@@ -177,7 +177,7 @@ void CDanteBrowse::NodeChanged(const db_browse_node_event *event, unsigned chang
     const uint32_t flags = db_browse_node_get_flags(node);
     if (flags & DB_BROWSE_TYPE_FLAG_SAFE_MODE_DEVICE) {
         EventData record{};
-        record.code = SafeModeEventCode;
+        record.code = EventDanteDeviceSafeMode;
         record.dante[0] = 1;
         std::strncpy(record.name, name, sizeof record.name - 1);
         m_manager.PushEvent(record);

@@ -22,7 +22,7 @@ class CDanteManager;
 // devices and safe-mode devices, turns its node reports into entries, and
 // asks the query client for each new device's interface MACs and
 // capabilities. A device in safe mode is reported at once as event
-// 0x10000009. Every look-up holds the list's mutex while it walks the list.
+// EventDanteDeviceSafeMode. Every look-up holds the list's mutex while it walks the list.
 class CDanteBrowse
 {
 public:

@@ -5,6 +5,7 @@
 #include "CDanteManager.h"
 #include "ConmonRetry.h"
 #include "DanteLibraryLock.h"
+#include "EventCode.h"
 #include "EVrdRet.h"
 #include "conmon_message.h"
 #include "conmon_platform.h"
@@ -16,12 +17,6 @@ namespace {
 
 void DoNothing(conmon_client *) {}
 void IgnoreSubscriptions(conmon_client *, unsigned, conmon_subscription *const *) {}
-
-constexpr int32_t EventSampleRate = 0x10000003;
-constexpr int32_t EventEncoding = 0x10000004;
-constexpr int32_t EventInterface = 0x10000006;
-constexpr int32_t EventClocking = 0x10000007;
-constexpr int32_t EventPullUp = 0x10000008;
 
 // The registrations: (status, 0), (broadcast, 0), (local, 0), (status, 1),
 // (broadcast, 1).
@@ -99,15 +94,15 @@ const struct
     uint16_t type;
     uint32_t kind;
     void (*read)(const uint8_t *, size_t, Values &);
-    int32_t eventCode;   // 0: a reply only
+    EEventCode eventCode;   // EventNone: a reply only
     int32_t (*eventWord)(const Values &);
 } kValueStatuses[] = {
-    {CONMON_PLATFORM_CLOCKING_STATUS, CDanteController::KindClocking, ReadClocking, EventClocking, ClockingWord},
-    {CONMON_PLATFORM_SRATE_STATUS, CDanteController::KindSampleRate, ReadSampleRate, EventSampleRate, SecondWord},
-    {CONMON_PLATFORM_ENC_STATUS, CDanteController::KindEncoding, ReadEncoding, EventEncoding, SecondWord},
-    {CONMON_PLATFORM_SRATE_PULLUP_STATUS, CDanteController::KindPullUp, ReadPullUp, EventPullUp, FirstWord},
-    {CONMON_PLATFORM_IFSTATS_STATUS, CDanteController::KindIfStats, ReadIfStats, 0, nullptr},
-    {CONMON_PLATFORM_VERSIONS_STATUS, CDanteController::KindVersions, ReadVersions, 0, nullptr},
+    {CONMON_PLATFORM_CLOCKING_STATUS, CDanteController::KindClocking, ReadClocking, EventDanteClocking, ClockingWord},
+    {CONMON_PLATFORM_SRATE_STATUS, CDanteController::KindSampleRate, ReadSampleRate, EventDanteSampleRate, SecondWord},
+    {CONMON_PLATFORM_ENC_STATUS, CDanteController::KindEncoding, ReadEncoding, EventDanteEncoding, SecondWord},
+    {CONMON_PLATFORM_SRATE_PULLUP_STATUS, CDanteController::KindPullUp, ReadPullUp, EventDantePullUp, FirstWord},
+    {CONMON_PLATFORM_IFSTATS_STATUS, CDanteController::KindIfStats, ReadIfStats, EventNone, nullptr},
+    {CONMON_PLATFORM_VERSIONS_STATUS, CDanteController::KindVersions, ReadVersions, EventNone, nullptr},
 };
 
 } // namespace
@@ -323,7 +318,7 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
         CDanteController::StatusReply r;
         r.kind = row.kind;
         row.read(body, size, r.values);
-        if (!reply(row.kind, row.kind, r) && row.eventCode != 0) {
+        if (!reply(row.kind, row.kind, r) && row.eventCode != EventNone) {
             EventData event{};
             event.code = row.eventCode;
             event.dante[0] = row.eventWord(r.values);
@@ -351,7 +346,7 @@ void CDantePlatformListener::HandleStatus(const std::string &sender, const uint8
             return;
         const bool two = count >= 2 && conmon_platform_interface_status_get_interface(body, size, 1);
         EventData event{};
-        event.code = EventInterface;
+        event.code = EventDanteInterface;
         event.dante[0] = int32_t(r.values[0]);
         event.dante[1] = int32_t(r.values[2]);
         event.dante[2] = int32_t(2 - (r.values[3] & 1u));

@@ -5,16 +5,13 @@
 #include "DanteLibraryLock.h"
 #include "DanteRoutingContext.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "EVrdRet.h"
 
 #include <chrono>
 #include <cstring>
 
 namespace {
-
-constexpr int32_t ReceiveFlowEventCode = 0x10000001;
-constexpr int32_t TransmitFlowEventCode = 0x10000002;
-constexpr int32_t LatencyEventCode = 0x10000005;
 
 int64_t NowMs()
 {
@@ -227,10 +224,10 @@ void CDanteRouting::ProcessRequest(uint32_t kind, const std::string &name)
         return;
     EventData event{};
     if (kind == RoutingLatency) {
-        event.code = LatencyEventCode;
+        event.code = EventDanteLatency;
         event.dante[0] = int32_t(r[2]);
     } else {
-        event.code = kind == RoutingReceiveFlows ? ReceiveFlowEventCode : TransmitFlowEventCode;
+        event.code = kind == RoutingReceiveFlows ? EventDanteRxFlows : EventDanteTxFlows;
         event.dante[0] = int32_t(r[1]);
         event.dante[1] = int32_t(r[2]);
         event.dante[2] = int32_t(r[4]);

@@ -3,6 +3,7 @@
 #include "CDanteManager.h"
 #include "CWinPcapController.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "IMainWindow.h"
 #include "Ipv4Text.h"
 #include "ManagementMessage.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t SafeModeEventCode = 0x10000009;
 constexpr int FirmwareCancelPollMs = 100;
 
 QByteArray MacBytes(const unsigned char *mac) { return QByteArray(reinterpret_cast<const char *>(mac), 6); }
@@ -482,7 +482,7 @@ int CNetworkController::PushEventData(const EventData &record) { return AppendEv
 
 int CNetworkController::AppendEvent(const EventData &record)
 {
-    if (IsZeroMac(record.mac) && record.code != SafeModeEventCode)
+    if (IsZeroMac(record.mac) && record.code != EventDanteDeviceSafeMode)
         return VRD_OK;
     bool logOverflow = false;
     {

@@ -2,6 +2,7 @@
 
 #include "EModelNo.h"
 #include "EModelType.h"
+#include "EventCode.h"
 #include "ModelDataInfo.h"
 #include "MacIndexedList.h"
 #include "ModelLabelInfo.h"
@@ -51,10 +52,8 @@ public:
     static constexpr int VRD_ERR_LBLFILE_WARDATA = 0x20000006;
     static constexpr int kLabelFileDuplicateMac = 0x20000007;
 
-    // Program events of the label-setting file.
-    static constexpr int kEventLabelFileInvalid = 0x25;
-    static constexpr int kEventLabelFileInvalidData = 0x26;
-    static constexpr int kEventLabelFileDuplicateMac = 0x27;
+    // The label-setting file's refusal under the name its callers know.
+    static constexpr int kEventLabelFileInvalid = EventLabelFileInvalid;
 
     static constexpr const char *kMakerName = "Kalvex Corporation";
     static constexpr const char *kDefaultIcon = "A00_default.png";

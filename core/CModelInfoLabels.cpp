@@ -493,11 +493,11 @@ int CModelInfo::ReportLabelSettingFileResult(int code)
 {
     switch (code) {
     case kLabelFileHeaderError:
-        return RaiseProgramEvent(kEventLabelFileInvalid);
+        return RaiseProgramEvent(EventLabelFileInvalid);
     case VRD_ERR_LBLFILE_WARDATA:
-        return RaiseProgramEvent(kEventLabelFileInvalidData);
+        return RaiseProgramEvent(EventLabelFileBadValues);
     case kLabelFileDuplicateMac:
-        return RaiseProgramEvent(kEventLabelFileDuplicateMac);
+        return RaiseProgramEvent(EventLabelFileDuplicateMac);
     default:
         return 0;
     }
@@ -509,7 +509,7 @@ int CModelInfo::DeleteLabelSettingFileCaution()
     if (!link)
         return 0;
     int mask = 0;
-    for (int code : {kEventLabelFileInvalid, kEventLabelFileInvalidData, kEventLabelFileDuplicateMac})
+    for (int code : {EventLabelFileInvalid, EventLabelFileBadValues, EventLabelFileDuplicateMac})
         mask |= link->DeleteEventInfo(NullMac(), code, 0);
     return mask;
 }

@@ -41,7 +41,7 @@ int CModelInfo::SetModelDataInfoList(const QByteArray &parentMac, int port, cons
 int CModelInfo::UpdateModelDataInfoLoopStatus(int code, const QByteArray &mac, int portNo, bool loop)
 {
     // Only the loop detection trap carries a loop state.
-    if (code != 2)
+    if (code != EventLoop)
         return 0;
     const bool selected = IsSelectedDevice(mac);
     bool changed = false;

@@ -8,6 +8,7 @@
 #include "CNetworkMonitorThread.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
 
@@ -309,9 +310,9 @@ int CNetworkManager::GetQosSendPortStatus(const QByteArray &mac, int port)
     for (const NetworkCautionInfo &c : qAsConst(m_cautionList)) {
         if (c.GetMacAddr() != mac || !c.IsExistPort(port))
             continue;
-        if (c.GetKind() == 0x33)
+        if (c.GetKind() == EventQosSendLimit)
             return 2;
-        if (c.GetKind() == 0x32)
+        if (c.GetKind() == EventQosSendHigh)
             status = 1;
     }
     return status;
@@ -1029,10 +1030,10 @@ int CNetworkManager::NotifyNetworkIFChange()
     // the caution gone, nothing would, and the front panel would show the
     // loops for good. The store is called with none of our mutexes held.
     for (const NetworkCautionInfo &caution : qAsConst(cautions)) {
-        if (caution.GetKind() != 2)
+        if (caution.GetKind() != EventLoop)
             continue;
         for (int port : caution.GetPortList())
-            UpdateNetworkLoopStatus(caution.GetMacAddr(), 2, port, 0, false);
+            UpdateNetworkLoopStatus(caution.GetMacAddr(), EventLoop, port, 0, false);
     }
     if (m_monitorThread)
         m_monitorThread->UpdateRequest();

@@ -176,8 +176,9 @@ public:
     // "OK", "PORT_UNMATCH", "MODEL_UNMATCH", "UNKNOW", "LACK".
     static QString CompareStatusName(int status);
 
-    // Turns a new comparison result into the comparison cautions (0x18 to
-    // 0x1b) and history; a switch whose differences all went gets 0x17.
+    // Turns a new comparison result into the comparison cautions
+    // (EventSnapPortUnmatch to EventSnapLack) and history; a switch whose
+    // differences all went gets EventSnapMatchAgain.
     int UpdateNetworkEventInfo(QList<CompareMatchInfo> list);
 
 private:
@@ -349,15 +350,15 @@ public:
     int DeleteNetworkEventInfoListLoopTrap(QByteArray mac, int code, int port);
     int DeleteAllNetworkEventInfo();
 
-    // Dante application events (0x10000001 to 0x10000009) and the Dante
-    // interface codes 0x2a to 0x2d, after the device filter: the device's
+    // Dante application events (EventDanteRxFlows to EventDanteDeviceSafeMode)
+    // and the Dante interface codes EventDantePrimaryDown to EventDanteSecondaryUp, after the device filter: the device's
     // Dante record, and the link, clock and safe-mode entries.
     int UpdateDanteEventInfo(QByteArray mac, int code, int value, int value2, EventData data);
-    // The link checks 0x2a to 0x2d against the stored state (mode, primary
+    // The link checks EventDantePrimaryDown to EventDanteSecondaryUp against the stored state (mode, primary
     // and secondary link) and the new one; 0 when the code's conditions do
     // not hold.
     int CheckDanteLinkEvent(const QByteArray &mac, int code, int port, const int stored[3], const int now[3]);
-    // The snapshot comparison's events (codes 0x17 to 0x1b from a comparison
+    // The snapshot comparison's events (EventSnapMatchAgain to EventSnapLack from a comparison
     // result) are made by the comparison itself through the capped appends
     // and DeleteNetworkCautionInfoListSnapEvent above.
 

@@ -4,6 +4,8 @@
 
 #include "CNetworkManager.h"
 
+#include "EventCode.h"
+
 #include <QDateTime>
 
 #include <mutex>
@@ -26,12 +28,12 @@ NetworkEventInfo NewEvent(const QByteArray &mac, int code, int port, int queueNo
 
 bool IsSendLoadCode(int code)
 {
-    return code == 0x32 || code == 0x33;
+    return code == EventQosSendHigh || code == EventQosSendLimit;
 }
 
 bool IsSnapshotCompareCode(int code)
 {
-    return code >= 0x18 && code <= 0x1b;
+    return code >= EventSnapPortUnmatch && code <= EventSnapLack;
 }
 
 // The first caution of (MAC, code) whose port list holds the port.
@@ -74,7 +76,7 @@ int CNetworkManager::RegistNetworkCautionInfoListCmn(QByteArray mac, int code, i
     // Only the loop check asks which ports were reported again.
     if (it->IsExistPort(port)) {
         it->SetRenewed(true);
-        if (code == 2)
+        if (code == EventLoop)
             it->AddRenewedPort(port);
         return 0;
     }
@@ -82,7 +84,7 @@ int CNetworkManager::RegistNetworkCautionInfoListCmn(QByteArray mac, int code, i
     grown.AddPort(port);
     grown.SetDateTime(QDateTime::currentDateTime());
     grown.SetRenewed(true);
-    if (code == 2)
+    if (code == EventLoop)
         grown.AddRenewedPort(port);
     m_cautionList.erase(it);
     AddNetworkCautionInfoList(m_cautionList, grown);
@@ -227,19 +229,21 @@ int CNetworkManager::DeleteEventInfo(QByteArray mac, int code, int port)
 {
     // The two removals run one after the other, each under its own mutex.
     switch (code) {
-    case 1: case 2: case 0x10: case 0x11: case 0x12: {
+    case EventFanStop: case EventLoop: case EventPoeContOverTemp: case EventPoeContPowerFailure: case EventPoeContOverSupply: {
         const int mask = DeleteNetworkCautionInfoListCmn(mac, code, port);
         return mask | DeleteNetworkEventInfoListLoopTrap(mac, code, port);
     }
-    case 0x13: {
+    case EventBackupRoute: {
         // The master route's return is history also when no caution was
         // found for it.
-        const int mask = DeleteNetworkCautionInfoListCmn(mac, 0x13, port);
-        return mask | RegistNetworkEventInfoListCmn(mac, 0x14, port, 0);
+        const int mask = DeleteNetworkCautionInfoListCmn(mac, EventBackupRoute, port);
+        return mask | RegistNetworkEventInfoListCmn(mac, EventMasterRoute, port, 0);
     }
-    case 0x15: case 0x18: case 0x19: case 0x1a: case 0x1b: case 0x1c:
-    case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
-    case 0x2a: case 0x2b: case 0x2e: case 0x2f: case 0x30: case 0x32: case 0x33:
+    case EventLinkUp: case EventSnapPortUnmatch: case EventSnapModelUnmatch: case EventSnapUnknown: case EventSnapLack:
+    case EventSnapNoFile: case EventSnapFileInvalid: case EventSnapFileBadValues: case EventSnapFileDuplicateMac:
+    case EventLabelFileInvalid: case EventLabelFileBadValues: case EventLabelFileDuplicateMac: case EventDanteClockUnlocked:
+    case EventDantePrimaryDown: case EventDanteSecondaryDown: case EventDanteSafeMode: case EventSfpRecvWeak:
+    case EventSfpRecvStrong: case EventQosSendHigh: case EventQosSendLimit:
         return DeleteNetworkCautionInfoListCmn(mac, code, port);
     default:
         return 0;

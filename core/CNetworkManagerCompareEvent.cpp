@@ -1,11 +1,13 @@
 // The notifications and history made from a comparison result: a device on
-// another port (0x18), a port with another device (0x19), a device the
-// snapshot does not know (0x1a), a snapshot device that is missing (0x1b), and
-// a switch that matches the snapshot again (0x17).
+// another port (EventSnapPortUnmatch), a port with another device
+// (EventSnapModelUnmatch), a device the snapshot does not know
+// (EventSnapUnknown), a snapshot device that is missing (EventSnapLack), and a
+// switch that matches the snapshot again (EventSnapMatchAgain).
 
 #include "CNetworkManager.h"
 
 #include "CSnapshot.h"
+#include "EventCode.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
 
@@ -17,17 +19,9 @@
 
 namespace {
 
-enum ECompareEventCode {
-    kEventSnapMatchAgain = 0x17,
-    kEventSnapPortUnmatch = 0x18,
-    kEventSnapModelUnmatch = 0x19,
-    kEventSnapUnknown = 0x1a,
-    kEventSnapLack = 0x1b,
-};
-
 bool IsCompareCautionCode(int code)
 {
-    return code >= kEventSnapPortUnmatch && code <= kEventSnapLack;
+    return code >= EventSnapPortUnmatch && code <= EventSnapLack;
 }
 
 CSnapshot *WindowSnapshot()
@@ -130,15 +124,15 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
         case COMPARE_PORT_UNMATCH: {
             const MacPortInfo pair = known.snapPlaces.value(PairKey(e.GetParentMacAddr(), e.GetMacAddr()),
                                                             MacPortInfo(QByteArray(), 0));
-            mask |= RegistCompareMismatch(e, kEventSnapPortUnmatch, pair, known);
+            mask |= RegistCompareMismatch(e, EventSnapPortUnmatch, pair, known);
             break;
         }
         case COMPARE_MODEL_UNMATCH:
-            mask |= RegistCompareMismatch(e, kEventSnapModelUnmatch, MacPortInfo(e.GetMacAddr(), e.GetPort()),
+            mask |= RegistCompareMismatch(e, EventSnapModelUnmatch, MacPortInfo(e.GetMacAddr(), e.GetPort()),
                                           known);
             break;
         case COMPARE_LACK:
-            mask |= RegistCompareMismatch(e, kEventSnapLack, MacPortInfo(e.GetMacAddr(), e.GetPort()), known);
+            mask |= RegistCompareMismatch(e, EventSnapLack, MacPortInfo(e.GetMacAddr(), e.GetPort()), known);
             break;
         case COMPARE_UNKNOW:
             mask |= RegistCompareNewDevice(e, known);
@@ -164,7 +158,7 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
             continue;
         const QList<int> ports = d.GetPortList();
         AddNetworkEventInfoList(m_eventList,
-                                NetworkEventInfo(QDateTime::currentDateTime(), kEventSnapMatchAgain, d.GetMacAddr(),
+                                NetworkEventInfo(QDateTime::currentDateTime(), EventSnapMatchAgain, d.GetMacAddr(),
                                                  d.GetMacAddr(), ports, MacPortInfo(d.GetMacAddr(), ports.value(0)),
                                                  0, QString()));
         mask |= kNotifyEventList;
@@ -221,5 +215,5 @@ int CNetworkManager::RegistCompareNewDevice(const CompareMatchInfo &entry, Compa
     }
     if (!regist)
         return 0;
-    return RegistCompareMismatch(entry, kEventSnapUnknown, MacPortInfo(entry.GetMacAddr(), entry.GetPort()), known);
+    return RegistCompareMismatch(entry, EventSnapUnknown, MacPortInfo(entry.GetMacAddr(), entry.GetPort()), known);
 }

@@ -6,6 +6,7 @@
 
 #include "CModelInfo.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
 
@@ -21,24 +22,6 @@ bool IsZeroMac(const QByteArray &mac)
 {
     // A MAC of another length is not the program events' null MAC.
     return mac.size() == 6 && mac.count('\0') == 6;
-}
-
-// Codes that only a switch or an access point may raise.
-bool IsSwitchTrapCode(int code)
-{
-    return (code >= 1 && code <= 0x16) || (code >= 0x2f && code <= 0x34);
-}
-
-// Switch traps whose value is a port; the fan and the switch-wide PoE
-// supply traps carry none.
-bool IsPortTrapCode(int code)
-{
-    return IsSwitchTrapCode(code) && code != 1 && code != 0x10 && code != 0x11 && code != 0x12;
-}
-
-bool IsDanteEventCode(int code)
-{
-    return (code >= 0x10000001 && code <= 0x10000009) || (code >= 0x2a && code <= 0x2d);
 }
 
 QString SafeModeName(const EventData &data)
@@ -81,68 +64,69 @@ int CNetworkManager::UpdateEventInfo(QByteArray mac, int code, int value, int va
     Q_UNUSED(value2);
     if (!IsZeroMac(mac) && !IsEventDeviceKnown(mac))
         return 0;
-    if (IsSwitchTrapCode(code)) {
+    // Every code without a row means no event.
+    const EventCodeInfo *row = FindEventCode(code);
+    if (!row)
+        return 0;
+    if (row->switchOnly) {
         const EModelType type = EventModelType(mac);
         if (type != ModelTypeSwitch && type != ModelTypeWlap)
             return 0;
     }
     // A port the switch cannot have would end up as a port record of the
     // device and a caution no port view can show.
-    if (IsPortTrapCode(code) && (value < kMinTrapPort || value > kMaxTrapPort)) {
+    if (row->switchOnly && row->portValue && (value < kMinTrapPort || value > kMaxTrapPort)) {
         TESS_DEBUG("[ERR] Event dropped, port out of range. Mac:%s Event:%d Port:%d",
                    qUtf8Printable(MacBytesToText(mac)), code, value);
         return 0;
     }
-    if (IsDanteEventCode(code))
-        return UpdateDanteEventInfo(mac, code, value, value2, data);
 
     const int port = value;
-    switch (code) {
-    case 2:
-        UpdateNetworkLoopStatus(mac, 2, port, 0, true);
+    switch (row->handling) {
+    case EventTakesDante:
+        return UpdateDanteEventInfo(mac, code, value, value2, data);
+    case EventTakesLoop:
+        UpdateNetworkLoopStatus(mac, EventLoop, port, 0, true);
         return RegistNetworkCautionInfoListCmn(mac, code, port, 0) | RegistNetworkEventInfoListLoopTrap(mac, code, port);
-    case 1: case 0x10: case 0x11: case 0x12:
+    case EventTakesCautionPortHistory:
         return RegistNetworkCautionInfoListCmn(mac, code, port, 0) | RegistNetworkEventInfoListLoopTrap(mac, code, port);
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 0xa: case 0xb: case 0xc: case 0xd: case 0xe:
-    case 0xf: case 0x17: case 0x1d: case 0x1e: case 0x20: case 0x21:
+    case EventTakesHistory:
         return RegistNetworkEventInfoListCmn(mac, code, port, 0);
-    case 0x13: case 0x18: case 0x19: case 0x1a: case 0x1b: case 0x28:
+    case EventTakesCautionHistory:
         return RegistNetworkCautionInfoListCmn(mac, code, port, 0) | RegistNetworkEventInfoListCmn(mac, code, port, 0);
-    case 0x14:
-        return DeleteNetworkCautionInfoListCmn(mac, 0x13, port) | RegistNetworkEventInfoListCmn(mac, code, port, 0);
-    case 0x29:
-        return DeleteNetworkCautionInfoListCmn(mac, 0x28, port) | RegistNetworkEventInfoListCmn(mac, code, port, 0);
-    case 0x1c: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27:
+    case EventTakesEndOfCaution:
+        return DeleteNetworkCautionInfoListCmn(mac, row->ends, port) | RegistNetworkEventInfoListCmn(mac, code, port, 0);
+    case EventTakesCaution:
         return RegistNetworkCautionInfoListCmn(mac, code, port, 0);
-    case 0x2e:
+    case EventTakesSafeMode:
         return RegistNetworkEventInfoListSafemode(mac, code, port, SafeModeName(data));
-    case 0x2f: case 0x30: case 0x31:
+    case EventTakesSfpRecvLevel:
         return UpdateEventInfoSfpRecv(mac, code, port);
-    case 0x32: case 0x33: case 0x34:
+    case EventTakesQosSendLoad:
         return UpdateEventInfoQosSend(mac, code, port, data.value3);
-    default:
-        // 0x15, 0x16 (link up and down), 0x1f (a save is running: the save
-        // reports its start and end as history of their own) and every code
-        // without a meaning.
+    case EventTakesNothing:
+        // Link up and down, and a save that is running: the save reports its
+        // start and end as history of their own.
         return 0;
     }
+    return 0;
 }
 
 int CNetworkManager::UpdateEventInfoSfpRecv(const QByteArray &mac, int code, int port)
 {
     int mask = 0;
     int state = 0;
-    if (code == 0x2f) {
-        mask |= DeleteNetworkCautionInfoListCmn(mac, 0x30, port);
+    if (code == EventSfpRecvWeak) {
+        mask |= DeleteNetworkCautionInfoListCmn(mac, EventSfpRecvStrong, port);
         mask |= RegistNetworkCautionInfoListCmn1Port(mac, code, port, 0);
         state = 1;
-    } else if (code == 0x30) {
-        mask |= DeleteNetworkCautionInfoListCmn(mac, 0x2f, port);
+    } else if (code == EventSfpRecvStrong) {
+        mask |= DeleteNetworkCautionInfoListCmn(mac, EventSfpRecvWeak, port);
         mask |= RegistNetworkCautionInfoListCmn1Port(mac, code, port, 0);
         state = 2;
     } else {
-        mask |= DeleteNetworkCautionInfoListCmn(mac, 0x30, port);
-        mask |= DeleteNetworkCautionInfoListCmn(mac, 0x2f, port);
+        mask |= DeleteNetworkCautionInfoListCmn(mac, EventSfpRecvStrong, port);
+        mask |= DeleteNetworkCautionInfoListCmn(mac, EventSfpRecvWeak, port);
     }
     mask |= RegistNetworkEventInfoListCmn(mac, code, port, 0);
     if (m_eventModel.setSfpRecvPortStatus)
@@ -153,7 +137,7 @@ int CNetworkManager::UpdateEventInfoSfpRecv(const QByteArray &mac, int code, int
 int CNetworkManager::UpdateEventInfoQosSend(const QByteArray &mac, int code, int port, int queueNo)
 {
     int mask = 0;
-    if (code == 0x34)
+    if (code == EventQosSendNormal)
         mask |= DeleteNetworkCautionInfoListCmn1Port1Queue(mac, port, queueNo);
     else
         mask |= RegistNetworkCautionInfoListCmn1PortQueue(mac, code, port, queueNo);
@@ -177,7 +161,7 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
     const auto selectedBit = [&] { return mac == SelectedMac() ? int(kNotifyDanteInfo) : 0; };
 
     switch (code) {
-    case 0x10000001:
+    case EventDanteRxFlows:
         changeRecord([w](DanteInfo &d) {
             d.SetRxFlowNum(w[1]);
             d.SetRxFlowMax(w[0]);
@@ -185,7 +169,7 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
             d.SetRxFlowUnicast(w[3]);
         });
         return selectedBit();
-    case 0x10000002:
+    case EventDanteTxFlows:
         changeRecord([w](DanteInfo &d) {
             d.SetTxFlowNum(w[1]);
             d.SetTxFlowMax(w[0]);
@@ -193,19 +177,19 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
             d.SetTxFlowUnicast(w[3]);
         });
         return selectedBit();
-    case 0x10000003:
+    case EventDanteSampleRate:
         changeRecord([w](DanteInfo &d) { d.SetSampleRate(w[0]); });
         return selectedBit();
-    case 0x10000004:
+    case EventDanteEncoding:
         changeRecord([w](DanteInfo &d) { d.SetBitDepth(w[0]); });
         return selectedBit();
-    case 0x10000008:
+    case EventDantePullUp:
         changeRecord([w](DanteInfo &d) { d.SetPullUpDown(w[0]); });
         return selectedBit();
-    case 0x10000005:
+    case EventDanteLatency:
         // The detail queries read the latency.
         return 0;
-    case 0x10000006: {
+    case EventDanteInterface: {
         // The stored state is the memory of the last status: taken and
         // replaced in one step, so a query writing the record meanwhile
         // cannot hand a link change to two events or to none.
@@ -222,15 +206,18 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
         });
         const int now[3] = {w[0], w[2], w[4]};
         if (stored[0] != 1 || now[0] != 1)
-            return DeleteNetworkCautionInfoListCmn(mac, 0x2a, port) | DeleteNetworkCautionInfoListCmn(mac, 0x2b, port);
+            return DeleteNetworkCautionInfoListCmn(mac, EventDantePrimaryDown, port)
+                | DeleteNetworkCautionInfoListCmn(mac, EventDanteSecondaryDown, port);
         // Every status comes once per interface: a secondary failure is
         // recorded against the first interface's MAC, a primary one against
         // the second's.
         if (data.interfaceIndex == 0)
-            return CheckDanteLinkEvent(mac, 0x2b, port, stored, now) | CheckDanteLinkEvent(mac, 0x2d, port, stored, now);
-        return CheckDanteLinkEvent(mac, 0x2a, port, stored, now) | CheckDanteLinkEvent(mac, 0x2c, port, stored, now);
+            return CheckDanteLinkEvent(mac, EventDanteSecondaryDown, port, stored, now)
+                | CheckDanteLinkEvent(mac, EventDanteSecondaryUp, port, stored, now);
+        return CheckDanteLinkEvent(mac, EventDantePrimaryDown, port, stored, now)
+            | CheckDanteLinkEvent(mac, EventDantePrimaryUp, port, stored, now);
     }
-    case 0x10000007: {
+    case EventDanteClocking: {
         const bool muted = (w[0] & 0xff) != 0;
         const bool locked = ((w[0] >> 8) & 0xff) != 0;
         bool wasLocked = true;
@@ -242,17 +229,19 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
         int mask = 0;
         if (data.interfaceIndex == 0 && wasLocked != locked) {
             if (locked)
-                mask = DeleteNetworkCautionInfoListCmn(mac, 0x28, port) | RegistNetworkEventInfoListCmn(mac, 0x29, port, 0);
+                mask = DeleteNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port)
+                    | RegistNetworkEventInfoListCmn(mac, EventDanteClockLocked, port, 0);
             else
-                mask = RegistNetworkCautionInfoListCmn(mac, 0x28, port, 0) | RegistNetworkEventInfoListCmn(mac, 0x28, port, 0);
+                mask = RegistNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port, 0)
+                    | RegistNetworkEventInfoListCmn(mac, EventDanteClockUnlocked, port, 0);
         }
         return mask | selectedBit();
     }
-    case 0x10000009:
+    case EventDanteDeviceSafeMode:
         if (w[0] != 1)
             return 0;
-        return RegistNetworkEventInfoListSafemode(mac, 0x2e, port, SafeModeName(data));
-    case 0x2a: case 0x2b: case 0x2c: case 0x2d: {
+        return RegistNetworkEventInfoListSafemode(mac, EventDanteSafeMode, port, SafeModeName(data));
+    case EventDantePrimaryDown: case EventDanteSecondaryDown: case EventDantePrimaryUp: case EventDanteSecondaryUp: {
         // Carried directly: the record's words are the new state, the record
         // is not written.
         const DanteInfo d = m_eventModel.getDanteInfo ? m_eventModel.getDanteInfo(mac) : DanteInfo();
@@ -276,21 +265,24 @@ int CNetworkManager::CheckDanteLinkEvent(const QByteArray &mac, int code, int po
         return stored[1] == storedPri && stored[2] == storedSec && now[1] == nowPri && now[2] == nowSec;
     };
     switch (code) {
-    case 0x2a:
+    case EventDantePrimaryDown:
         if (!is(kUp, kUp, kDown, kUp))
             return 0;
-        return DeleteNetworkCautionInfoListCmn(mac, 0x2b, port) | RegistNetworkCautionInfoListCmn(mac, 0x2a, port, 0)
-            | RegistNetworkEventInfoListCmn(mac, 0x2a, port, 0);
-    case 0x2b:
+        return DeleteNetworkCautionInfoListCmn(mac, EventDanteSecondaryDown, port)
+            | RegistNetworkCautionInfoListCmn(mac, EventDantePrimaryDown, port, 0)
+            | RegistNetworkEventInfoListCmn(mac, EventDantePrimaryDown, port, 0);
+    case EventDanteSecondaryDown:
         if (!is(kUp, kUp, kUp, kDown))
             return 0;
-        return DeleteNetworkCautionInfoListCmn(mac, 0x2a, port) | RegistNetworkCautionInfoListCmn(mac, 0x2b, port, 0)
-            | RegistNetworkEventInfoListCmn(mac, 0x2b, port, 0);
-    case 0x2c:
-    case 0x2d:
-        if (code == 0x2c ? !is(kDown, kUp, kUp, kUp) : !is(kUp, kDown, kUp, kUp))
+        return DeleteNetworkCautionInfoListCmn(mac, EventDantePrimaryDown, port)
+            | RegistNetworkCautionInfoListCmn(mac, EventDanteSecondaryDown, port, 0)
+            | RegistNetworkEventInfoListCmn(mac, EventDanteSecondaryDown, port, 0);
+    case EventDantePrimaryUp:
+    case EventDanteSecondaryUp:
+        if (code == EventDantePrimaryUp ? !is(kDown, kUp, kUp, kUp) : !is(kUp, kDown, kUp, kUp))
             return 0;
-        return DeleteNetworkCautionInfoListCmn(mac, 0x2a, port) | DeleteNetworkCautionInfoListCmn(mac, 0x2b, port)
+        return DeleteNetworkCautionInfoListCmn(mac, EventDantePrimaryDown, port)
+            | DeleteNetworkCautionInfoListCmn(mac, EventDanteSecondaryDown, port)
             | RegistNetworkEventInfoListCmn(mac, code, port, 0);
     default:
         return 0;

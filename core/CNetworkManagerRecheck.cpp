@@ -9,6 +9,7 @@
 
 #include "CNetworkController.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "EVrdRet.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
@@ -23,18 +24,19 @@ using Lock = std::lock_guard<COrderedMutex>;
 
 bool IsRecheckedCode(int code)
 {
-    return code == 1 || code == 2 || code == 0x10 || code == 0x11 || code == 0x12 || code == 0x13;
+    return code == EventFanStop || code == EventLoop || code == EventPoeContOverTemp || code == EventPoeContPowerFailure
+        || code == EventPoeContOverSupply || code == EventBackupRoute;
 }
 
 // The conditions read back from the switch (fan, backup route).
 bool IsReadBackCode(int code)
 {
-    return code == 1 || code == 0x13;
+    return code == EventFanStop || code == EventBackupRoute;
 }
 
 bool IsPortCautionCode(int code)
 {
-    return code == 0x2f || code == 0x30 || code == 0x32 || code == 0x33;
+    return code == EventSfpRecvWeak || code == EventSfpRecvStrong || code == EventQosSendHigh || code == EventQosSendLimit;
 }
 
 CNetworkController *Controller()
@@ -114,17 +116,17 @@ int CNetworkManager::UpdateEventInfoRead(const std::atomic<bool> *stop)
 int CNetworkManager::CheckEventInfo(QByteArray mac, int code, int port)
 {
     switch (code) {
-    case 1:
+    case EventFanStop:
         return CheckEventFanTrap(mac, code, port);
-    case 2:
+    case EventLoop:
         return CheckEventLoopTrap(mac, code, port);
-    case 0x10:
+    case EventPoeContOverTemp:
         return CheckEventPoeContTrapOverTemp(mac, code, port);
-    case 0x11:
+    case EventPoeContPowerFailure:
         return CheckEventPoeContTrapPowerFailure(mac, code, port);
-    case 0x12:
+    case EventPoeContOverSupply:
         return CheckEventPoeContTrapOverSupply(mac, code, port);
-    case 0x13:
+    case EventBackupRoute:
         return CheckEventBkupTrapBlocking(mac, code, port);
     default:
         return 0;
@@ -173,7 +175,7 @@ int CNetworkManager::CheckEventFanTrap(QByteArray mac, int code, int port)
     Q_UNUSED(code);
     if (!IsKnownSwitch(mac)) {
         TESS_DEBUG("Fan caution ended, switch no longer known. Mac:%s", qUtf8Printable(MacBytesToText(mac)));
-        return DeleteEventInfo(mac, 1, port);
+        return DeleteEventInfo(mac, EventFanStop, port);
     }
     if (!MayReadForRecheck(mac))
         return 0;
@@ -189,7 +191,7 @@ int CNetworkManager::CheckEventFanTrap(QByteArray mac, int code, int port)
     // -1: the switch has no value; the caution stays.
     if (status != 0)
         return 0;
-    return DeleteEventInfo(mac, 1, port);
+    return DeleteEventInfo(mac, EventFanStop, port);
 }
 
 // As for the fan: only a status read as the master route (0 or 1) or a
@@ -200,7 +202,7 @@ int CNetworkManager::CheckEventBkupTrapBlocking(QByteArray mac, int code, int po
     if (!IsKnownSwitch(mac)) {
         TESS_DEBUG("Backup route caution ended, switch no longer known. Mac:%s Port:%d",
                    qUtf8Printable(MacBytesToText(mac)), port);
-        return DeleteEventInfo(mac, 0x13, port);
+        return DeleteEventInfo(mac, EventBackupRoute, port);
     }
     if (!MayReadForRecheck(mac))
         return 0;
@@ -215,7 +217,7 @@ int CNetworkManager::CheckEventBkupTrapBlocking(QByteArray mac, int code, int po
     }
     if (status != 0 && status != 1)
         return 0;
-    return DeleteEventInfo(mac, 0x13, port);
+    return DeleteEventInfo(mac, EventBackupRoute, port);
 }
 
 // A loop port that was not reported again during the period has ended.
@@ -225,12 +227,12 @@ int CNetworkManager::CheckEventLoopTrap(QByteArray mac, int code, int port)
     QList<NetworkCautionInfo> cautions;
     GetNetowrkCautionInfo(cautions);
     QList<NetworkCautionInfo>::iterator it;
-    if (!SearchNetworkCautionInfo(mac, 2, &cautions, &it) || it->IsExistRenewedPort(port))
+    if (!SearchNetworkCautionInfo(mac, EventLoop, &cautions, &it) || it->IsExistRenewedPort(port))
         return 0;
     // The port view loses the loop before the caution does, so both agree
     // once the window refreshes.
-    UpdateNetworkLoopStatus(mac, 2, port, 0, false);
-    return kNotifyNetworkState | DeleteEventInfo(mac, 2, port);
+    UpdateNetworkLoopStatus(mac, EventLoop, port, 0, false);
+    return kNotifyNetworkState | DeleteEventInfo(mac, EventLoop, port);
 }
 
 int CNetworkManager::CheckEventPoeContTrap(const QByteArray &mac, int code, int port)

@@ -2,6 +2,7 @@
 
 #include "CsvField.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "FolderPath.h"
 #include "MacAddress.h"
 #include "ProgramEvent.h"
@@ -510,7 +511,7 @@ int CSnapshot::ChangeModelComment(const QByteArray &mac, const QString &comment)
         if (r != kOk) {
             // The comment is kept in memory and goes out with the next save;
             // the user must learn that the file does not hold it yet.
-            const int mask = RegistEvent(kEventSaveFailed);
+            const int mask = RegistEvent(EventSnapSaveFailed);
             if (m_services.sendNotifyRequest)
                 m_services.sendNotifyRequest(mask, QStringLiteral("Change Model Comment."));
             return r;
@@ -573,13 +574,13 @@ int CSnapshot::RegistReadResultEvent(int result)
 {
     switch (result) {
     case kFileOpenFailed:
-        return RegistEvent(kEventNoFile);
+        return RegistEvent(EventSnapNoFile);
     case kFileHeaderInvalid:
-        return RegistEvent(kEventFileInvalid);
+        return RegistEvent(EventSnapFileInvalid);
     case VRD_ERR_SNAPFILE_WARDATA:
-        return RegistEvent(kEventBadValues);
+        return RegistEvent(EventSnapFileBadValues);
     case kDuplicateComment:
-        return RegistEvent(kEventDuplicateMac);
+        return RegistEvent(EventSnapFileDuplicateMac);
     default:
         return 0;
     }

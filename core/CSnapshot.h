@@ -37,15 +37,6 @@ public:
         kDuplicateComment = 0x30000005,
     };
 
-    // Program events of the snapshot file.
-    enum EEvent {
-        kEventNoFile = 0x1c,
-        kEventSaveFailed = 0x21,
-        kEventFileInvalid = 0x22,
-        kEventBadValues = 0x23,
-        kEventDuplicateMac = 0x24,
-    };
-
     // An end device learned on a port, as the network manager's terminal list
     // holds it; recognition count 1 means confirmed by a second pass.
     struct Terminal
@@ -93,7 +84,7 @@ public:
 
     // Sets one device's comment and rewrites the file when something changed.
     // 0; 2 for a MAC that is not 6 bytes; -1 when the text is over 128 code
-    // units (an existing comment stays); kFileNotFound, with event 0x21 raised,
+    // units (an existing comment stays); kFileNotFound, with EventSnapSaveFailed raised,
     // when the file could not be written.
     int ChangeModelComment(const QByteArray &mac, const QString &comment);
     // Copies the device's record into `out`; `out` is untouched without one.
@@ -172,7 +163,8 @@ public:
     int GetSnapshotSaveThreadRunning();
     int EndSnapshotSaveThread();
     bool IsFinishAllThread();
-    // Removes the file-read cautions (0x1c, 0x22, 0x23, 0x24); the mask.
+    // Removes the file-read cautions (EventSnapNoFile, EventSnapFileInvalid, EventSnapFileBadValues,
+    // EventSnapFileDuplicateMac); the mask.
     int DeleteSnapFileEvent();
 
 signals:

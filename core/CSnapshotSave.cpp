@@ -5,14 +5,11 @@
 #include "CNetworkManager.h"
 #include "CSnapshotSaveThread.h"
 #include "DebugLog.h"
+#include "EventCode.h"
 #include "INetworkManagerLink.h"
 #include "IMainWindow.h"
 
 namespace {
-
-constexpr int kEventSaveStart = 0x1d;
-constexpr int kEventSaveWritten = 0x1e;
-constexpr int kEventSaveRefreshStart = 0x1f;
 
 QByteArray ZeroMac()
 {
@@ -90,17 +87,17 @@ void CSnapshot::Dispatch(int mask, const QString &reason)
 
 int CSnapshot::DeleteSnapFileEvent()
 {
-    return DeleteEvent(kEventNoFile) | DeleteEvent(kEventFileInvalid) | DeleteEvent(kEventBadValues)
-        | DeleteEvent(kEventDuplicateMac);
+    return DeleteEvent(EventSnapNoFile) | DeleteEvent(EventSnapFileInvalid) | DeleteEvent(EventSnapFileBadValues)
+        | DeleteEvent(EventSnapFileDuplicateMac);
 }
 
 int CSnapshot::NotifyNetworkSnapshotSave(bool update)
 {
     if (!m_saveThread || m_saveThread->isRunning())
         return -1;
-    int mask = RegistEvent(kEventSaveStart);
+    int mask = RegistEvent(EventSnapSaveStart);
     if (update) {
-        mask |= RegistEvent(kEventSaveRefreshStart);
+        mask |= RegistEvent(EventSnapSaveRefreshing);
         m_saveThread->SetStartThread();
     } else {
         ExecSnapshotSave(0, true);
@@ -122,15 +119,15 @@ void CSnapshot::emitExecSnapshotSave(bool bUpdateRet)
 int CSnapshot::ExecSnapshotSave(int mode, bool ok)
 {
     if (!ok) {
-        int mask = RegistEvent(kEventSaveFailed);
-        mask |= DeleteEvent(kEventSaveRefreshStart);
+        int mask = RegistEvent(EventSnapSaveFailed);
+        mask |= DeleteEvent(EventSnapSaveRefreshing);
         Dispatch(mask, QStringLiteral("Save Snapshot File.(Cancel)"));
         EmitSaveComplete();
         return -1;
     }
-    int mask = DeleteEvent(kEventSaveRefreshStart);
+    int mask = DeleteEvent(EventSnapSaveRefreshing);
     const int written = SaveSnapshotFile(mode);
-    mask |= RegistEvent(written == kOk ? kEventSaveWritten : kEventSaveFailed);
+    mask |= RegistEvent(written == kOk ? EventSnapSaveWritten : EventSnapSaveFailed);
     mask |= DeleteSnapFileEvent();
     mask |= DeleteCompareCautions();
     const int read = ReadSnapshotFile();

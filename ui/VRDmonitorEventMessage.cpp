@@ -38,17 +38,15 @@ bool VRDmonitor::IsDispMessageTarget(const QByteArray &mac)
 bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &mac, const QList<int> &ports,
                                      const MacPortInfo &macPort, int queue, const QString &entryText)
 {
+    const EventCodeInfo *row = FindEventCode(code);
+    const EEventVerdict shown = row ? row->verdict : EventShownByDevice;
     bool verdict = IsDispMessageTarget(mac);
-    if (code >= 24 && code <= 27)
+    if (shown == EventShownByBothDevices)
         verdict = verdict && IsDispMessageTarget(macPort.GetMacAddr());
-    // Files that were refused say nothing about one device: they are shown
-    // whether or not end devices are compared, else a bad file is reported
-    // nowhere.
-    if ((code >= 34 && code <= 39) || (code >= 40 && code <= 52))
+    if (shown == EventShownAlways)
         verdict = true;
 
-    const EventMessageText *row = FindEventMessageText(code);
-    if (!row)
+    if (!row || !row->text)
         return verdict;
 
     CModelInfo *info = GetModelInfo();
@@ -58,23 +56,23 @@ bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &
     const char *message = cleared ? row->clearedText : row->text;
 
     QStringList values;
-    for (EventMessageArg arg : row->args) {
+    for (EventTextArg arg : row->args) {
         if (cleared)
             break;
         switch (arg) {
-        case EventMessageArg::None:
+        case EventTextArg::None:
             break;
-        case EventMessageArg::AllPorts: {
+        case EventTextArg::AllPorts: {
             QStringList numbers;
             for (int port : ports)
                 numbers << QString::number(port);
             values << numbers.join(Translate(LoopPortSeparator()));
             break;
         }
-        case EventMessageArg::FirstPort:
+        case EventTextArg::FirstPort:
             values << firstPort;
             break;
-        case EventMessageArg::LinkSpeed: {
+        case EventTextArg::LinkSpeed: {
             const char *speed = nullptr;
             QList<ModelPortInfo> records;
             if (info && !ports.isEmpty())
@@ -88,22 +86,22 @@ bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &
             values << (speed ? Translate(speed) : QString());
             break;
         }
-        case EventMessageArg::OtherMac:
+        case EventTextArg::OtherMac:
             values << MacBytesToText(macPort.GetMacAddr());
             break;
-        case EventMessageArg::OtherLabel:
+        case EventTextArg::OtherLabel:
             values << (info ? info->GetModelLabel(macPort.GetMacAddr()) : QString());
             break;
-        case EventMessageArg::OtherPort:
+        case EventTextArg::OtherPort:
             values << QString::number(macPort.GetPort());
             break;
-        case EventMessageArg::TreeName:
+        case EventTextArg::TreeName:
             values << (info ? info->GetTreeDispName(mac) : QString());
             break;
-        case EventMessageArg::EntryText:
+        case EventTextArg::EntryText:
             values << entryText;
             break;
-        case EventMessageArg::Queue:
+        case EventTextArg::Queue:
             values << QString::number(queue);
             break;
         }

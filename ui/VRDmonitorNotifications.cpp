@@ -4,6 +4,7 @@
 #include "VRDmonitor.h"
 
 #include "CNetworkManager.h"
+#include "EventCode.h"
 #include "NetworkCautionInfo.h"
 #include "NetworkEventInfo.h"
 
@@ -12,9 +13,6 @@
 #include <QTableWidgetItem>
 
 namespace {
-
-const QColor kCautionColor(244, 20, 0);
-const QColor kUnregisteredColor(0, 126, 230);
 
 QString TimeText(const QDateTime &time)
 {
@@ -45,10 +43,9 @@ int VRDmonitor::ClearMessageTable()
 
 bool VRDmonitor::IsCautionColor(int code, QColor &colour)
 {
-    if (code == 26)
-        colour = kUnregisteredColor;
-    else if (code >= 1 && code <= 52)
-        colour = kCautionColor;
+    const EventCodeInfo *row = FindEventCode(code);
+    if (row && row->colour != kEventColourNone)
+        colour = QColor::fromRgba(row->colour);
     return true;
 }
 
