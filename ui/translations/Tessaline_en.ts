@@ -1,273 +1,11 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
-<!-- The device dialogs and the device-settings button. -->
 <context>
-    <name>SlaveSettingDialog</name>
+    <name>AboutDialog</name>
     <message>
-        <source>機器設定</source>
-        <translation>Device settings</translation>
-    </message>
-    <message>
-        <source>スナップショットに含める</source>
-        <translation>Include in the snapshot</translation>
-    </message>
-    <message>
-        <source>ラベル設定</source>
-        <translation>Label settings</translation>
-    </message>
-    <message>
-        <source>機器ラベル:</source>
-        <translation>Device label:</translation>
-    </message>
-    <message>
-        <source>コメント:</source>
-        <translation>Comment:</translation>
-    </message>
-    <message>
-        <source>PCからのファームウェア更新</source>
-        <translation>Firmware update from the PC</translation>
-    </message>
-    <message>
-        <source>IPアドレス設定</source>
-        <translation>IP address setting</translation>
-    </message>
-    <message>
-        <source>設定</source>
-        <translation>Set</translation>
-    </message>
-</context>
-<context>
-    <name>firmupdatedialog</name>
-    <message>
-        <source>ファームウェア更新</source>
-        <translation>Firmware update</translation>
-    </message>
-    <message>
-        <source>PCからのファームウェア更新</source>
-        <translation>Firmware update from the PC</translation>
-    </message>
-    <message>
-        <source>ファイル選択</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
-        <source>更新</source>
-        <translation>Update</translation>
-    </message>
-    <message>
-        <source>※ファームウェア更新後、スイッチを再起動します</source>
-        <translation>* The switch restarts after the firmware update</translation>
-    </message>
-    <message>
-        <source>ファームウェア更新中断</source>
-        <translation>Abort the firmware update</translation>
-    </message>
-    <message>
-        <source>ファームウェア更新中断処理中</source>
-        <translation>Aborting the firmware update</translation>
-    </message>
-    <message>
-        <source>開く</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>ファームウェアファイル(*.bin)</source>
-        <translation>Firmware file (*.bin)</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>ファームウェア更新に失敗しました。</source>
-        <translation>The firmware update failed.</translation>
-    </message>
-</context>
-<context>
-    <name>ipaddrsetdialog</name>
-    <message>
-        <source>IPアドレス設定</source>
-        <translation>IP address setting</translation>
-    </message>
-    <message>
-        <source>IPアドレスを自動的に取得する</source>
-        <translation>Obtain an IP address automatically</translation>
-    </message>
-    <message>
-        <source>次のIPアドレスを使う</source>
-        <translation>Use the following IP address</translation>
-    </message>
-    <message>
-        <source>※PC自体のサブネットと同じサブネットにする必要があります</source>
-        <translation>* The address must be in the same subnet as the PC itself</translation>
-    </message>
-    <message>
-        <source>IPアドレス：</source>
-        <translation>IP address:</translation>
-    </message>
-    <message>
-        <source>サブネットマスク：</source>
-        <translation>Subnet mask:</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>IPアドレスの設定に失敗しました。</source>
-        <translation>Setting the IP address failed.</translation>
-    </message>
-    <message>
-        <source>IPアドレスを設定しました。</source>
-        <translation>The IP address was set.</translation>
-    </message>
-</context>
-<context>
-    <name>VRDmonitorClass</name>
-    <message>
-        <source>Kalvex Tessaline</source>
-        <translation>Kalvex Tessaline</translation>
-    </message>
-    <message>
-        <source>IPアドレス(PC) : </source>
-        <translation>IP address (PC) : </translation>
-    </message>
-    <message>
-        <source>123.123.123.123</source>
-        <translation>123.123.123.123</translation>
-    </message>
-    <message>
-        <source>通知内容</source>
-        <translation>Notifications</translation>
-    </message>
-    <message>
-        <source>すべて削除</source>
-        <translation>Delete all</translation>
-    </message>
-    <message>
-        <source>機器詳細</source>
-        <translation>Device details</translation>
-    </message>
-    <message>
-        <source>32</source>
-        <translation>32</translation>
-    </message>
-    <message>
-        <source>16</source>
-        <translation>16</translation>
-    </message>
-    <message>
-        <source>6</source>
-        <translation>6</translation>
-    </message>
-    <message>
-        <source>10</source>
-        <translation>10</translation>
-    </message>
-    <message>
-        <source>0kHz  0bit  0us</source>
-        <translation>0kHz  0bit  0us</translation>
-    </message>
-    <message>
-        <source>0Kbps</source>
-        <translation>0Kbps</translation>
-    </message>
-    <message>
-        <source>0</source>
-        <translation>0</translation>
-    </message>
-    <message>
-        <source>Pull-up/down</source>
-        <translation>Pull-up/down</translation>
-    </message>
-    <message>
-        <source>ポート状態</source>
-        <translation>Port state</translation>
-    </message>
-    <message>
-        <source>機器設定</source>
-        <translation>Device settings</translation>
-    </message>
-    <message>
-        <source>Web GUI</source>
-        <translation>Web GUI</translation>
-    </message>
-    <message>
-        <source>Dante Controller</source>
-        <translation>Dante Controller</translation>
-    </message>
-    <message>
-        <source>ソート順：</source>
-        <translation>Sort order:</translation>
-    </message>
-    <message>
-        <source>1</source>
-        <translation>1</translation>
-    </message>
-    <message>
-        <source>2</source>
-        <translation>2</translation>
-    </message>
-    <message>
-        <source>接続機器</source>
-        <translation>Connected devices</translation>
-    </message>
-    <message>
-        <source>取得日時：</source>
-        <translation>Acquired at:</translation>
-    </message>
-    <message>
-        <source>ファイル(&amp;F)</source>
-        <translation>&amp;File</translation>
-    </message>
-    <message>
-        <source>設定(&amp;S)</source>
-        <translation>&amp;Settings</translation>
-    </message>
-    <message>
-        <source>About(&amp;A)</source>
-        <translation>&amp;About</translation>
-    </message>
-    <message>
-        <source>新規作成(&amp;N)</source>
-        <translation>&amp;New</translation>
-    </message>
-    <message>
-        <source>開く(&amp;O)</source>
-        <translation>&amp;Open</translation>
-    </message>
-    <message>
-        <source>名前を付けて保存(&amp;S)</source>
-        <translation>&amp;Save As</translation>
-    </message>
-    <message>
-        <source>終了(&amp;X)</source>
-        <translation>E&amp;xit</translation>
-    </message>
-    <message>
-        <source>PCのIPアドレス設定を開く(&amp;I)</source>
-        <translation>Open the PC&apos;s &amp;IP address settings</translation>
-    </message>
-    <message>
-        <source>ラベル設定のインポート</source>
-        <translation>Import label settings</translation>
-    </message>
-    <message>
-        <source>ラベル設定のエクスポート</source>
-        <translation>Export label settings</translation>
-    </message>
-    <message>
-        <source>基本設定</source>
-        <translation>Basic settings</translation>
-    </message>
-    <message>
-        <source>About</source>
+        <source>バージョン情報</source>
         <translation>About</translation>
-    </message>
-    <message>
-        <source>Legal</source>
-        <translation>Legal</translation>
     </message>
 </context>
 <context>
@@ -318,6 +56,48 @@
     </message>
 </context>
 <context>
+    <name>LegalDialog</name>
+    <message>
+        <source>Legal</source>
+        <translation>Legal</translation>
+    </message>
+</context>
+<context>
+    <name>SlaveSettingDialog</name>
+    <message>
+        <source>機器設定</source>
+        <translation>Device settings</translation>
+    </message>
+    <message>
+        <source>スナップショットに含める</source>
+        <translation>Include in the snapshot</translation>
+    </message>
+    <message>
+        <source>ラベル設定</source>
+        <translation>Label settings</translation>
+    </message>
+    <message>
+        <source>機器ラベル:</source>
+        <translation>Device label:</translation>
+    </message>
+    <message>
+        <source>コメント:</source>
+        <translation>Comment:</translation>
+    </message>
+    <message>
+        <source>PCからのファームウェア更新</source>
+        <translation>Firmware update from the PC</translation>
+    </message>
+    <message>
+        <source>IPアドレス設定</source>
+        <translation>IP address setting</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
     <name>SnapshotSaveDialog</name>
     <message>
         <source>スナップショット保存</source>
@@ -328,20 +108,6 @@
 (スナップショット設定がONになっている機器のみが監視対象となります)</source>
         <translation>Saves the connection state of each device as a snapshot.
 (Only devices whose snapshot setting is ON are monitored.)</translation>
-    </message>
-</context>
-<context>
-    <name>AboutDialog</name>
-    <message>
-        <source>バージョン情報</source>
-        <translation>About</translation>
-    </message>
-</context>
-<context>
-    <name>LegalDialog</name>
-    <message>
-        <source>Legal</source>
-        <translation>Legal</translation>
     </message>
 </context>
 <context>
@@ -869,6 +635,243 @@
     <message>
         <source>接続機器</source>
         <translation>Connected devices</translation>
+    </message>
+</context>
+<context>
+    <name>VRDmonitorClass</name>
+    <message>
+        <source>Kalvex Tessaline</source>
+        <translation>Kalvex Tessaline</translation>
+    </message>
+    <message>
+        <source>IPアドレス(PC) : </source>
+        <translation>IP address (PC) : </translation>
+    </message>
+    <message>
+        <source>123.123.123.123</source>
+        <translation>123.123.123.123</translation>
+    </message>
+    <message>
+        <source>通知内容</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>すべて削除</source>
+        <translation>Delete all</translation>
+    </message>
+    <message>
+        <source>機器詳細</source>
+        <translation>Device details</translation>
+    </message>
+    <message>
+        <source>32</source>
+        <translation>32</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>0kHz  0bit  0us</source>
+        <translation>0kHz  0bit  0us</translation>
+    </message>
+    <message>
+        <source>0Kbps</source>
+        <translation>0Kbps</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Pull-up/down</source>
+        <translation>Pull-up/down</translation>
+    </message>
+    <message>
+        <source>ポート状態</source>
+        <translation>Port state</translation>
+    </message>
+    <message>
+        <source>機器設定</source>
+        <translation>Device settings</translation>
+    </message>
+    <message>
+        <source>Web GUI</source>
+        <translation>Web GUI</translation>
+    </message>
+    <message>
+        <source>Dante Controller</source>
+        <translation>Dante Controller</translation>
+    </message>
+    <message>
+        <source>ソート順：</source>
+        <translation>Sort order:</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>接続機器</source>
+        <translation>Connected devices</translation>
+    </message>
+    <message>
+        <source>取得日時：</source>
+        <translation>Acquired at:</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>About(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>新規作成(&amp;N)</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>開く(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;S)</source>
+        <translation>&amp;Save As</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>PCのIPアドレス設定を開く(&amp;I)</source>
+        <translation>Open the PC&apos;s &amp;IP address settings</translation>
+    </message>
+    <message>
+        <source>ラベル設定のインポート</source>
+        <translation>Import label settings</translation>
+    </message>
+    <message>
+        <source>ラベル設定のエクスポート</source>
+        <translation>Export label settings</translation>
+    </message>
+    <message>
+        <source>基本設定</source>
+        <translation>Basic settings</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Legal</source>
+        <translation>Legal</translation>
+    </message>
+</context>
+<context>
+    <name>firmupdatedialog</name>
+    <message>
+        <source>ファームウェア更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>PCからのファームウェア更新</source>
+        <translation>Firmware update from the PC</translation>
+    </message>
+    <message>
+        <source>ファイル選択</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>※ファームウェア更新後、スイッチを再起動します</source>
+        <translation>* The switch restarts after the firmware update</translation>
+    </message>
+    <message>
+        <source>ファームウェア更新中断</source>
+        <translation>Abort the firmware update</translation>
+    </message>
+    <message>
+        <source>ファームウェア更新中断処理中</source>
+        <translation>Aborting the firmware update</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>ファームウェアファイル(*.bin)</source>
+        <translation>Firmware file (*.bin)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>ファームウェア更新に失敗しました。</source>
+        <translation>The firmware update failed.</translation>
+    </message>
+</context>
+<context>
+    <name>ipaddrsetdialog</name>
+    <message>
+        <source>IPアドレス設定</source>
+        <translation>IP address setting</translation>
+    </message>
+    <message>
+        <source>IPアドレスを自動的に取得する</source>
+        <translation>Obtain an IP address automatically</translation>
+    </message>
+    <message>
+        <source>次のIPアドレスを使う</source>
+        <translation>Use the following IP address</translation>
+    </message>
+    <message>
+        <source>※PC自体のサブネットと同じサブネットにする必要があります</source>
+        <translation>* The address must be in the same subnet as the PC itself</translation>
+    </message>
+    <message>
+        <source>IPアドレス：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>サブネットマスク：</source>
+        <translation>Subnet mask:</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>IPアドレスの設定に失敗しました。</source>
+        <translation>Setting the IP address failed.</translation>
+    </message>
+    <message>
+        <source>IPアドレスを設定しました。</source>
+        <translation>The IP address was set.</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
