@@ -18,6 +18,19 @@ endif()
 
 set(TESS_WARNINGS -Wall -Wextra)
 
+# How much debug information the objects carry. "full" is what the build type
+# gives; "lines" (-g1) keeps function names and line tables, which is all a
+# sanitizer's report or a crash's backtrace reads, without the type and local
+# variable records that make up most of it. Every test program links its
+# libraries' debug information again, so it costs in each link as well.
+set(TESS_DEBUG_INFO full CACHE STRING "Debug information: 'full' (the build type's) or 'lines' (function names and line tables)")
+set_property(CACHE TESS_DEBUG_INFO PROPERTY STRINGS full lines)
+if(TESS_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-g1)
+elseif(NOT TESS_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "Unknown TESS_DEBUG_INFO value '${TESS_DEBUG_INFO}'")
+endif()
+
 # The linker: lld (Debian package lld) where the compiler driver takes it.
 # Most of a build's link time goes to the test programs, each linking our
 # static libraries with their debug information; lld reads them several times
