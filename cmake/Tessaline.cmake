@@ -18,6 +18,19 @@ endif()
 
 set(TESS_WARNINGS -Wall -Wextra)
 
+# How much debug information the objects carry. "full" is what the build type
+# gives; "lines" (-g1) keeps function names and line tables, which is all a
+# sanitizer's report or a crash's backtrace reads, without the type and local
+# variable records that make up most of it. Every test program links its
+# libraries' debug information again, so it costs in each link as well.
+set(TESS_DEBUG_INFO full CACHE STRING "Debug information: 'full' (the build type's) or 'lines' (function names and line tables)")
+set_property(CACHE TESS_DEBUG_INFO PROPERTY STRINGS full lines)
+if(TESS_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-g1)
+elseif(NOT TESS_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "Unknown TESS_DEBUG_INFO value '${TESS_DEBUG_INFO}'")
+endif()
+
 # The linker: lld (Debian package lld) where the compiler driver takes it.
 # Most of a build's link time goes to the test programs, each linking our
 # static libraries with their debug information; lld reads them several times
@@ -55,6 +68,35 @@ function(tess_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# Precompiled headers for the tests: nearly every test includes <QtTest>, which
+# brings all of QtCore, and parsing it again is a large part of compiling each
+# of a hundred tests. A compiler cache cannot cache their users, so they are
+# off by default under one.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(_tess_pch_default OFF)
+else()
+  set(_tess_pch_default ON)
+endif()
+option(TESS_PCH "Precompile <QtTest> for the tests" ${_tess_pch_default})
+
+# _tess_test_pch(<holder> <libs...>) : the target that builds one precompiled
+# header for the tests linking <libs>, made on first use. It links what they
+# link, so it sees the definitions they see (the window's Qt modules change
+# what <QtTest> holds); its own source is empty. CMake compiles its users with
+# -Winvalid-pch, so a test whose definitions do not fit shows as a warning.
+function(_tess_test_pch holder)
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(_src ${CMAKE_BINARY_DIR}/${holder}/${holder}.cpp)
+  file(CONFIGURE OUTPUT ${_src} CONTENT "// The tests' precompiled header.\n")
+  add_library(${holder} OBJECT ${_src})
+  target_link_libraries(${holder} PRIVATE ${ARGN})
+  target_compile_options(${holder} PRIVATE ${TESS_WARNINGS})
+  target_precompile_headers(${holder} PRIVATE <QtTest> <algorithm> <atomic> <chrono> <cstdint> <cstdio>
+                            <cstring> <functional> <memory> <mutex> <string> <thread> <vector>)
+endfunction()
+
 # tess_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # A Qt Test executable registered with CTest. Label "threads" also runs it in
 # the ThreadSanitizer build; "root" marks tests that need root and skip without.
@@ -65,6 +107,19 @@ function(tess_test name)
   target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(TESS_PCH)
+    if("tess_ui" IN_LIST T_LIBS)
+      _tess_test_pch(tess_testpch_ui tess_testsupport tess_ui Qt5::Test)
+      target_precompile_headers(${name} REUSE_FROM tess_testpch_ui)
+    else()
+      _tess_test_pch(tess_testpch tess_testsupport Qt5::Test)
+      target_precompile_headers(${name} REUSE_FROM tess_testpch)
+    endif()
+    # Qt's generated file of a test is mostly empty (the test includes its
+    # own moc output): loading the header would cost it many times its compile.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

@@ -1,7 +1,6 @@
 // The routing monitor inside a real facade: the ConMon service peer and the
 // scripted DNS-SD back end carry the devices' statuses and change notices,
 // device peers on the loopback answer their ARC requests.
-// The device model names a member "slots": before any Qt header.
 #include "DanteDevicePeer.h"
 #include "RoutingModels.h"
 

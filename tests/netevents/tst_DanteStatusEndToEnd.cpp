@@ -3,7 +3,6 @@
 // unsolicited status changes reach its record and its cautions through the
 // manager's monitor thread. The ConMon service peer and the scripted DNS-SD
 // back end carry the statuses, a device peer on the loopback its flows.
-// The device model names a member "slots": before any Qt header.
 #include "DanteDevicePeer.h"
 #include "RoutingModels.h"
 

@@ -337,7 +337,7 @@ std::vector<const Flow *> flowsFrom(const std::vector<Flow> &flows, uint16_t sta
 void txFlowRecord(const DanteDeviceModel &m, Reply &p, size_t item, const DanteDeviceModel::TxFlow &f)
 {
     const bool ext = m.arcVersion >= 0x2601;
-    const size_t na = f.addresses.size(), ns = f.slots.size();
+    const size_t na = f.addresses.size(), ns = f.slotChannels.size();
     size_t rec = p.alloc(16 + 2 * na + 2 * ns + (ext ? 2 : 0));
     p.u16(item, uint16_t(rec));
     p.u16(rec, f.id);
@@ -349,7 +349,7 @@ void txFlowRecord(const DanteDeviceModel &m, Reply &p, size_t item, const DanteD
     for (size_t a = 0; a < na; a++)
         p.u16(rec + 16 + 2 * a, p.address(f.addresses[a]));
     for (size_t s = 0; s < ns; s++)
-        p.u16(rec + 16 + 2 * na + 2 * s, f.slots[s]);
+        p.u16(rec + 16 + 2 * na + 2 * s, f.slotChannels[s]);
     if (ext)
     {
         // u16 field count, then fields 1..8 at 2 x field; field 5 the name.
@@ -363,7 +363,7 @@ void txFlowRecord(const DanteDeviceModel &m, Reply &p, size_t item, const DanteD
 void rxFlowRecord(const DanteDeviceModel &m, Reply &p, size_t item, const DanteDeviceModel::RxFlow &f)
 {
     const bool ext = m.arcVersion >= 0x2600;
-    const size_t ni = f.addresses.size(), ns = f.slots.size();
+    const size_t ni = f.addresses.size(), ns = f.slotChannels.size();
     const size_t slotSize = m.rxSlotBytes ? m.rxSlotBytes : std::max<size_t>(2, 2 * ((m.rx.size() + 15) / 16));
     size_t rec = p.alloc(18 + 2 * ni + 2 * ns + (ext ? 2 : 0));
     p.u16(item, uint16_t(rec));
@@ -377,7 +377,7 @@ void rxFlowRecord(const DanteDeviceModel &m, Reply &p, size_t item, const DanteD
     for (size_t s = 0; s < ns; s++)
     {
         size_t bits = p.alloc(slotSize);
-        for (uint16_t ch : f.slots[s])
+        for (uint16_t ch : f.slotChannels[s])
             if (ch >= 1 && (ch - 1u) / 16u < slotSize / 2)
             {
                 size_t w = bits + 2 * ((ch - 1u) / 16u);

@@ -31,14 +31,14 @@ struct DanteDeviceModel
         uint16_t flags = 0;  // bit 0 clear: multicast
         std::string name;
         std::vector<Address> addresses;
-        std::vector<uint16_t> slots;  // transmit channel id per slot, 0 empty
+        std::vector<uint16_t> slotChannels;  // transmit channel id per slot, 0 empty
     };
     struct RxFlow
     {
         uint16_t id = 1;
         uint16_t flags = 0x0001;
         std::vector<Address> addresses;  // one per interface
-        std::vector<std::vector<uint16_t>> slots;  // receive channel ids per slot
+        std::vector<std::vector<uint16_t>> slotChannels;  // receive channel ids per slot
     };
 
     enum class Fault
