@@ -47,22 +47,33 @@ if(TESS_LINKER)
   add_link_options(-fuse-ld=${TESS_LINKER})
 endif()
 
-# tess_library(<name> [LIBS ...]) : one static library from every source in the
-# calling folder, linking LIBS publicly. Sources are globbed so that adding a
-# file needs no edit here; a folder with no sources yet is an interface target.
+# tess_library(<name> [FOLDERS ...] [LIBS ...]) : one static library from every
+# source in the calling folder and in the given subfolders (its rooms), linking
+# LIBS publicly. Sources are globbed so that adding a file needs no edit here;
+# a folder with no sources yet is an interface target. Each room is an include
+# directory of its own, so a file moved between rooms keeps its include lines.
 function(tess_library name)
-  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(L "" "" "FOLDERS;LIBS" ${ARGN})
+  set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(_room ${L_FOLDERS})
+    list(APPEND _dirs ${CMAKE_CURRENT_SOURCE_DIR}/${_room})
+  endforeach()
+  set(_src "")
+  set(_hdr "")
+  foreach(_dir ${_dirs})
+    file(GLOB _dir_src CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.c)
+    file(GLOB _dir_hdr CONFIGURE_DEPENDS ${_dir}/*.h)
+    list(APPEND _src ${_dir_src})
+    list(APPEND _hdr ${_dir_hdr})
+  endforeach()
   if(NOT _src)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${_dirs})
     target_link_libraries(${name} INTERFACE ${L_LIBS})
     return()
   endif()
   add_library(${name} STATIC ${_src} ${_hdr})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${_dirs})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the layering of the libraries: the link graph between our own
-libraries has no cycle and runs downward only, and no source file below the
-window includes a header that lives under ui/.
+libraries has no cycle and runs downward only, and no source file includes a
+header of a library that is not below its own (a header of ui/ from below the
+window, of the switch facade from the Dante bridge).
 
 Usage: check_layering.py SOURCE_DIR LINK_EDGES_FILE
 (the file has one 'target linked-target' pair a line, written by CMake)
@@ -16,11 +17,24 @@ RANK = {
     "tess_platform": 0,
     "tess_switchmgmt": 1,
     "tess_dante": 1,
-    "tess_access": 2,
-    "tess_core": 3,
-    "tess_ui": 4,
+    "tess_access_dante": 2,
+    "tess_access": 3,
+    "tess_core": 4,
+    "tess_ui": 5,
 }
-LOWER_FOLDERS = ("services", "platform", "switchmgmt", "dante", "access", "core")
+# The library each folder's files belong to; a file takes its deepest listed
+# folder, so a subfolder listed here is a library of its own and one not listed
+# (core/store, dante/conmon) belongs to its parent's.
+FOLDERS = {
+    "services": "tess_services",
+    "platform": "tess_platform",
+    "switchmgmt": "tess_switchmgmt",
+    "dante": "tess_dante",
+    "access/dante": "tess_access_dante",
+    "access": "tess_access",
+    "core": "tess_core",
+    "ui": "tess_ui",
+}
 
 
 def group(target):
@@ -30,6 +44,16 @@ def group(target):
         if (target == key or target.startswith(key + "_")) and (best is None or len(key) > len(best)):
             best = key
     return best
+
+
+def folder_library(relpath):
+    """The library of a file, by its deepest folder listed in FOLDERS."""
+    parts = relpath.replace(os.sep, "/").split("/")[:-1]
+    for depth in range(len(parts), 0, -1):
+        library = FOLDERS.get("/".join(parts[:depth]))
+        if library:
+            return library
+    return None
 
 
 def link_edges(path):
@@ -80,21 +104,28 @@ def main():
         if ga and gb and ga != gb and RANK[gb] >= RANK[ga]:
             failures.append("%s links %s, which is not below it" % (a, b))
 
-    ui_headers = set()
-    for root, _, files in os.walk(os.path.join(source_dir, "ui")):
-        ui_headers.update(f for f in files if f.endswith(".h"))
-    include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-    for folder in LOWER_FOLDERS:
+    sources = []
+    header_owner = {}
+    for folder in FOLDERS:
         for root, _, files in os.walk(os.path.join(source_dir, folder)):
             for f in files:
-                if not f.endswith((".h", ".cpp", ".c")):
-                    continue
-                path = os.path.join(root, f)
-                for number, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
-                    m = include.match(line)
-                    if m and os.path.basename(m.group(1)) in ui_headers:
-                        failures.append("%s:%d includes %s, a header of ui/"
-                                        % (os.path.relpath(path, source_dir), number, m.group(1)))
+                if f.endswith((".h", ".cpp", ".c")):
+                    path = os.path.join(root, f)
+                    owner = folder_library(os.path.relpath(path, source_dir))
+                    if owner == FOLDERS[folder]:
+                        sources.append((path, owner))
+                        if f.endswith(".h"):
+                            header_owner[f] = owner
+    include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+    for path, owner in sorted(sources):
+        for number, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
+            m = include.match(line)
+            if not m:
+                continue
+            target = header_owner.get(os.path.basename(m.group(1)))
+            if target and target != owner and RANK[target] >= RANK[owner]:
+                failures.append("%s:%d includes %s, a header of %s, which is not below %s"
+                                % (os.path.relpath(path, source_dir), number, m.group(1), target, owner))
 
     for f in failures:
         print("FAIL:", f)
