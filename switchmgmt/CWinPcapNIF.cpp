@@ -156,15 +156,15 @@ int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
         list.append(info);
     }
     pcap_freealldevs(devices);
-    return list.isEmpty() ? -1 : 0;
+    return list.isEmpty() ? VRD_ERR_GENERAL : 0;
 }
 
 int CWinPcapNIF::OpenCapture(const char *deviceName)
 {
     if (!deviceName)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     CloseCapture();
-    int result = -1;
+    int result = VRD_ERR_GENERAL;
     {
         CaptureAccess access(*this);
         if (pcap_t *handle = OpenLive(deviceName, false)) {
@@ -218,7 +218,7 @@ void CWinPcapNIF::CloseSendHandle()
 int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
 {
     if (!payload || length < 0 || length > MaxPayload)
-        return 0x50000001;
+        return VRD_ERR_SEND;
     std::lock_guard<std::mutex> lock(m_sendMutex);
     unsigned char frame[kHeaderLength + MaxPayload];
     ManagementGroupAddress(ManagementGroupToSwitches, frame);
@@ -226,11 +226,11 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     {
         const auto window = IMainWindow::GetMainWindow();
         if (!window || window->GetNetworkIFMacAddressRaw(frame + 6) != 0)
-            return -1;
+            return VRD_ERR_GENERAL;
         deviceName = window->GetNetworkIFDeviceName();
     }
     if (deviceName.isEmpty())
-        return -1;
+        return VRD_ERR_GENERAL;
     frame[12] = ManagementEtherType[0];
     frame[13] = ManagementEtherType[1];
     std::memcpy(frame + kHeaderLength, payload, size_t(length));
@@ -243,12 +243,12 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     if (!m_sendHandle) {
         m_sendHandle = OpenLive(deviceName.constData(), true);
         if (!m_sendHandle)
-            return 0x50000001;
+            return VRD_ERR_SEND;
         m_sendDevice = deviceName;
     }
     if (pcap_inject(m_sendHandle, frame, size_t(length + kHeaderLength)) != length + kHeaderLength) {
         CloseSendHandle();
-        return 0x50000001;
+        return VRD_ERR_SEND;
     }
     return 0;
 }
@@ -521,7 +521,7 @@ int CWinPcapNIF::GetPending(int32_t sequence, PendingRequest &entry)
             return 0;
         }
     }
-    return -1;
+    return VRD_ERR_GENERAL;
 }
 
 void CWinPcapNIF::RemovePending(int32_t sequence)
@@ -577,10 +577,10 @@ int CWinPcapNIF::PopSearchReply(ManagementMessage &message, int32_t sequence)
             message = m_searchReplies.front();
         m_searchReplies.pop_front();
         if (match)
-            return 0x50030000;
+            return VRD_SEARCH_REPLY;
     }
     m_searchOverflowLogged = false;
-    return 0x50030001;
+    return VRD_SEARCH_REPLY_NONE;
 }
 
 void CWinPcapNIF::AppendSearchReply(const ManagementMessage &message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CFrameCodec.h"
+#include "EVrdRet.h"
 #include "ManagementMessage.h"
 #include "PcapDeviceInfo.h"
 #include "PendingRequest.h"
