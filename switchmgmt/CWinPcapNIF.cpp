@@ -6,14 +6,12 @@
 #include "IMainWindow.h"
 #include "ManagementGroup.h"
 #include "TrapConversion.h"
+#include "WakeEvent.h"
 
 #include <pcap/pcap.h>
 
 #include <linux/if_packet.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,7 +119,7 @@ private:
     std::unique_lock<std::mutex> m_lock;
 };
 
-CWinPcapNIF::CWinPcapNIF() { m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+CWinPcapNIF::CWinPcapNIF() = default;
 
 CWinPcapNIF::~CWinPcapNIF()
 {
@@ -133,8 +131,6 @@ CWinPcapNIF::~CWinPcapNIF()
         std::lock_guard<std::mutex> lock(m_sendMutex);
         CloseSendHandle();
     }
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
 }
 
 int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
@@ -284,28 +280,9 @@ void CWinPcapNIF::WakeWaiters()
     WakeCaptureReader();
 }
 
-void CWinPcapNIF::WakeCaptureReader()
-{
-    if (m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        ssize_t written = write(m_wakeFd, &one, sizeof one);
-        (void)written;
-    }
-}
+void CWinPcapNIF::WakeCaptureReader() { m_wake.Signal(); }
 
-void CWinPcapNIF::TakeWake()
-{
-    uint64_t count;
-    ssize_t got = read(m_wakeFd, &count, sizeof count);
-    (void)got;
-}
-
-void CWinPcapNIF::WaitForWake(int timeoutMs)
-{
-    pollfd fd = {m_wakeFd, POLLIN, 0};
-    if (poll(&fd, 1, timeoutMs) > 0)
-        TakeWake();
-}
+void CWinPcapNIF::WaitForWake(int timeoutMs) { m_wake.Wait(std::chrono::milliseconds(timeoutMs)); }
 
 // One frame under the capture lock: taken from the library if one is there,
 // else after waiting for the capture (at most the read time-out) or a wake-up.
@@ -321,15 +298,8 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
     struct pcap_pkthdr *header = nullptr;
     const u_char *data = nullptr;
     int got = pcap_next_ex(m_capture, &header, &data);
-    if (got == 0) {
-        pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, kIdlePollMs) > 0) {
-            if (fds[1].revents & POLLIN)
-                TakeWake();
-            if (fds[0].revents)
-                got = pcap_next_ex(m_capture, &header, &data);
-        }
-    }
+    if (got == 0 && m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs)).descriptor)
+        got = pcap_next_ex(m_capture, &header, &data);
     if (got == 1) {
         length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
         std::memcpy(frame, data, size_t(length));
@@ -432,20 +402,15 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
             const u_char *data = nullptr;
             got = pcap_next_ex(m_capture, &header, &data);
             if (got == 0) {
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-                const timespec wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
-                pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-                if (ppoll(fds, 2, &wait, nullptr) > 0) {
-                    if (fds[1].revents & POLLIN) {
-                        // A stop, a cancel, an open or close of the capture, or
-                        // our reply taken by the receive thread: the caller
-                        // looks at what changed.
-                        TakeWake();
-                        break;
-                    }
-                    if (fds[0].revents)
-                        got = pcap_next_ex(m_capture, &header, &data);
-                }
+                const WakeEvent::Ready ready = m_wake.WaitWith(
+                    m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+                // A stop, a cancel, an open or close of the capture, or our
+                // reply taken by the receive thread: the caller looks at what
+                // changed.
+                if (ready.woken)
+                    break;
+                if (ready.descriptor)
+                    got = pcap_next_ex(m_capture, &header, &data);
             }
             if (got == 1) {
                 length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
