@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EVrdRet.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -73,7 +75,7 @@ public:
     virtual void NotifyIpAddrTebleUpdate() = 0;
 
     // Result of GetNetworkIFMacAddressRaw while no adapter MAC is set.
-    static constexpr int kNoAdapterMac = 0x10000001;
+    static constexpr int kNoAdapterMac = VRD_ERR_NOT_FOUND;
 
 private:
     static void WaitForUses();

@@ -41,7 +41,7 @@ int CWinPcapController::SendMessage(ManagementMessage &message, const unsigned c
                                     int32_t givenSequence)
 {
     if (!destination)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     message.version = MessageVersionBase;
     message.sequence = useGiven ? givenSequence : NextSequence();
     // Without an adapter MAC the source stays zero and the frame send fails.
@@ -52,7 +52,7 @@ int CWinPcapController::SendMessage(ManagementMessage &message, const unsigned c
     unsigned char buffer[CWinPcapNIF::MaxPayload];
     int length = 0;
     if (CFrameCodec().EncodeMessage(buffer, &length, message, int(sizeof buffer)) != 0)
-        return 0x50000001;
+        return VRD_ERR_SEND;
 
     std::lock_guard<std::mutex> lock(m_linkMutex);
     if (registerPending)
@@ -60,7 +60,7 @@ int CWinPcapController::SendMessage(ManagementMessage &message, const unsigned c
     if (m_nif.SendFrame(buffer, length) != 0) {
         if (registerPending)
             m_nif.RemovePending(message.sequence);
-        return 0x50000001;
+        return VRD_ERR_SEND;
     }
     if (outSequence)
         *outSequence = message.sequence;
@@ -71,7 +71,7 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
                                     int retries, bool useGiven, int32_t givenSequence)
 {
     if (Interrupted() || retries < 0)
-        return -1;
+        return VRD_ERR_GENERAL;
     unsigned char switchMac[MacLength] = {};
     if (destination)
         std::memcpy(switchMac, destination, MacLength);
@@ -88,7 +88,7 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
         // The wait ends with the reply, or early on a stop or cancel (both
         // wake it), so the loop looks at them before it waits again.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
-        int outcome = 1;   // 0 answered, -1 interrupted, 1 timed out
+        int outcome = 1;   // 0 answered, VRD_ERR_GENERAL interrupted, 1 timed out
         for (;;) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -101,7 +101,7 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
                 }
             }
             if (Interrupted()) {
-                outcome = -1;
+                outcome = VRD_ERR_GENERAL;
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline)
@@ -114,12 +114,12 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
         if (message.type == PduParamRequest) {
             SendAbort(switchMac);
             if (message.body.paramRequest.part != 0)
-                return 0x50000002;   // later parts of a multi-part read are not retried
+                return VRD_ERR_TIMEOUT;   // later parts of a multi-part read are not retried
         }
         if (++attempts > retries)
-            return 0x50000002;
+            return VRD_ERR_TIMEOUT;
         if (Interrupted())
-            return -1;
+            return VRD_ERR_GENERAL;
     }
 }
 
@@ -127,11 +127,11 @@ int CWinPcapController::SendParamRequest(const ParamRequest &request, ParamRespo
                                          const unsigned char *switchMac)
 {
     if (!switchMac)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     const QByteArray mac = MacBytes(switchMac);
     ISwitchHost *host = ISwitchHost::Get();
     if (host && host->IsFwUpdateRunning(mac))
-        return -1;
+        return VRD_ERR_GENERAL;
     if (!CheckCapability(mac, request.parameterId, request.operation)) {
         response = ParamResponse{};
         response.status = StatusNotSupported;
@@ -144,7 +144,7 @@ int CWinPcapController::SendParamRequest(const ParamRequest &request, ParamRespo
     if (result != 0)
         return result;
     if (message.type != PduParamResponse)
-        return 0x50000003;
+        return VRD_ERR_REPLY;
     response = message.body.paramResponse;
     return 0;
 }
@@ -154,18 +154,18 @@ int MapParamStatus(const ParamResponse &response, const ParameterInfo &row, int 
     if (response.status == StatusNotSupported)
         return 0;
     if (response.status == StatusBadArgument)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     if (response.status != StatusOk)
-        return 0x50000003;
+        return VRD_ERR_REPLY;
     if (operation == OperationGet)
-        return response.valueKind == row.valueKind ? 0 : -1;
-    return response.valueKind == ValueNull ? 0 : -1;
+        return response.valueKind == row.valueKind ? 0 : VRD_ERR_GENERAL;
+    return response.valueKind == ValueNull ? 0 : VRD_ERR_GENERAL;
 }
 
 int CWinPcapController::SendAbort(const unsigned char *switchMac)
 {
     if (!switchMac)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     ManagementMessage message{};
     message.type = PduAbort;
     return SendMessage(message, switchMac, false, nullptr, false, 0);
@@ -227,7 +227,7 @@ bool CWinPcapController::IsAnyThreadRunning() const { return m_nif.IsThreadRunni
 int CWinPcapController::GetNetworkIFList(QList<PcapDeviceInfo> *list)
 {
     if (!list)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     return m_nif.GetNetworkIFList(*list);
 }
 
@@ -249,16 +249,16 @@ bool CWinPcapController::IsVlanModel(const unsigned char *switchMac)
 int CWinPcapController::NetworkSearch()
 {
     if (m_stop.load())
-        return -1;
+        return VRD_ERR_GENERAL;
     ManagementMessage message{};
     message.type = PduSearchRequest;
     SearchRequestBody &body = message.body.searchRequest;
     body.value = SearchValue;
     if (const auto window = IMainWindow::GetMainWindow()) {
         if (window->GetNetworkIFMacAddressRaw(body.mac) != 0)
-            return -1;
+            return VRD_ERR_GENERAL;
     } else {
-        return -1;
+        return VRD_ERR_GENERAL;
     }
     body.count = 0;
     unsigned char group[MacLength];

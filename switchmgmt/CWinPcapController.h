@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CWinPcapNIF.h"
+#include "EVrdRet.h"
 #include "ManagementMessage.h"
 #include "ParameterInfo.h"
 #include "PcapDeviceInfo.h"
@@ -92,7 +93,7 @@ public:
     int GetApVlanRegisterNumber(const unsigned char *mac, int port, QList<int> *numbers);
     int GetVlanTrunk(const unsigned char *mac, int port, QList<int> *registerIndexes);
     // 0 only when the switch has taken the value; an address or mask that is
-    // not valid gives 2 and sends nothing.
+    // not valid gives VRD_ERR_INVALID_ARG and sends nothing.
     int SetApIpVlanAddress(const unsigned char *mac, const std::string &address, const std::string &mask, int slot,
                            bool dhcp);
 
@@ -144,7 +145,8 @@ private:
 };
 
 // Turns a parameter response into a result: status 6 gives 0 (the value is
-// then reported as unknown), 8 gives 2, any other non-zero status 0x50000003;
-// status 0 gives 0 when the value kind is the expected one (the catalogue's
-// for a get, NULL for a set or exec), else -1.
+// then reported as unknown), 8 gives VRD_ERR_INVALID_ARG, any other non-zero
+// status VRD_ERR_REPLY; status 0 gives 0 when the value kind is the expected
+// one (the catalogue's for a get, NULL for a set or exec), else
+// VRD_ERR_GENERAL.
 int MapParamStatus(const ParamResponse &response, const ParameterInfo &row, int operation);

@@ -22,7 +22,7 @@ void Progress(int bytes)
 } // namespace
 
 // Sends one firmware message and waits for its reply (one retry). 0 with the
-// reply's status, or the transport failure, or 0x50000003 for a reply of the
+// reply's status, or the transport failure, or VRD_ERR_REPLY for a reply of the
 // wrong type.
 int CWinPcapController::SendFirmwareMessage(const unsigned char *mac, ManagementMessage &message, int replyType,
                                             int &status)
@@ -31,7 +31,7 @@ int CWinPcapController::SendFirmwareMessage(const unsigned char *mac, Management
     if (result != 0)
         return result;
     if (message.type != replyType)
-        return 0x50000003;
+        return VRD_ERR_REPLY;
     status = message.body.status.status;
     return 0;
 }
@@ -39,7 +39,7 @@ int CWinPcapController::SendFirmwareMessage(const unsigned char *mac, Management
 int CWinPcapController::StartFirmwareTransfer(const unsigned char *mac)
 {
     if (!mac)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     while (!FirmwareStopped()) {
         ManagementMessage message{};
         message.type = PduFirmwareStart;
@@ -53,18 +53,18 @@ int CWinPcapController::StartFirmwareTransfer(const unsigned char *mac)
             return 0;
         if (status != 2) {
             Progress(-1);
-            return 0x50000003;
+            return VRD_ERR_REPLY;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(FirmwareBusyWaitMs));
     }
     Progress(-1);
-    return -1;
+    return VRD_ERR_GENERAL;
 }
 
 int CWinPcapController::TransferFirmwareData(const unsigned char *mac, const unsigned char *image, int size)
 {
     if (!mac || !image || size < 1)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     int blockNumber = 0;
     int offset = 0;
     // The end block (length 0) goes through the same loop as the image's
@@ -75,7 +75,7 @@ int CWinPcapController::TransferFirmwareData(const unsigned char *mac, const uns
     for (bool endSent = false; !endSent;) {
         if ((offset < size || paused) && FirmwareStopped()) {
             Progress(-1);
-            return -1;
+            return VRD_ERR_GENERAL;
         }
         const int length = std::min(FirmwareBlockSize, size - offset);
         ManagementMessage message{};
@@ -97,7 +97,7 @@ int CWinPcapController::TransferFirmwareData(const unsigned char *mac, const uns
         }
         if (status != StatusOk) {
             Progress(-1);
-            return 0x50000003;
+            return VRD_ERR_REPLY;
         }
         endSent = length == 0;
         offset += length;

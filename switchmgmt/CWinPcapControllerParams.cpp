@@ -52,7 +52,7 @@ int CWinPcapController::GetValue(const unsigned char *mac, const char *name, int
 {
     const ParameterInfo *row = FindParameter(name);
     if (!row)
-        return -1;
+        return VRD_ERR_GENERAL;
     const ParamRequest request = GetRequest(*row, indexKind, index1, index2, 0);
     int result;
     {
@@ -80,7 +80,7 @@ int CWinPcapController::GetMapped(const unsigned char *mac, const char *name, in
                                   int (*map)(int64_t))
 {
     if (!mac || !out)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     ParamResponse response{};
     const int result = GetValue(mac, name, indexKind, index1, 0, response);
     if (result == 0)
@@ -91,7 +91,7 @@ int CWinPcapController::GetMapped(const unsigned char *mac, const char *name, in
 int CWinPcapController::GetText(const unsigned char *mac, const char *name, char *buffer, int size)
 {
     if (!mac || !buffer || size < TextBufferSize)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     std::memset(buffer, 0, size_t(size));
     ParamResponse response{};
     const int result = GetValue(mac, name, 0, 0, 0, response);
@@ -119,7 +119,7 @@ int CWinPcapController::GetAirlinkBandwidth(const unsigned char *mac, int radio,
 int CWinPcapController::GetAirlinkEnable(const unsigned char *mac, int radio, uint8_t *enable)
 {
     if (!mac || !enable)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     int on = 0;
     const int result = GetMapped(mac, "airlink-enable", 12, radio, &on, IsOne);
     if (result == 0)
@@ -150,14 +150,14 @@ int CWinPcapController::GetStatusPoeTemperature(const unsigned char *mac, int *v
 int CWinPcapController::GetStatusCounterOctetRx(const unsigned char *mac, int port, int64_t *octets)
 {
     if (!mac || !octets || !ValidPort(port))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     return GetInteger(mac, "status-counter-octet-rx", 1, port, octets);
 }
 
 int CWinPcapController::GetStatusCounterOctetTx(const unsigned char *mac, int port, int64_t *octets)
 {
     if (!mac || !octets || !ValidPort(port))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     return GetInteger(mac, "status-counter-octet-tx", 1, port, octets);
 }
 
@@ -207,7 +207,7 @@ int CWinPcapController::GetSystemName(const unsigned char *mac, char *buffer, in
 int CWinPcapController::GetApIpVlanAddress(const unsigned char *mac, std::string *text, int slot)
 {
     if (!mac || !text)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     ParamResponse response{};
     const int result = GetValue(mac, "ap-ip-vlan-address", 9, slot, 0, response);
     if (result != 0)
@@ -224,11 +224,11 @@ int CWinPcapController::GetApIpVlanAddress(const unsigned char *mac, std::string
 int CWinPcapController::GetStatusMacaddressPort(const unsigned char *mac, int port, QList<QByteArray> *macs)
 {
     if (!mac || !macs || !ValidPort(port))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     macs->clear();
     const ParameterInfo *row = FindParameter("status-macaddress-port");
     if (!row)
-        return -1;
+        return VRD_ERR_GENERAL;
     // Held across every part, so no other request of ours lands between them.
     std::lock_guard<std::mutex> lock(m_requestMutex);
     bool restarted = false;
@@ -238,11 +238,11 @@ int CWinPcapController::GetStatusMacaddressPort(const unsigned char *mac, int po
             // A switch that never says "last part" would hold the lock for good.
             SendAbort(mac);
             macs->clear();
-            return 0x50000003;
+            return VRD_ERR_REPLY;
         }
         ParamResponse response{};
         const int result = SendParamRequest(GetRequest(*row, 1, port, 0, part), response, mac);
-        if (result == 0x50000002 && part > 0) {
+        if (result == VRD_ERR_TIMEOUT && part > 0) {
             macs->clear();
             if (restarted)
                 return result;
@@ -257,11 +257,11 @@ int CWinPcapController::GetStatusMacaddressPort(const unsigned char *mac, int po
             return 0;
         }
         if (response.status == StatusBadArgument)
-            return 2;
+            return VRD_ERR_INVALID_ARG;
         if (response.status != StatusOk)
-            return 0x50000003;
+            return VRD_ERR_REPLY;
         if (response.valueKind != ValueOctetString)
-            return -1;
+            return VRD_ERR_GENERAL;
         const int length = std::min(response.octetLength, ParamValueSize);
         for (int offset = 0; offset + MacLength <= length; offset += MacLength)
             macs->append(QByteArray(reinterpret_cast<const char *>(response.value.octets + offset), MacLength));
@@ -274,11 +274,11 @@ int CWinPcapController::GetStatusMacaddressPort(const unsigned char *mac, int po
 int CWinPcapController::GetPortVlanIdAll(const unsigned char *mac, int port, QList<VlanIdInfo> *list)
 {
     if (!mac || !list || !ValidPort(port))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     list->clear();
     const ParameterInfo *row = FindParameter("port-vlan-id-all");
     if (!row)
-        return -1;
+        return VRD_ERR_GENERAL;
     std::lock_guard<std::mutex> lock(m_requestMutex);
     for (int listNumber = 0; listNumber <= 1; ++listNumber) {
         ParamResponse response{};
@@ -305,11 +305,11 @@ int CWinPcapController::GetPortVlanIdAll(const unsigned char *mac, int port, QLi
 int CWinPcapController::GetApVlanRegisterNumber(const unsigned char *mac, int port, QList<int> *numbers)
 {
     if (!mac || !numbers || !ValidPort(port))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     numbers->clear();
     const ParameterInfo *row = FindParameter("ap-vlan-register-number");
     if (!row)
-        return -1;
+        return VRD_ERR_GENERAL;
     std::lock_guard<std::mutex> lock(m_requestMutex);
     ParamResponse response{};
     int result = SendParamRequest(GetRequest(*row, 10, 0, port, 0), response, mac);
@@ -332,7 +332,7 @@ int CWinPcapController::GetApVlanRegisterNumber(const unsigned char *mac, int po
 int CWinPcapController::GetVlanTrunk(const unsigned char *mac, int port, QList<int> *registerIndexes)
 {
     if (!mac || !registerIndexes || !ValidPort(port))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     registerIndexes->clear();
     for (int index = 1; index <= MaxListEntries; ++index) {
         ParamResponse response{};
@@ -355,19 +355,19 @@ int CWinPcapController::SetApIpVlanAddress(const unsigned char *mac, const std::
                                            const std::string &mask, int slot, bool dhcp)
 {
     if (!mac)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     const ParameterInfo *row = FindParameter("ap-ip-vlan-address");
     if (!row)
-        return -1;
+        return VRD_ERR_GENERAL;
     std::string value = "dhcp";
     if (!dhcp) {
         std::string normalized, prefix;
         if (!NormalizeIpv4Address(address, &normalized) || !SubnetMaskToPrefixLength(mask, &prefix))
-            return 2;
+            return VRD_ERR_INVALID_ARG;
         value = normalized + '/' + prefix;
     }
     if (value.size() > size_t(MaxValueText))
-        return 2;
+        return VRD_ERR_INVALID_ARG;
 
     ParamRequest request{};
     request.part = 0;
@@ -390,6 +390,6 @@ int CWinPcapController::SetApIpVlanAddress(const unsigned char *mac, const std::
     // A refused value (by the switch, or locally for a model that cannot
     // take it) is not set: the caller must not tell the user it was.
     if (response.status == StatusNotSupported)
-        return 0x50000003;
+        return VRD_ERR_REPLY;
     return MapParamStatus(response, *row, OperationSet);
 }

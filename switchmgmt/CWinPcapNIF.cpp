@@ -6,14 +6,12 @@
 #include "IMainWindow.h"
 #include "ManagementGroup.h"
 #include "TrapConversion.h"
+#include "WakeEvent.h"
 
 #include <pcap/pcap.h>
 
 #include <linux/if_packet.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,7 +119,7 @@ private:
     std::unique_lock<std::mutex> m_lock;
 };
 
-CWinPcapNIF::CWinPcapNIF() { m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+CWinPcapNIF::CWinPcapNIF() = default;
 
 CWinPcapNIF::~CWinPcapNIF()
 {
@@ -133,8 +131,6 @@ CWinPcapNIF::~CWinPcapNIF()
         std::lock_guard<std::mutex> lock(m_sendMutex);
         CloseSendHandle();
     }
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
 }
 
 int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
@@ -156,15 +152,15 @@ int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
         list.append(info);
     }
     pcap_freealldevs(devices);
-    return list.isEmpty() ? -1 : 0;
+    return list.isEmpty() ? VRD_ERR_GENERAL : 0;
 }
 
 int CWinPcapNIF::OpenCapture(const char *deviceName)
 {
     if (!deviceName)
-        return 2;
+        return VRD_ERR_INVALID_ARG;
     CloseCapture();
-    int result = -1;
+    int result = VRD_ERR_GENERAL;
     {
         CaptureAccess access(*this);
         if (pcap_t *handle = OpenLive(deviceName, false)) {
@@ -218,7 +214,7 @@ void CWinPcapNIF::CloseSendHandle()
 int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
 {
     if (!payload || length < 0 || length > MaxPayload)
-        return 0x50000001;
+        return VRD_ERR_SEND;
     std::lock_guard<std::mutex> lock(m_sendMutex);
     unsigned char frame[kHeaderLength + MaxPayload];
     ManagementGroupAddress(ManagementGroupToSwitches, frame);
@@ -226,11 +222,11 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     {
         const auto window = IMainWindow::GetMainWindow();
         if (!window || window->GetNetworkIFMacAddressRaw(frame + 6) != 0)
-            return -1;
+            return VRD_ERR_GENERAL;
         deviceName = window->GetNetworkIFDeviceName();
     }
     if (deviceName.isEmpty())
-        return -1;
+        return VRD_ERR_GENERAL;
     frame[12] = ManagementEtherType[0];
     frame[13] = ManagementEtherType[1];
     std::memcpy(frame + kHeaderLength, payload, size_t(length));
@@ -243,12 +239,12 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     if (!m_sendHandle) {
         m_sendHandle = OpenLive(deviceName.constData(), true);
         if (!m_sendHandle)
-            return 0x50000001;
+            return VRD_ERR_SEND;
         m_sendDevice = deviceName;
     }
     if (pcap_inject(m_sendHandle, frame, size_t(length + kHeaderLength)) != length + kHeaderLength) {
         CloseSendHandle();
-        return 0x50000001;
+        return VRD_ERR_SEND;
     }
     return 0;
 }
@@ -284,28 +280,9 @@ void CWinPcapNIF::WakeWaiters()
     WakeCaptureReader();
 }
 
-void CWinPcapNIF::WakeCaptureReader()
-{
-    if (m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        ssize_t written = write(m_wakeFd, &one, sizeof one);
-        (void)written;
-    }
-}
+void CWinPcapNIF::WakeCaptureReader() { m_wake.Signal(); }
 
-void CWinPcapNIF::TakeWake()
-{
-    uint64_t count;
-    ssize_t got = read(m_wakeFd, &count, sizeof count);
-    (void)got;
-}
-
-void CWinPcapNIF::WaitForWake(int timeoutMs)
-{
-    pollfd fd = {m_wakeFd, POLLIN, 0};
-    if (poll(&fd, 1, timeoutMs) > 0)
-        TakeWake();
-}
+void CWinPcapNIF::WaitForWake(int timeoutMs) { m_wake.Wait(std::chrono::milliseconds(timeoutMs)); }
 
 // One frame under the capture lock: taken from the library if one is there,
 // else after waiting for the capture (at most the read time-out) or a wake-up.
@@ -321,15 +298,8 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
     struct pcap_pkthdr *header = nullptr;
     const u_char *data = nullptr;
     int got = pcap_next_ex(m_capture, &header, &data);
-    if (got == 0) {
-        pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, kIdlePollMs) > 0) {
-            if (fds[1].revents & POLLIN)
-                TakeWake();
-            if (fds[0].revents)
-                got = pcap_next_ex(m_capture, &header, &data);
-        }
-    }
+    if (got == 0 && m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs)).descriptor)
+        got = pcap_next_ex(m_capture, &header, &data);
     if (got == 1) {
         length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
         std::memcpy(frame, data, size_t(length));
@@ -432,20 +402,15 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
             const u_char *data = nullptr;
             got = pcap_next_ex(m_capture, &header, &data);
             if (got == 0) {
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-                const timespec wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
-                pollfd fds[2] = {{m_captureFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-                if (ppoll(fds, 2, &wait, nullptr) > 0) {
-                    if (fds[1].revents & POLLIN) {
-                        // A stop, a cancel, an open or close of the capture, or
-                        // our reply taken by the receive thread: the caller
-                        // looks at what changed.
-                        TakeWake();
-                        break;
-                    }
-                    if (fds[0].revents)
-                        got = pcap_next_ex(m_capture, &header, &data);
-                }
+                const WakeEvent::Ready ready = m_wake.WaitWith(
+                    m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+                // A stop, a cancel, an open or close of the capture, or our
+                // reply taken by the receive thread: the caller looks at what
+                // changed.
+                if (ready.woken)
+                    break;
+                if (ready.descriptor)
+                    got = pcap_next_ex(m_capture, &header, &data);
             }
             if (got == 1) {
                 length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
@@ -521,7 +486,7 @@ int CWinPcapNIF::GetPending(int32_t sequence, PendingRequest &entry)
             return 0;
         }
     }
-    return -1;
+    return VRD_ERR_GENERAL;
 }
 
 void CWinPcapNIF::RemovePending(int32_t sequence)
@@ -577,10 +542,10 @@ int CWinPcapNIF::PopSearchReply(ManagementMessage &message, int32_t sequence)
             message = m_searchReplies.front();
         m_searchReplies.pop_front();
         if (match)
-            return 0x50030000;
+            return VRD_SEARCH_REPLY;
     }
     m_searchOverflowLogged = false;
-    return 0x50030001;
+    return VRD_SEARCH_REPLY_NONE;
 }
 
 void CWinPcapNIF::AppendSearchReply(const ManagementMessage &message)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "CFrameCodec.h"
+#include "EVrdRet.h"
 #include "ManagementMessage.h"
 #include "PcapDeviceInfo.h"
 #include "PendingRequest.h"
+#include "WakeEvent.h"
 
 #include <QByteArray>
 #include <QList>
@@ -86,8 +88,6 @@ private:
     // read, and for a moment after, since a switch is read in bursts.
     void StepAside();
     void WaitForWake(int timeoutMs);
-    // Clears the wake-up descriptor once its wake-up has been seen.
-    void TakeWake();
     // Wakes the thread that waits on the capture, the receive thread or a
     // requesting one: only one of them polls it at a time.
     void WakeCaptureReader();
@@ -119,7 +119,7 @@ private:
     std::mutex m_asideMutex;
     std::condition_variable m_asideWake;
     std::atomic<bool> m_captureFailed{false};
-    int m_wakeFd = -1;
+    WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
     pcap_t *m_sendHandle = nullptr;        // under m_sendMutex
     QByteArray m_sendDevice;               // under m_sendMutex

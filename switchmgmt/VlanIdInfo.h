@@ -10,9 +10,7 @@ public:
     VlanIdInfo(int vlanId, int flag) : m_vlanId(vlanId), m_flag(flag) {}
 
     int GetVlanId() const { return m_vlanId; }
-    int SetVlanId(int id) { m_vlanId = id; return 0; }
     int GetFlag() const { return m_flag; }
-    int SetFlag(int flag) { m_flag = flag; return 0; }
 
     bool operator==(const VlanIdInfo &o) const { return m_vlanId == o.m_vlanId && m_flag == o.m_flag; }
 

@@ -1,12 +1,12 @@
 #include "LegalDialog.h"
 
 #include "DebugLog.h"
+#include "EVrdRet.h"
 #include "LegalNoticeText.h"
 
 #include <cstring>
 
 namespace {
-constexpr int kNotFound = 0x10000001;
 constexpr int kRuleWidth = 80;
 constexpr int kLineSearchLimit = 256;
 } // namespace
@@ -26,7 +26,7 @@ int LegalDialog::kvx_strnchr(const char *text, char c, int limit, const char **f
     TESS_DEBUG("%s %d", "LegalDialog::kvx_strnchr", limit);
     const char *position = text ? std::strchr(text, c) : nullptr;
     *found = position;
-    return position ? 0 : kNotFound;
+    return position ? 0 : VRD_ERR_NOT_FOUND;
 }
 
 int LegalDialog::setLegalText(const char *text)

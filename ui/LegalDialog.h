@@ -17,9 +17,9 @@ public:
     // "##--" a rule of 80 dashes, "##* " a heading flush left, anything else
     // body text indented by three blanks. 0.
     int setLegalText(const char *text);
-    // The first `c` in `text`: 0 with `found` on it, 0x10000001 with `found`
-    // null. `limit` is written to the debug output only; the whole text is
-    // searched.
+    // The first `c` in `text`: 0 with `found` on it, VRD_ERR_NOT_FOUND with
+    // `found` null. `limit` is written to the debug output only; the whole
+    // text is searched.
     static int kvx_strnchr(const char *text, char c, int limit, const char **found);
 
 private:

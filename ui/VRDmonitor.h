@@ -107,8 +107,8 @@ public:
     // The style of a device table cell widget: white 9-point text and, with
     // `background`, the colour behind it.
     static int SetWidgetStyleSheet(QWidget *widget, bool background, QColor color);
-    // Appends the bandwidth tab as the second tab; 0x10000001 and nothing
-    // else unless the tab widget holds exactly one tab.
+    // Appends the bandwidth tab as the second tab; VRD_ERR_NOT_FOUND and
+    // nothing else unless the tab widget holds exactly one tab.
     int AddTabBandwidthUsage();
     void HidePortStateLabels();
     void HideBandwidthUsageLabels();

@@ -7,6 +7,7 @@
 
 #include "CModelInfo.h"
 #include "EModelNo.h"
+#include "EVrdRet.h"
 #include "PanelPixmapCache.h"
 
 #include <QLabel>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kNotFound = 0x10000001;
 const QString kResources = QStringLiteral(":/VRDmonitor/Resources/");
 
 // The number in the image names of a level: 5 for level 0, ten times the
@@ -112,7 +112,7 @@ int VRDmonitor::DispBandwidthUsage(const QByteArray &mac)
         return 0;
     const int model = int(modelInfo->GetModelNo(mac));
     if (model == ModelNoOther)
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     QList<ModelPortInfo> ports;
     modelInfo->GetModelPortInfo(mac, ports);
     return SetBandwidthUsageImage(ports, model);

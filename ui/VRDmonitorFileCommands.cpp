@@ -9,6 +9,7 @@
 #include "CNetworkManager.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
+#include "EVrdRet.h"
 #include "FileCopy.h"
 #include "FileDialogs.h"
 #include "FolderPath.h"
@@ -23,8 +24,6 @@
 #include <QThread>
 
 namespace {
-
-constexpr int kNotFound = 0x10000001;
 
 // What the label-setting reader would find at the top of `bytes`: a file
 // whose header it rejects holds no labels, and importing it would only wipe
@@ -113,7 +112,7 @@ int VRDmonitor::RemoveSnapshotFile()
 {
     const QString path = CSnapshot::GetSnapshotFilePath();
     if (!QFile::exists(path))
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     if (!QFile::remove(path)) {
         WarnFileCommand(tr("スナップショットファイルを削除できませんでした。"));
         return -1;

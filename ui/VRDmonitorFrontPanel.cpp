@@ -11,6 +11,7 @@
 #include "DebugLog.h"
 #include "EModelNo.h"
 #include "EModelType.h"
+#include "EVrdRet.h"
 #include "MacAddress.h"
 #include "PanelPixmapCache.h"
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kNotFound = 0x10000001;
 const QString kResources = QStringLiteral(":/VRDmonitor/Resources/");
 
 QString Res(const char *name) { return kResources + QLatin1String(name); }
@@ -214,7 +214,7 @@ int VRDmonitor::DispPortState(const QByteArray &mac)
         modelInfo->GetWlessApInfo(mac, radios);
         SetPortStateImageWlap(ports, radios);
     } else if (model == ModelNoOther) {
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     }
     return 0;
 }
@@ -233,7 +233,7 @@ int VRDmonitor::DispDevicePanelImage(const QByteArray &mac, int tab)
 int VRDmonitor::DispDevicePanel(const QByteArray &mac)
 {
     if (mac.isEmpty())
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     switch (ui.tabWidgetSlaveImage->currentIndex()) {
     case 0: DispPortState(mac); break;
     case 1: DispBandwidthUsage(mac); break;

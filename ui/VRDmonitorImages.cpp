@@ -6,6 +6,7 @@
 #include "VRDmonitor.h"
 
 #include "DebugLog.h"
+#include "EVrdRet.h"
 
 #include <QColor>
 #include <QLabel>
@@ -56,7 +57,7 @@ int VRDmonitor::AddTabBandwidthUsage()
 {
     // Only as the second tab: the port-state tab is always the first.
     if (ui.tabWidgetSlaveImage->count() != 1)
-        return 0x10000001;
+        return VRD_ERR_NOT_FOUND;
     TESS_DEBUG_STREAM();
 
     auto *page = new QWidget();

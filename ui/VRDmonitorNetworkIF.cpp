@@ -10,6 +10,7 @@
 #include "CSnapshot.h"
 #include "CaptureDeviceMatch.h"
 #include "DebugLog.h"
+#include "EVrdRet.h"
 #include "MacAddress.h"
 #include "NetworkIFMatch.h"
 
@@ -18,8 +19,6 @@
 
 
 namespace {
-
-constexpr int kNotFound = 0x10000001;
 
 // Qt's configuration manager finds new, changed and vanished adapters by
 // polling, every 10 s unless told otherwise; a change must show within about
@@ -265,7 +264,7 @@ int VRDmonitor::RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &
         QMessageBox::warning(this, tr("警告"), tr("PCにネットワークインターフェースがありません。"), QMessageBox::Ok);
         ProcChangeSelectNetworkIF(-1, QByteArray());
         DispNoSelectTree();
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     }
     const int previous = FindNetworkIF(list, m_prevNetworkIFDeviceName, m_prevNetworkIFMacAddress);
     if (previous >= 0) {
@@ -286,7 +285,7 @@ int VRDmonitor::RestoreSelectStateNetworkIFComboBox(const QList<NetworkIFInfo> &
     TESS_DEBUG("アクティブなネットワークインターフェースがない(0x%X)", unsigned(list.last().flags));
     DispNoSelectTree();
     ProcChangeSelectNetworkIF(0, QByteArray());
-    return kNotFound;
+    return VRD_ERR_NOT_FOUND;
 }
 
 void VRDmonitor::configurationAdded(const QNetworkConfiguration &configuration)

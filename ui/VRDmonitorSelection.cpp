@@ -10,6 +10,7 @@
 #include "DebugLog.h"
 #include "EModelNo.h"
 #include "EModelType.h"
+#include "EVrdRet.h"
 #include "MacAddress.h"
 
 #include <QKeyEvent>
@@ -19,8 +20,6 @@
 #include <QTreeWidgetItem>
 
 namespace {
-
-constexpr int kNotFound = 0x10000001;
 
 // The switches that have a web settings page: the VRD1, KMT430 and HTQ50 models.
 bool HasWebSetting(int modelNo)
@@ -104,11 +103,11 @@ int VRDmonitor::SelectTree(const QByteArray &mac, bool notify)
 {
     if (mac.isEmpty()) {
         TESS_DEBUG("MACアドレスが空なので抜ける");
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     }
     if (notify && mac == m_dispMacAddress) {
         TESS_DEBUG("同じMACアドレスが選択されたので抜ける");
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     }
     TESS_DEBUG_STREAM();
     CModelInfo *modelInfo = GetModelInfo();

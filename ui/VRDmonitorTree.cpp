@@ -8,6 +8,7 @@
 #include "DebugLog.h"
 #include "EModelNo.h"
 #include "EModelType.h"
+#include "EVrdRet.h"
 #include "FolderPath.h"
 #include "MacAddress.h"
 #include "ModelLabelInfo.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kNotFound = 0x10000001;
 const QColor kCountColour(44, 180, 120, 255);
 
 QString MacText(const QByteArray &mac) { return MacBytesToText(mac); }
@@ -196,11 +196,11 @@ int VRDmonitor::DispTree(const QByteArray &referenceMac, QList<CompareMatchInfo>
     }
     if (!found) {
         TESS_DEBUG("ツリーに表示するアイテム無し");
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     }
     QTreeWidgetItem *top = CreateTreeItemTop(nullptr, referenceMac, restoreMac);
     if (!top)
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     CreateTreeItemChildren(top, referenceMac, list, restoreMac);
     ui.treeWidget->insertTopLevelItem(0, top);
     ui.treeWidget->expandAll();
@@ -218,7 +218,7 @@ int VRDmonitor::CreateTreeItemChildren(QTreeWidgetItem *item, const QByteArray &
                                        const QList<CompareMatchInfo> &list, const QByteArray &restoreMac)
 {
     if (!item)
-        return kNotFound;
+        return VRD_ERR_NOT_FOUND;
     // Within a build the entries below the node come from its index.
     const TreeEntries below = m_treeBuilding ? m_treeChildren.value(mac) : TreeEntries(list);
     // Leaves first, then the branches, each followed at once by its subtree.

@@ -49,12 +49,6 @@ void CDanteClient::AddDevice(const std::string &name, uint32_t flag)
     m_queue.push_back({name, flag});
 }
 
-size_t CDanteClient::QueueLength()
-{
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_queue.size();
-}
-
 void CDanteClient::OnComplete(conmon_client *client, conmon_request_id id, aud_error result)
 {
     CDanteClient *self = Owner(client);

@@ -36,7 +36,6 @@ public:
     // Queues a device: flag 0 is subscribed (once per name), any other flag
     // only taken off the queue.
     void AddDevice(const std::string &name, uint32_t flag);
-    size_t QueueLength();
 
 private:
     struct Entry

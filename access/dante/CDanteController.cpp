@@ -471,25 +471,6 @@ int CDanteController::GetCapabilities(const std::string &name, uint32_t *bits)
 
 // ---- For the status listener ----
 
-uint32_t CDanteController::GetQueryKind()
-{
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    return m_pendingKind;
-}
-
-std::string CDanteController::GetQueryDeviceName()
-{
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    return m_pendingName;
-}
-
-bool CDanteController::IsPendingQuery(const std::string &name, uint32_t kind, uint32_t otherKind)
-{
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    return m_pendingKind != KindNone && (m_pendingKind == kind || m_pendingKind == otherKind)
-           && m_pendingName == name;
-}
-
 bool CDanteController::OfferStatusReply(const std::string &name, uint32_t kind, uint32_t otherKind, StatusReply reply)
 {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
@@ -521,12 +502,6 @@ void CDanteController::PushVersionsReply(const VersionsReply &reply)
 {
     std::lock_guard<std::mutex> lock(m_versionsMutex);
     m_versionsReplies.push_back(reply);
-}
-
-int CDanteController::SetReplyReceived()
-{
-    m_replyReceived = true;
-    return VRD_OK;
 }
 
 size_t CDanteController::PendingStatusReplies()

@@ -98,11 +98,6 @@ public:
     int GetCapabilities(const std::string &name, uint32_t *bits);
 
     // ---- For the status listener ----
-    uint32_t GetQueryKind();
-    std::string GetQueryDeviceName();
-    // True when a message of these kinds from this device answers the
-    // pending query (read together under one lock).
-    bool IsPendingQuery(const std::string &name, uint32_t kind, uint32_t otherKind);
     // A status of one of these kinds from this device: when it answers the
     // pending query it is stored as its reply (of the pending kind) and the
     // reply flag set, all under the lock that the query's start and end
@@ -112,7 +107,6 @@ public:
     bool OfferVersionsReply(const std::string &name, const VersionsReply &reply);
     void PushStatusReply(const StatusReply &reply);
     void PushVersionsReply(const VersionsReply &reply);
-    int SetReplyReceived();
 
     // For tests: how many status replies wait, and how many requests of
     // the client wait for their answer (call between queries).

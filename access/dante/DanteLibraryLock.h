@@ -6,8 +6,4 @@
 // at once: environment set-up and release, and the creation of ConMon
 // clients. Every bridge thread and the query client take it for those steps
 // only, never while a client is connected, processed or deleted.
-void LockDanteLibrary();
-void UnlockDanteLibrary();
-
-// The mutex itself, for std::lock_guard.
 std::mutex &DanteLibraryMutex();

@@ -35,8 +35,6 @@ public:
         m_mutex.unlock();
     }
 
-    int Rank() const { return m_rank; }
-
     // Ranks (bit n for rank n) that the calling thread holds now.
     static uint32_t HeldByThisThread() { return HeldRanks(); }
     // Replaces the handler; returns the previous one. Tests use it to watch

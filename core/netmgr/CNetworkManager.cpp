@@ -1126,19 +1126,6 @@ bool CNetworkManager::SearchTermConnectInfo(const QByteArray &parentMac, int por
     });
 }
 
-bool CNetworkManager::SearchTermConnectUpdateThread(const QByteArray &mac, QList<CNetmngWorkerThread *> *list,
-                                                    QList<CNetmngWorkerThread *>::iterator *it)
-{
-    return FindFirst(list, it, [&](const CNetmngWorkerThread *t) { return t->GetMacAddr() == mac; });
-}
-
-bool CNetworkManager::SearchPortInfoUpdateThread(const QByteArray &mac, int port, QList<CNetmngWorkerThread *> *list,
-                                                 QList<CNetmngWorkerThread *>::iterator *it)
-{
-    return FindFirst(list, it,
-                     [&](const CNetmngWorkerThread *t) { return t->GetMacAddr() == mac && t->GetPort() == port; });
-}
-
 bool CNetworkManager::SearchCompareMatchInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
                                              QList<CompareMatchInfo> *list, QList<CompareMatchInfo>::iterator *it)
 {

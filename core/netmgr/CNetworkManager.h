@@ -254,8 +254,6 @@ public:
     int SendNotifyRequest(int mask, QString reason) override;
     int SetDanteRegistFlag(bool registered);
 
-    // Whether EndAllThread ran (no address job starts after it).
-    static bool IsClosing() { return s_closing; }
     // For tests: clears the process-wide closing flag.
     static void ResetClosingFlag() { s_closing = false; }
 
@@ -274,10 +272,6 @@ public:
                                       QList<TermConnectInfo> *list, QList<TermConnectInfo>::iterator *it);
     static bool SearchTermConnectInfo(const QByteArray &parentMac, int port, QList<TermConnectInfo> *list,
                                       QList<TermConnectInfo>::iterator *it);
-    static bool SearchTermConnectUpdateThread(const QByteArray &mac, QList<CNetmngWorkerThread *> *list,
-                                              QList<CNetmngWorkerThread *>::iterator *it);
-    static bool SearchPortInfoUpdateThread(const QByteArray &mac, int port, QList<CNetmngWorkerThread *> *list,
-                                           QList<CNetmngWorkerThread *>::iterator *it);
     static bool SearchCompareMatchInfo(const QByteArray &parentMac, int port, const QByteArray &mac,
                                        QList<CompareMatchInfo> *list, QList<CompareMatchInfo>::iterator *it);
     static bool SearchCompareMatchInfo(const QByteArray &mac, QList<CompareMatchInfo> *list,
@@ -495,6 +489,7 @@ private:
     ModelServices m_model;
     JobFactories m_jobs;
 
+    // Set once EndAllThread ran: no address job starts after it.
     static inline std::atomic<bool> s_closing{false};
 
     // ---- Terminal connections and address lookups (CNetworkManagerTerminal.cpp,

@@ -46,7 +46,7 @@ bool IsMakerKind(int kind)
 }
 
 // No facade counts as a device that does not answer.
-constexpr int kNoFacade = 0x50000002;
+constexpr int kNoFacade = VRD_ERR_TIMEOUT;
 
 } // namespace
 
@@ -148,7 +148,7 @@ int CNetworkManager::UpdateTermConnectInfoSW(const std::atomic<bool> &stop, cons
                                              QList<TermConnectInfo> &out)
 {
     if (mac.size() != 6)
-        return -1;
+        return VRD_ERR_GENERAL;
     CNetworkController *facade = Facade();
     QList<ConnectInfo> children;
     for (const ConnectInfo &c : qAsConst(connects)) {
@@ -158,7 +158,7 @@ int CNetworkManager::UpdateTermConnectInfoSW(const std::atomic<bool> &stop, cons
     const int ports = m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(mac) : 0;
     for (int port = 1; port <= ports; ++port) {
         if (stop || restart)
-            return -1;
+            return VRD_ERR_GENERAL;
         QList<ConnectInfo>::iterator child;
         if (SearchConnectInfo(mac, port, &children, &child))
             continue;
@@ -167,10 +167,10 @@ int CNetworkManager::UpdateTermConnectInfoSW(const std::atomic<bool> &stop, cons
         if (result != 0) {
             TESS_DEBUG("[ERR][%s][%d] GetPortSpeed Failed. (code:0x%08X)", "CNetworkManager::UpdateTermConnectInfoSW",
                        __LINE__, unsigned(result));
-            return -1;
+            return VRD_ERR_GENERAL;
         }
         if (stop || restart)
-            return -1;
+            return VRD_ERR_GENERAL;
         if (speed == 0 && m_model.delModelPortInfo)
             m_model.delModelPortInfo(mac, port, false);
         QList<QByteArray> learned;
@@ -178,7 +178,7 @@ int CNetworkManager::UpdateTermConnectInfoSW(const std::atomic<bool> &stop, cons
         if (result != 0) {
             TESS_DEBUG("[ERR][%s][%d] GetMacAddrConnectPort Failed. (code:0x%08X)",
                        "CNetworkManager::UpdateTermConnectInfoSW", __LINE__, unsigned(result));
-            return -1;
+            return VRD_ERR_GENERAL;
         }
         for (const QByteArray &term : qAsConst(learned)) {
             if (TerminalModelType(term) == 1 && facade->GetDanteLinkState(Raw(term)) != 1)
@@ -207,7 +207,7 @@ int CNetworkManager::UpdateTermConnectInfoWLAP(const std::atomic<bool> &stop, co
     if (result != 0) {
         TESS_DEBUG("[ERR][%s][%d] GetMacAddrConnectPort Failed. (code:0x%08X)",
                    "CNetworkManager::UpdateTermConnectInfoWLAP", __LINE__, unsigned(result));
-        return -1;
+        return VRD_ERR_GENERAL;
     }
     for (const QByteArray &term : qAsConst(learned)) {
         if (term == mac)
@@ -272,7 +272,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
     // read: reconciling it would delete their terminals with their cautions
     // and Dante information after a single time-out.
     if (read != 0 || stop || restart)
-        return -1;
+        return VRD_ERR_GENERAL;
 
     const QByteArray selected = SelectedMac();
     // Jobs to start once the mutexes are released: MAC and port of each port
@@ -290,7 +290,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         // terminals must not come back.
         QList<SlaveConnectInfo>::iterator self;
         if (stop || !SearchSlaveConnectInfo(mac, &m_slaveList, &self))
-            return -1;
+            return VRD_ERR_GENERAL;
 
         QList<TermConnectInfo> old;
         for (auto it = m_termList.begin(); it != m_termList.end();) {

@@ -17,7 +17,6 @@ public:
     QByteArray GetParentMacAddr() const { return m_parentMac; }
     int GetPort() const { return m_port; }
     QByteArray GetMacAddr() const { return m_mac; }
-    void SetParentMacAddr(const QByteArray &mac) { m_parentMac = mac; }
     void SetPort(int port) { m_port = port; }
     void SetMacAddr(const QByteArray &mac) { m_mac = mac; }
 

@@ -19,13 +19,9 @@ public:
     bool GetLoop() const { return m_loop; }
     int SetLoop(bool loop) { m_loop = loop; return 0; }
     quint64 GetTxOctets() const { return m_txOctets; }
-    int SetTxOctets(quint64 v) { m_txOctets = v; return 0; }
     quint64 GetRxOctets() const { return m_rxOctets; }
-    int SetRxOctets(quint64 v) { m_rxOctets = v; return 0; }
     int GetTxLevel() const { return m_txLevel; }
-    int SetTxLevel(int level) { m_txLevel = level; return 0; }
     int GetRxLevel() const { return m_rxLevel; }
-    int SetRxLevel(int level) { m_rxLevel = level; return 0; }
     int GetSfpRxStatus() const { return m_sfpRxStatus; }
     int SetSfpRxStatus(int v) { m_sfpRxStatus = v; return 0; }
     int GetSfpTxStatus() const { return m_sfpTxStatus; }

@@ -14,7 +14,6 @@ public:
     int GetPortNo() const { return m_portNo; }
     int SetPortNo(int portNo) { m_portNo = portNo; return 0; }
     QList<VlanIdInfo> GetVlanIdList() const { return m_vlanList; }
-    int SetVlanIdList(const QList<VlanIdInfo> &vlans) { m_vlanList = vlans; return 0; }
 
 private:
     int m_portNo = 0;

@@ -19,7 +19,6 @@ public:
     int GetPort() const { return m_port; }
     QByteArray GetMacAddr() const { return m_mac; }
     int GetRecognitionCnt() const { return m_recognitionCnt; }
-    void SetParentMacAddr(const QByteArray &mac) { m_parentMac = mac; }
     void SetPort(int port) { m_port = port; }
     void SetMacAddr(const QByteArray &mac) { m_mac = mac; }
     void SetRecognitionCnt(int count) { m_recognitionCnt = count; }

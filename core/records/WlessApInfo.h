@@ -8,9 +8,7 @@ public:
     WlessApInfo(bool radio1, bool radio2) : m_radio1(radio1), m_radio2(radio2) {}
 
     bool GetRadio1Enable() const { return m_radio1; }
-    int SetRadio1Enable(bool on) { m_radio1 = on; return 0; }
     bool GetRadio2Enable() const { return m_radio2; }
-    int SetRadio2Enable(bool on) { m_radio2 = on; return 0; }
 
 private:
     bool m_radio1 = false;

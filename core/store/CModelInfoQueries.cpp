@@ -109,38 +109,38 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
     unsigned char raw[6];
     CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     static const char *const kName = "CModelInfo::GetSwCommonInfo";
 
     char systemName[kTextFieldSize] = {};
     int ret = facade->GetSystemName(raw, systemName, kTextFieldSize);
     if (!GoOn(ret, "GetSystemName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     std::string ipAddress;
     ret = facade->GetIPAddress(raw, &ipAddress);
     if (!GoOn(ret, "GetIPAddress", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     char serialNo[kTextFieldSize] = {};
     ret = facade->GetSerialNumber(raw, serialNo, kTextFieldSize);
     if (!GoOn(ret, "GetSerialNumber", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     char firmRevision[kTextFieldSize] = {};
     ret = facade->GetFirmwareRevision(raw, firmRevision, kTextFieldSize);
     if (!GoOn(ret, "GetFirmwareRevision", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     int energySaving = -1;
     ret = facade->GetEnergySaving(raw, &energySaving);
     if (!GoOn(ret, "GetEnergySaving", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     int fanStatus = -1;
     ret = facade->GetFanStatus(raw, &fanStatus);
     if (!GoOn(ret, "GetFanStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     // Fans are asked one by one until the switch says there is no such fan
     // (invalid argument) or has no speed for it.
@@ -148,10 +148,10 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
     for (int fan = 1; fan <= kMaxFans; ++fan) {
         int rpm = -1;
         ret = facade->GetFanRpm(raw, fan, &rpm);
-        if (ret == 2)
+        if (ret == VRD_ERR_INVALID_ARG)
             break;
         if (!GoOn(ret, "GetFanRpm", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-            return -1;
+            return VRD_ERR_GENERAL;
         if (rpm == -1)
             break;
         fanRpms.append(rpm);
@@ -160,7 +160,7 @@ int CModelInfo::GetSwCommonInfo(const Flag *stop, const Flag *restart, QByteArra
     int temperature = -1;
     ret = facade->GetTemperature(raw, &temperature);
     if (!GoOn(ret, "GetTemperature", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     SetModelDataSwDetailInfo(mac, FieldText(systemName, kTextFieldSize), FieldText(ipAddress),
                              FieldText(serialNo, kTextFieldSize), FieldText(firmRevision, kTextFieldSize),
@@ -178,7 +178,7 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
     unsigned char raw[6];
     CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     static const char *const kName = "CModelInfo::GetSwDetailInfo";
 
     const int portCount = GetModelDataInfoPortCnt(mac);
@@ -186,7 +186,7 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
         int speed = -1;
         int ret = facade->GetPortSpeed(raw, port, &speed);
         if (!GoOn(ret, "GetPortSpeed", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-            return -1;
+            return VRD_ERR_GENERAL;
         if (speed == 0) {
             // A port that went down loses its record, unless a loop is on it.
             DelModelPortInfo(mac, port, true);
@@ -195,11 +195,11 @@ int CModelInfo::GetSwDetailInfo(const Flag *stop, const Flag *restart, QByteArra
         int64_t txOctets = 0;
         ret = facade->GetPortTxTraffic(raw, port, &txOctets);
         if (!GoOn(ret, "GetPortTxTraffic", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-            return -1;
+            return VRD_ERR_GENERAL;
         int64_t rxOctets = 0;
         ret = facade->GetPortRxTraffic(raw, port, &rxOctets);
         if (!GoOn(ret, "GetPortRxTraffic", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-            return -1;
+            return VRD_ERR_GENERAL;
         SetModelPortInfo(mac, port, speed, quint64(txOctets), quint64(rxOctets));
     }
     if (IsSelected(mac)) {
@@ -215,7 +215,7 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
     unsigned char raw[6];
     CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     static const char *const kName = "CModelInfo::GetWlapDetailInfo";
 
     const int portCount = GetModelDataInfoPortCnt(mac);
@@ -223,16 +223,16 @@ int CModelInfo::GetWlapDetailInfo(const Flag *stop, const Flag *restart, QByteAr
         int speed = -1;
         int ret = facade->GetPortSpeed(raw, port, &speed);
         if (!GoOn(ret, "GetPortSpeed", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-            return -1;
+            return VRD_ERR_GENERAL;
         if (speed != 0) {
             bool radio1 = false;
             ret = facade->GetWirelessApEnable(raw, 1, &radio1);
             if (!GoOn(ret, "GetWirelessApEnable", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-                return -1;
+                return VRD_ERR_GENERAL;
             bool radio2 = false;
             ret = facade->GetWirelessApEnable(raw, 2, &radio2);
             if (!GoOn(ret, "GetWirelessApEnable", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-                return -1;
+                return VRD_ERR_GENERAL;
             SetWlessApInfo(mac, WlessApInfo(radio1, radio2));
         }
         // An access point's port keeps its record while down; its traffic
@@ -254,13 +254,13 @@ int CModelInfo::GetDanteCommonInfo(const Flag *stop, const Flag *restart, QByteA
     unsigned char raw[6];
     CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     static const char *const kName = "CModelInfo::GetDanteCommonInfo";
 
     QString name;
     const int ret = facade->GetDanteDeviceName(raw, &name);
     if (!GoOn(ret, "GetDanteDeviceName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     ModelDataInfo before;
     GetModelDataInfo(mac, before);
@@ -287,61 +287,61 @@ int CModelInfo::GetDanteDetailInfo(const Flag *stop, const Flag *restart, QByteA
     unsigned char raw[6];
     CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     static const char *const kName = "CModelInfo::GetDanteDetailInfo";
 
     QString name;
     int ret = facade->GetDanteDeviceName(raw, &name);
     if (!GoOn(ret, "GetDanteDeviceName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     DanteReadings r;
     int32_t w[5] = {};
     ret = facade->GetDanteInputFlow(raw, &w[0], &w[1], &w[2], &w[3]);
     if (!GoOn(ret, "GetDanteInputFlow", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.rxFlow = {{w[0], w[1], w[2], w[3]}};
 
     ret = facade->GetDanteOutputFlow(raw, &w[0], &w[1], &w[2], &w[3]);
     if (!GoOn(ret, "GetDanteOutputFlow", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.txFlow = {{w[0], w[1], w[2], w[3]}};
 
     ret = facade->GetDanteSampleRate(raw, &w[0]);
     if (!GoOn(ret, "GetDanteSampleRate", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.sampleRate = w[0];
 
     ret = facade->GetDanteBitDepth(raw, &w[0]);
     if (!GoOn(ret, "GetDanteBitDepth", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.bitDepth = w[0];
 
     ret = facade->GetDanteLatency(raw, &w[0]);
     if (!GoOn(ret, "GetDanteLatency", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.latency = w[0];
 
     if (!ReadDantePortStatus(*this, facade, raw, w, kName, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.portStatus = {{w[0], w[1], w[2], w[3]}};
 
     ret = facade->GetDanteMode(raw, &w[0], &w[1], &w[2], &w[3], &w[4]);
     if (!GoOn(ret, "GetDanteMode", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.mode = {{w[0], w[1], w[2], w[3], w[4]}};
 
     bool muted = false;
     bool locked = true;
     ret = facade->GetDanteMuteStatus(raw, &muted, &locked);
     if (!GoOn(ret, "GetDanteMuteStatus", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.muted = muted;
     r.clockLocked = locked;
 
     ret = facade->GetDantePullUpDown(raw, &w[0]);
     if (!GoOn(ret, "GetDantePullUpDown", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
     r.pullUpDown = w[0];
 
     SetModelDataModelName(mac, name);
@@ -356,22 +356,22 @@ int CModelInfo::GetDanteDetailInfo2nd(const Flag *stop, const Flag *restart, QBy
     unsigned char raw[6];
     CNetworkController *facade = QueryFacade(mac, raw);
     if (!facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     static const char *const kName = "CModelInfo::GetDanteDetailInfo2nd";
 
     QString name;
     int ret = facade->GetDanteDeviceName(raw, &name);
     if (!GoOn(ret, "GetDanteDeviceName", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     int32_t latency = 0;
     ret = facade->GetDanteLatency(raw, &latency);
     if (!GoOn(ret, "GetDanteLatency", Q_FUNC_INFO, kName, __LINE__, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     int32_t w[4] = {};
     if (!ReadDantePortStatus(*this, facade, raw, w, kName, stop, restart))
-        return -1;
+        return VRD_ERR_GENERAL;
 
     SetModelDataModelName(mac, name);
     SetDanteDeviceName(mac, name);

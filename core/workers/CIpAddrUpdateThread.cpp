@@ -42,10 +42,10 @@ int CIpAddrUpdateThread::GetConnectModelIpAddr()
     CNetworkController *facade = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     for (const ConnectInfo &c : qAsConst(connects)) {
         if (m_stop)
-            return -1;
+            return VRD_ERR_GENERAL;
         const QByteArray mac = c.GetMacAddr();
         if (mac.size() != 6)
-            return -1;
+            return VRD_ERR_GENERAL;
         if (mac == adapterMac) {
             store(mac, m_manager->GetIpAddr(mac));
             continue;
@@ -56,7 +56,7 @@ int CIpAddrUpdateThread::GetConnectModelIpAddr()
         std::string address;
         const int result = facade ? facade->GetIPAddress(reinterpret_cast<const unsigned char *>(mac.constData()),
                                                          &address)
-                                  : 0x50000002;
+                                  : VRD_ERR_TIMEOUT;
         if (result != 0) {
             TESS_DEBUG("[ERR][%s][%d] GetIPAddress Failed. (code:0x%08X)", "CIpAddrUpdateThread::GetConnectModelIpAddr",
                        __LINE__, unsigned(result));
@@ -69,7 +69,7 @@ int CIpAddrUpdateThread::GetConnectModelIpAddr()
     m_manager->GetTermConnectInfo(m_mac, terms);
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (m_stop)
-            return -1;
+            return VRD_ERR_GENERAL;
         store(t.GetMacAddr(), m_manager->GetIpAddr(t.GetMacAddr()));
     }
 

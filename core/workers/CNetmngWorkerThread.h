@@ -76,7 +76,6 @@ public:
         wait();
         return true;
     }
-    bool IsRestartRequested() const { return m_restart; }
 
 protected:
     // Waits up to `ms` milliseconds (without limit when negative) and ends

@@ -60,7 +60,7 @@ int CNetworkMonitorThread::ProcNetworkSearchReply()
     CNetworkManager *manager = IMainWindow::Ask(&IMainWindow::GetNetworkManager, nullptr);
     CNetworkController *controller = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (!manager || !controller)
-        return -1;
+        return VRD_ERR_GENERAL;
     int mask = 0;
 
     NetworkSearchReply reply;

@@ -3,6 +3,7 @@
 #include "CNetworkManager.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
+#include "EVrdRet.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
 
@@ -103,7 +104,7 @@ int CSnapshotSaveThread::ExecNetworkUpdate()
     QList<TermConnectInfo> terms;
     QList<QByteArray> parentsDone;
     if (UpdateTermConnectInfo(parentsDone, connects, terms) != 0)
-        return -1;
+        return VRD_ERR_GENERAL;
 
     {
         std::lock_guard<std::mutex> lock(m_resultMutex);
@@ -129,7 +130,7 @@ int CSnapshotSaveThread::UpdateTermConnectInfo(QList<QByteArray> &parentsDone, Q
     const QList<ConnectInfo> walk = connects;
     for (const ConnectInfo &c : walk) {
         if (m_stop)
-            return -1;
+            return VRD_ERR_GENERAL;
         const QByteArray parent = c.GetParentMacAddr();
         if (parentsDone.contains(parent))
             continue;
@@ -139,7 +140,7 @@ int CSnapshotSaveThread::UpdateTermConnectInfo(QList<QByteArray> &parentsDone, Q
         if (manager && manager->ReadTermConnectInfo(m_stop, parent, connects, terms) != 0) {
             TESS_DEBUG("[ERR] Terminal read failed, snapshot not saved. Parent:%s",
                        qUtf8Printable(MacBytesToText(parent)));
-            return -1;
+            return VRD_ERR_GENERAL;
         }
         parentsDone.append(parent);
     }

@@ -30,13 +30,6 @@ NetworkSearchReply CTermConnectUpdateThread::GetNetworkSearchReply()
     return m_reply;
 }
 
-void CTermConnectUpdateThread::SetNetworkSearchReply(const NetworkSearchReply &reply)
-{
-    // The key the manager finds the thread by stays the MAC it was made for.
-    std::lock_guard<std::mutex> lock(m_replyMutex);
-    m_reply = reply;
-}
-
 void CTermConnectUpdateThread::run()
 {
     QElapsedTimer timer;

@@ -24,7 +24,6 @@ public:
     int UpdateRequest();
 
     NetworkSearchReply GetNetworkSearchReply();
-    void SetNetworkSearchReply(const NetworkSearchReply &reply);
 
 protected:
     void run() override;

@@ -44,7 +44,7 @@ int CVlanInfoUpdateThread::ClearVlanInfo()
 {
     CModelInfo *store = Store();
     if (!store)
-        return -1;
+        return VRD_ERR_GENERAL;
     QList<ModelVlanInfo> list = PlaceholderList(m_portCount, nullptr);
     if (store->GetModelType(m_mac) == ModelTypeWlap)
         list.append(ModelVlanInfo(-1, {VlanIdInfo(kNoVlanId, 0)}));
@@ -55,18 +55,18 @@ int CVlanInfoUpdateThread::ClearVlanInfo()
 int CVlanInfoUpdateThread::GetVlanInfo()
 {
     if (m_mac.size() != 6)
-        return -1;
+        return VRD_ERR_GENERAL;
     CModelInfo *store = IMainWindow::Ask(&IMainWindow::GetModelInfo, nullptr);
     CNetworkController *facade = IMainWindow::Ask(&IMainWindow::GetNetworkController, nullptr);
     if (!store || !facade)
-        return -1;
+        return VRD_ERR_GENERAL;
     unsigned char raw[6];
     std::memcpy(raw, m_mac.constData(), 6);
 
     QList<ModelVlanInfo> list;
     for (int port = 1; port <= m_portCount; ++port) {
         if (IsStopRequested())
-            return -1;
+            return VRD_ERR_GENERAL;
         QList<VlanIdInfo> entries;
         const int ret = facade->GetVlanId(raw, port, &entries);
         if (ret != 0) {
