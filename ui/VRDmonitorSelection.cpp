@@ -11,6 +11,7 @@
 #include "EModelNo.h"
 #include "EModelType.h"
 #include "MacAddress.h"
+#include "ModelTable.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -22,11 +23,10 @@ namespace {
 
 constexpr int kNotFound = 0x10000001;
 
-// The switches that have a web settings page: the VRD1, KMT430 and HTQ50 models.
 bool HasWebSetting(int modelNo)
 {
-    return (modelNo >= ModelNoVRD1_8 && modelNo <= ModelNoVRD1_16)
-        || (modelNo >= ModelNoKMT430_8G && modelNo <= ModelNoHTQ50);
+    const ModelRow *row = ModelRowOf(modelNo);
+    return row && row->hasWebPage;
 }
 
 } // namespace
