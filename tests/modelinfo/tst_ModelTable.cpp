@@ -108,8 +108,10 @@ void tst_ModelTable::namesLeadBackToTheirRow()
         QCOMPARE(ModelNameOfModelNo(row->no), name);
     }
     // The numbers no reported name gives.
-    for (int no : {int(ModelNoReserved), int(ModelNoDante), int(ModelNoOther)})
+    for (int no : {int(ModelNoReserved), int(ModelNoDante), int(ModelNoOther)}) {
+        QVERIFY(ModelRowOf(no));
         QVERIFY(!ModelRowOf(no)->name);
+    }
 }
 
 QTEST_MAIN(tst_ModelTable)
