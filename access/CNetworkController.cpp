@@ -7,6 +7,7 @@
 #include "IMainWindow.h"
 #include "Ipv4Text.h"
 #include "ManagementMessage.h"
+#include "ModelTable.h"
 #include "VlanIdInfo.h"
 
 #include <algorithm>
@@ -268,11 +269,12 @@ int CNetworkController::GetVlanId(const unsigned char *mac, int port, QList<Vlan
 {
     if (!mac || !list)
         return VRD_ERR_INVALID_ARG;
-    const int model = ModelNo(mac);
+    const ModelRow *row = ModelRowOf(ModelNo(mac));
+    const EModelVlan vlan = row ? row->vlan : VlanNone;
     // Pairs of (register index, 0 tagged / 1 untagged access VLAN).
     QList<QPair<int, int>> pairs;
     int result = VRD_OK;
-    if (model == 12) {
+    if (vlan == VlanApRegisters) {
         QList<int> registers;
         result = ReadApVlanRegisterNumber(mac, port, &registers);
         if (result != VRD_OK)
@@ -284,7 +286,7 @@ int CNetworkController::GetVlanId(const unsigned char *mac, int port, QList<Vlan
         if (result != VRD_OK)
             return result;
         pairs.append({access, 1});
-    } else if (model == 6 || model == 7 || model == 8) {
+    } else if (vlan == VlanPortMode) {
         int mode = -1;
         result = ReadVlanPortMode(mac, port, &mode);
         if (result != VRD_OK)

@@ -5,6 +5,7 @@
 #include "IMainWindow.h"
 #include "ISwitchHost.h"
 #include "ManagementGroup.h"
+#include "ModelTable.h"
 #include "NetworkInterfaceList.h"
 #include "ParameterCatalogue.h"
 
@@ -242,8 +243,8 @@ bool CWinPcapController::IsVlanModel(const unsigned char *switchMac)
     ISwitchHost *host = ISwitchHost::Get();
     if (!switchMac || !host)
         return false;
-    const int model = host->GetModelNo(MacBytes(switchMac));
-    return model == 1 || model == 2 || model == 3 || (model >= 6 && model <= 12);
+    const ModelRow *row = ModelRowOf(host->GetModelNo(MacBytes(switchMac)));
+    return row && row->vlan != VlanNone;
 }
 
 int CWinPcapController::NetworkSearch()

@@ -2,6 +2,7 @@
 
 #include "ISwitchHost.h"
 #include "ManagementMessage.h"
+#include "ModelTable.h"
 
 #include <array>
 
@@ -153,15 +154,8 @@ const CapabilityInfo *CapabilityMatrix(int family)
 
 int CapabilityFamilyOf(int modelNo)
 {
-    switch (modelNo) {
-    case 6: case 7: return 0;        // KMT420-8G, KMT420-24G
-    case 8: return 1;                // KMT420-8PoE
-    case 12: return 2;               // HTQ50 access point
-    case 9: case 10: case 11: return 3; // KMT430 series
-    case 1: case 2: case 3: return 4;   // VRD1 series
-    case 4: case 5: return 5;        // KMT410 series
-    default: return -1;
-    }
+    const ModelRow *row = ModelRowOf(modelNo);
+    return row ? row->capabilityFamily : -1;
 }
 
 const ParameterInfo *FindParameter(std::string_view name)

@@ -20,8 +20,8 @@ const ParameterInfo *ParameterTable();
 // nullptr for any other family.
 const CapabilityInfo *CapabilityMatrix(int family);
 
-// The capability family of a model number (EModelNo), or -1 when the model
-// has none (0 unknown, 13 Dante device, 14 other model, anything else).
+// The capability family of a model number (EModelNo), from its row of the
+// model table; -1 when the model has none (no row, a Dante device, another model).
 int CapabilityFamilyOf(int modelNo);
 
 // The row whose name equals `name` exactly (case and length), or nullptr.

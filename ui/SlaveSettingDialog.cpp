@@ -9,6 +9,7 @@
 #include "IpAddressDialog.h"
 #include "ModelCommentInfo.h"
 #include "ModelLabelInfo.h"
+#include "ModelTable.h"
 
 #include <QKeyEvent>
 
@@ -28,10 +29,12 @@ enum class Group { None, Firmware, IpAddress };
 
 Group GroupOfModel(int modelNo)
 {
-    if (modelNo >= 4 && modelNo <= 8)
-        return Group::Firmware;
-    if ((modelNo >= 1 && modelNo <= 3) || (modelNo >= 9 && modelNo <= 12))
-        return Group::IpAddress;
+    const ModelRow *row = ModelRowOf(modelNo);
+    switch (row ? row->dialogGroup : DialogGroupNone) {
+    case DialogGroupFirmware: return Group::Firmware;
+    case DialogGroupIpAddress: return Group::IpAddress;
+    case DialogGroupNone: break;
+    }
     return Group::None;
 }
 

@@ -8,6 +8,7 @@
 #include "DebugLog.h"
 #include "EModelNo.h"
 #include "EModelType.h"
+#include "ModelTable.h"
 #include "MacAddress.h"
 #include "ModelCommentInfo.h"
 #include "ModelDetailInfo.h"
@@ -152,12 +153,14 @@ QString VRDmonitor::CreateLinePowerSaving(int modelNo, int value)
     if (value < 0)
         return QString();
     QString word;
-    if (modelNo >= ModelNoKMT420_8G && modelNo <= ModelNoKMT420_8PoE) {
+    const ModelRow *row = ModelRowOf(modelNo);
+    const EModelPowerSaving words = row ? row->powerSaving : PowerSavingNoWord;
+    if (words == PowerSavingNormalEconomy) {
         if (value == 0)
             word = tr("ノーマルモード");
         else if (value == 1)
             word = tr("エコノミーモード");
-    } else if (modelNo >= ModelNoVRD1_8 && modelNo <= ModelNoDante) {
+    } else if (words == PowerSavingOnOff) {
         if (value == 0)
             word = tr("無効");
         else if (value == 1)

@@ -13,6 +13,7 @@
 #include "EModelType.h"
 #include "EVrdRet.h"
 #include "MacAddress.h"
+#include "ModelTable.h"
 #include "PanelPixmapCache.h"
 
 #include <QLabel>
@@ -24,27 +25,12 @@ const QString kResources = QStringLiteral(":/VRDmonitor/Resources/");
 
 QString Res(const char *name) { return kResources + QLatin1String(name); }
 
-bool IsSwitchModel(int model) { return model >= ModelNoVRD1_8 && model <= ModelNoKMT430_24G; }
-
 } // namespace
 
 QString VRDmonitor::GetPanelImagePathOfModel(int model)
 {
-    switch (model) {
-    case 1:
-    case 2: return Res("panel_VRD1-8MMF.png");
-    case 3: return Res("panel_VRD1-16MMF.png");
-    case 4: return Res("panel_kmt410-8g.png");
-    case 5: return Res("panel_kmt410-16g.png");
-    case 6: return Res("panel_kmt420-8g.png");
-    case 7: return Res("panel_kmt420-24g.png");
-    case 8: return Res("panel_kmt420-8poe.png");
-    case 9: return Res("panel_kmt430-8g.png");
-    case 10: return Res("panel_kmt430-16g.png");
-    case 11: return Res("panel_kmt430-24g.png");
-    case 12: return Res("panel_htq50.png");
-    default: return QString();
-    }
+    const ModelRow *row = ModelRowOf(model);
+    return row && row->panelImage ? Res(row->panelImage) : QString();
 }
 
 QString VRDmonitor::GetPanelImagePath(const QByteArray &mac)
@@ -207,9 +193,9 @@ int VRDmonitor::DispPortState(const QByteArray &mac)
     QList<ModelPortInfo> ports;
     modelInfo->GetModelPortInfo(mac, ports);
     const int model = int(modelInfo->GetModelNo(mac));
-    if (IsSwitchModel(model)) {
+    if (IsModelOfKind(model, ModelTypeSwitch)) {
         SetPortStateImageSwitch(ports, model);
-    } else if (model == ModelNoHTQ50) {
+    } else if (IsModelOfKind(model, ModelTypeWlap)) {
         WlessApInfo radios;
         modelInfo->GetWlessApInfo(mac, radios);
         SetPortStateImageWlap(ports, radios);

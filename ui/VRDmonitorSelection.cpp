@@ -12,6 +12,7 @@
 #include "EModelType.h"
 #include "EVrdRet.h"
 #include "MacAddress.h"
+#include "ModelTable.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -21,11 +22,10 @@
 
 namespace {
 
-// The switches that have a web settings page: the VRD1, KMT430 and HTQ50 models.
 bool HasWebSetting(int modelNo)
 {
-    return (modelNo >= ModelNoVRD1_8 && modelNo <= ModelNoVRD1_16)
-        || (modelNo >= ModelNoKMT430_8G && modelNo <= ModelNoHTQ50);
+    const ModelRow *row = ModelRowOf(modelNo);
+    return row && row->hasWebPage;
 }
 
 } // namespace

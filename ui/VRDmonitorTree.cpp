@@ -12,6 +12,7 @@
 #include "FolderPath.h"
 #include "MacAddress.h"
 #include "ModelLabelInfo.h"
+#include "ModelTable.h"
 #include "TreeOrder.h"
 
 #include <QHeaderView>
@@ -77,19 +78,12 @@ QString VRDmonitor::ModelIconPath(const QByteArray &mac)
 
 QString VRDmonitor::IconPathOfModelNo(int no)
 {
-    static const char *const kIcons[] = {
-        nullptr,                       // 0: the default icon beside the program
-        "icon_vrd1-8_65x32.png",       "icon_vrd1-8MMF_65x32.png", "icon_vrd1-16MMF_65x32.png",
-        "icon_kmt410-8g.png",          "icon_kmt410-16g.png",      "icon_kmt420-8g.png",
-        "icon_kmt420-24g.png",         "icon_kmt420-8poe.png",     "kmt430_8g.png",
-        "kmt430_16g.png",              "kmt430_24g.png",           "icon_htq50.png",
-        "icon_Dante.png",              "icon_unknowndevice.png",
-    };
-    if (no == 0)
+    if (no == ModelNoNone)
         return DefaultModelIconPath();
-    if (no < 0 || no >= int(std::size(kIcons)))
+    const ModelRow *row = ModelRowOf(no);
+    if (!row)
         return QString();
-    return QStringLiteral(":/VRDmonitor/Resources/") + QLatin1String(kIcons[no]);
+    return QStringLiteral(":/VRDmonitor/Resources/") + QLatin1String(row->icon);
 }
 
 void VRDmonitor::updateNetworkState()

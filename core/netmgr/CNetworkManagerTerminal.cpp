@@ -42,7 +42,7 @@ bool IsDantePrefix(const QByteArray &mac)
 
 bool IsMakerKind(int kind)
 {
-    return kind == 0 || kind == 2 || kind == 3;
+    return kind == ModelTypeSwitch || kind == ModelTypeWlap || kind == ModelTypeOtherMaker;
 }
 
 // No facade counts as a device that does not answer.
@@ -56,7 +56,7 @@ CNetworkManager::TerminalServices CNetworkManager::DefaultTerminalServices()
     TerminalServices s;
     s.getModelType = [](const QByteArray &mac) {
         CModelInfo *info = Store();
-        return info ? int(info->GetModelType(mac)) : 4;
+        return info ? int(info->GetModelType(mac)) : int(ModelTypeUnknown);
     };
     s.getSerialNo = [](const QByteArray &mac) {
         ModelDetailInfo detail;
@@ -112,7 +112,7 @@ CNetworkManager::JobFactories CNetworkManager::TerminalJobFactories()
 
 int CNetworkManager::TerminalModelType(const QByteArray &mac)
 {
-    return m_term.getModelType ? m_term.getModelType(mac) : 4;
+    return m_term.getModelType ? m_term.getModelType(mac) : int(ModelTypeUnknown);
 }
 
 int CNetworkManager::NotifyTermConnectInfoForceUpdateRequest(const QByteArray &mac)
@@ -181,7 +181,7 @@ int CNetworkManager::UpdateTermConnectInfoSW(const std::atomic<bool> &stop, cons
             return VRD_ERR_GENERAL;
         }
         for (const QByteArray &term : qAsConst(learned)) {
-            if (TerminalModelType(term) == 1 && facade->GetDanteLinkState(Raw(term)) != 1)
+            if (TerminalModelType(term) == ModelTypeDante && facade->GetDanteLinkState(Raw(term)) != 1)
                 continue;
             out.append(TermConnectInfo(mac, port, term, 0));
         }
@@ -212,7 +212,7 @@ int CNetworkManager::UpdateTermConnectInfoWLAP(const std::atomic<bool> &stop, co
     for (const QByteArray &term : qAsConst(learned)) {
         if (term == mac)
             continue;
-        if (TerminalModelType(term) == 1 && facade->GetDanteLinkState(Raw(term)) != 1)
+        if (TerminalModelType(term) == ModelTypeDante && facade->GetDanteLinkState(Raw(term)) != 1)
             continue;
         out.append(TermConnectInfo(mac, -1, term, 0));
     }
@@ -224,9 +224,9 @@ int CNetworkManager::ReadTermConnectInfo(const std::atomic<bool> &stop, const QB
 {
     const std::atomic<bool> restart{false};
     switch (TerminalModelType(mac)) {
-    case 0:
+    case ModelTypeSwitch:
         return UpdateTermConnectInfoSW(stop, restart, mac, connects, out);
-    case 2:
+    case ModelTypeWlap:
         return UpdateTermConnectInfoWLAP(stop, restart, mac, connects, out);
     default:
         return 0;
@@ -264,9 +264,9 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
     QList<TermConnectInfo> table;
     const int kind = TerminalModelType(mac);
     int read = 0;
-    if (kind == 0)
+    if (kind == ModelTypeSwitch)
         read = UpdateTermConnectInfoSW(stop, restart, mac, connects, table);
-    else if (kind == 2)
+    else if (kind == ModelTypeWlap)
         read = UpdateTermConnectInfoWLAP(stop, restart, mac, connects, table);
     // A table cut short by a failed query says nothing about the ports not
     // read: reconciling it would delete their terminals with their cautions

@@ -1,31 +1,16 @@
 #pragma once
 
+#include "ModelTable.h"
+
 #include <QString>
 
-// The model number of a device; 1 to 12 index the maker's models (icons,
-// front panels, capability families). 2 is reserved: no model name gives it.
-enum EModelNo {
-    ModelNoNone = 0,
-    ModelNoVRD1_8 = 1,
-    ModelNoReserved = 2,
-    ModelNoVRD1_16 = 3,
-    ModelNoKMT410_8G = 4,
-    ModelNoKMT410_16G = 5,
-    ModelNoKMT420_8G = 6,
-    ModelNoKMT420_24G = 7,
-    ModelNoKMT420_8PoE = 8,
-    ModelNoKMT430_8G = 9,
-    ModelNoKMT430_16G = 10,
-    ModelNoKMT430_24G = 11,
-    ModelNoHTQ50 = 12,
-    ModelNoDante = 13,
-    ModelNoOther = 14
-};
+// The model numbers and their rows are those of the model table.
 
-// The model name a device reports for numbers 1 and 3 to 12; empty for 2 and
-// every other number.
+// The model name a device reports for the numbers of the table's named rows
+// (1 and 3 to 12); empty for every other number.
 QString ModelNameOfModelNo(int modelNo);
 
-// The number of a reported model name (exact, case-sensitive): 1 and 3 to 12,
-// 14 for any other non-empty name, 0 for an empty one. Never 2 or 13.
+// The number of a reported model name (exact, case-sensitive): the number of
+// the table's row with that name, 14 for any other non-empty name, 0 for an
+// empty one. Never 2 or 13, whose rows have no name.
 int ModelNoOfModelName(const QString &modelName);

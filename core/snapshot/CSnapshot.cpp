@@ -2,6 +2,7 @@
 
 #include "CsvField.h"
 #include "DebugLog.h"
+#include "EModelType.h"
 #include "EventCode.h"
 #include "FolderPath.h"
 #include "MacAddress.h"
@@ -112,7 +113,7 @@ QString CSnapshot::GetSnapshotFilePath()
 
 int CSnapshot::ModelType(const QByteArray &mac) const
 {
-    return m_services.getModelType ? m_services.getModelType(mac) : 4;
+    return m_services.getModelType ? m_services.getModelType(mac) : int(ModelTypeUnknown);
 }
 
 // ---------------------------------------------------------------- writing
@@ -204,7 +205,7 @@ void CSnapshot::SaveSnapshotFileConnectSection(QTextStream &out, int mode)
             writeConnection(c);
     }
     for (const Terminal &t : qAsConst(terminals)) {
-        if (t.recognitionCnt != 0 && ModelType(t.link.GetParentMacAddr()) != 2)
+        if (t.recognitionCnt != 0 && ModelType(t.link.GetParentMacAddr()) != ModelTypeWlap)
             writeConnection(t.link);
     }
     out << '\n';
@@ -467,7 +468,7 @@ int CSnapshot::SetSnapshotFileDataModelType(const QString &key, const QString &v
         return VRD_ERR_SNAPFILE_WARDATA;
     if (m_services.setModelDataModelName)
         m_services.setModelDataModelName(mac, name);
-    if (ModelType(mac) == 1 && m_services.setDanteDeviceName)
+    if (ModelType(mac) == ModelTypeDante && m_services.setDanteDeviceName)
         m_services.setDanteDeviceName(mac, name);
     return kOk;
 }

@@ -336,13 +336,12 @@ int CModelInfo::IsModelDante(const QByteArray &mac, const ModelDataInfo &info)
 
 int CModelInfo::IsModelSwitch(const QByteArray &, const ModelDataInfo &info)
 {
-    const int no = ModelNoOfModelName(info.GetModelName());
-    return no >= ModelNoVRD1_8 && no <= ModelNoKMT430_24G ? 0 : -1;
+    return IsModelOfKind(ModelNoOfModelName(info.GetModelName()), ModelTypeSwitch) ? 0 : -1;
 }
 
 int CModelInfo::IsModelWlap(const QByteArray &, const ModelDataInfo &info)
 {
-    return info.GetModelName() == QLatin1String("HTQ50") ? 0 : -1;
+    return IsModelOfKind(ModelNoOfModelName(info.GetModelName()), ModelTypeWlap) ? 0 : -1;
 }
 
 int CModelInfo::IsModelNamed(const QByteArray &, const ModelDataInfo &info)

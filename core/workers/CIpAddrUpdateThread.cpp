@@ -51,7 +51,7 @@ int CIpAddrUpdateThread::GetConnectModelIpAddr()
             continue;
         }
         const int kind = m_manager->TerminalModelType(mac);
-        if (kind != 0 && kind != 2)
+        if (kind != ModelTypeSwitch && kind != ModelTypeWlap)
             continue;
         std::string address;
         const int result = facade ? facade->GetIPAddress(reinterpret_cast<const unsigned char *>(mac.constData()),

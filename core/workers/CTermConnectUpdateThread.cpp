@@ -39,7 +39,7 @@ void CTermConnectUpdateThread::run()
         if (timer.elapsed() >= kPeriodMs || m_restart) {
             m_restart = false;
             const int kind = m_manager->TerminalModelType(m_mac);
-            if (kind == 0 || kind == 2)
+            if (kind == ModelTypeSwitch || kind == ModelTypeWlap)
                 m_manager->UpdateTermConnectInfo(m_stop, m_restart, m_mac);
             timer.restart();
         }

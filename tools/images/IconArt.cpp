@@ -3,6 +3,7 @@
 #include "ArtKit.h"
 #include "IcoFile.h"
 #include "ImageSet.h"
+#include "ModelTable.h"
 
 #include <QDir>
 #include <QLinearGradient>
@@ -243,7 +244,7 @@ QImage SwitchIcon(const QString &name, int copper, int fibre, bool multimode, bo
     return image;
 }
 
-QImage AccessPointIcon()
+QImage AccessPointIcon(const QString &caption)
 {
     QImage image = Art::Canvas(65, 32);
     QPainter p(&image);
@@ -255,11 +256,11 @@ QImage AccessPointIcon()
     p.setBrush(QColor(70, 150, 235));
     p.drawEllipse(QPointF(32.5, 16), 1.8, 1.8);
     Art::DrawWifi(p, QRectF(23, 0, 19, 11), QColor(70, 195, 255), 1.6);
-    Caption(p, QStringLiteral("HTQ50"));
+    Caption(p, caption);
     return image;
 }
 
-QImage DanteIcon()
+QImage DanteIcon(const QString &caption)
 {
     QImage image = Art::Canvas(65, 32);
     QPainter p(&image);
@@ -280,11 +281,11 @@ QImage DanteIcon()
         p.drawRect(QRectF(31 + i * 7, 8, 5.5, 5));
     p.setBrush(QColor(64, 212, 92));
     p.drawEllipse(QPointF(50.5, 10.5), 1.7, 1.7);
-    Caption(p, QStringLiteral("Dante"));
+    Caption(p, caption);
     return image;
 }
 
-QImage UnknownIcon()
+QImage UnknownIcon(const QString &caption)
 {
     QImage image = Art::Canvas(65, 32);
     QPainter p(&image);
@@ -293,8 +294,26 @@ QImage UnknownIcon()
     p.setBrush(QColor(60, 61, 65));
     p.drawRoundedRect(QRectF(17.5, 1.5, 30, 19), 3, 3);
     Art::FitText(p, QRectF(17, 1, 31, 20), QStringLiteral("?"), QColor(230, 232, 236), 15, true);
-    Caption(p, QStringLiteral("Unknown"));
+    Caption(p, caption);
     return image;
+}
+
+// The icon of a model by its kind; a switch shows its copper sockets and,
+// after them, its fibre sockets.
+QImage ModelIcon(const ModelRow &m)
+{
+    const QString caption = QString::fromLatin1(m.iconCaption);
+    switch (m.kind) {
+    case ModelTypeSwitch: {
+        const int copper = m.firstFibrePort ? m.firstFibrePort - 1 : m.panelPorts;
+        return SwitchIcon(caption, copper, m.panelPorts - copper, m.fibre == FibreMultimode, m.poe);
+    }
+    case ModelTypeWlap: return AccessPointIcon(caption);
+    case ModelTypeDante: return DanteIcon(caption);
+    case ModelTypeOtherMaker:
+    case ModelTypeUnknown: break;
+    }
+    return UnknownIcon(caption);
 }
 
 // A computer: screen on a stand, for devices the program knows no model of.
@@ -378,21 +397,8 @@ void MakeAll(ImageSet &set)
     set.Save(Dante(), QStringLiteral("icon_toolbar_Dante.png"));
     set.Save(Refresh(), QStringLiteral("icon_refresh.png"));
 
-    set.Save(SwitchIcon("VRD1-8", 8, 2, true, false), QStringLiteral("icon_vrd1-8_65x32.png"));
-    set.Save(SwitchIcon("VRD1-8 MMF", 8, 2, true, false), QStringLiteral("icon_vrd1-8MMF_65x32.png"));
-    set.Save(SwitchIcon("VRD1-16 MMF", 16, 2, true, false),
-             QStringLiteral("icon_vrd1-16MMF_65x32.png"));
-    set.Save(SwitchIcon("KMT410-8G", 8, 0, false, false), QStringLiteral("icon_kmt410-8g.png"));
-    set.Save(SwitchIcon("KMT410-16G", 16, 0, false, false), QStringLiteral("icon_kmt410-16g.png"));
-    set.Save(SwitchIcon("KMT420-8G", 8, 0, false, false), QStringLiteral("icon_kmt420-8g.png"));
-    set.Save(SwitchIcon("KMT420-24G", 24, 0, false, false), QStringLiteral("icon_kmt420-24g.png"));
-    set.Save(SwitchIcon("KMT420-8PoE", 8, 0, false, true), QStringLiteral("icon_kmt420-8poe.png"));
-    set.Save(SwitchIcon("KMT430-8G", 8, 1, false, false), QStringLiteral("kmt430_8g.png"));
-    set.Save(SwitchIcon("KMT430-16G", 16, 2, false, false), QStringLiteral("kmt430_16g.png"));
-    set.Save(SwitchIcon("KMT430-24G", 24, 4, false, false), QStringLiteral("kmt430_24g.png"));
-    set.Save(AccessPointIcon(), QStringLiteral("icon_htq50.png"));
-    set.Save(DanteIcon(), QStringLiteral("icon_Dante.png"));
-    set.Save(UnknownIcon(), QStringLiteral("icon_unknowndevice.png"));
+    for (const ModelRow *m = ModelRowsBegin(); m != ModelRowsEnd(); ++m)
+        set.Save(ModelIcon(*m), QString::fromLatin1(m->icon));
     set.Save(OthersIcon(), QStringLiteral("others.png"));
 
     set.Save(InfoMark(), QStringLiteral("icon_tree_info.png"));

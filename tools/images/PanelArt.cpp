@@ -2,39 +2,17 @@
 
 #include "ArtKit.h"
 #include "ImageSet.h"
+#include "ModelTable.h"
 #include "PortArt.h"
 #include "PortPositionTable.h"
 
 #include <QLinearGradient>
+#include <QStringList>
 #include <QVector>
 #include <algorithm>
 
 namespace PanelArt {
 namespace {
-
-struct PanelModel
-{
-    int model;
-    const char *file;
-    int width;
-    int height;
-    const char *name;
-    int ports; // physical ports; the position table may hold more rows
-    bool poe;
-};
-
-const PanelModel kSwitches[] = {
-    {1, "panel_VRD1-8MMF.png", 548, 100, "VRD1-8", 10, false},
-    {3, "panel_VRD1-16MMF.png", 548, 100, "VRD1-16", 18, false},
-    {4, "panel_kmt410-8g.png", 331, 98, "KMT410-8G", 8, false},
-    {5, "panel_kmt410-16g.png", 465, 98, "KMT410-16G", 16, false},
-    {6, "panel_kmt420-8g.png", 321, 98, "KMT420-8G", 8, false},
-    {7, "panel_kmt420-24g.png", 586, 98, "KMT420-24G", 24, false},
-    {8, "panel_kmt420-8poe.png", 321, 98, "KMT420-8PoE", 8, true},
-    {9, "panel_kmt430-8g.png", 373, 98, "KMT430-8G", 9, false},
-    {10, "panel_kmt430-16g.png", 535, 98, "KMT430-16G", 18, false},
-    {11, "panel_kmt430-24g.png", 646, 98, "KMT430-24G", 28, false},
-};
 
 // The panel image sits at the left of the 700 x 100 surface and is centred
 // vertically in it (the label's default alignment); this is its top offset.
@@ -48,13 +26,13 @@ struct Socket
     bool down;
 };
 
-QVector<Socket> Sockets(const PanelModel &m)
+QVector<Socket> Sockets(const ModelRow &m)
 {
     QVector<Socket> sockets;
-    const PortPointRows rows = GetPortPointRows(m.model);
-    const int off = SurfaceOffset(m.height);
-    const bool mini = IsMiniPortModel(m.model);
-    for (int port = 1; port <= std::min(m.ports, rows.count); ++port) {
+    const PortPointRows rows = m.ports;
+    const int off = SurfaceOffset(m.panelHeight);
+    const bool mini = m.smallSockets;
+    for (int port = 1; port <= std::min(m.panelPorts, rows.count); ++port) {
         const PortPoint *pt = rows.At(port);
         const double top = pt->y - kPortLabelTopOffset - off;
         QRectF rect(pt->x, top, kPortLabelWidth, kPortLabelHeight);
@@ -63,8 +41,7 @@ QVector<Socket> Sockets(const PanelModel &m)
             rect = QRectF(pt->x, top + (kPortLabelHeight - kMiniPortImageHeight) / 2,
                           kMiniPortImageWidth, kMiniPortImageHeight);
         }
-        sockets.push_back({port, rect, IsFibrePort(m.model, port),
-                           IsPortFacingDownOnPanel(m.model, port)});
+        sockets.push_back({port, rect, IsFibrePort(m.no, port), IsPortFacingDownOnPanel(m.no, port)});
     }
     return sockets;
 }
@@ -118,17 +95,17 @@ void DrawLed(QPainter &p, const QPointF &centre, const QColor &colour, const QSt
                  Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-QImage Switch(const PanelModel &m)
+QImage Switch(const ModelRow &m)
 {
-    QImage image = Art::Canvas(m.width, m.height);
+    QImage image = Art::Canvas(m.panelWidth, m.panelHeight);
     QPainter p(&image);
     Art::Prepare(p);
-    DrawFace(p, m.width, m.height, QColor(62, 64, 68), QColor(36, 38, 41), QColor(96, 98, 104));
+    DrawFace(p, m.panelWidth, m.panelHeight, QColor(62, 64, 68), QColor(36, 38, 41), QColor(96, 98, 104));
 
     const QVector<Socket> sockets = Sockets(m);
-    const bool mini = IsMiniPortModel(m.model);
+    const bool mini = m.smallSockets;
 
-    double firstX = m.width;
+    double firstX = m.panelWidth;
     double lastX = 0;
     for (const Socket &s : sockets) {
         firstX = std::min(firstX, s.rect.left());
@@ -148,9 +125,9 @@ QImage Switch(const PanelModel &m)
         Art::FitText(p, QRectF(10, 39, 33, 12), QStringLiteral("PoE+"), QColor(255, 170, 60), 9,
                      true);
     }
-    DrawLed(p, QPointF(14, m.height - 27), QColor(64, 212, 92), QStringLiteral("PWR"),
+    DrawLed(p, QPointF(14, m.panelHeight - 27), QColor(64, 212, 92), QStringLiteral("PWR"),
             QColor(170, 172, 178));
-    DrawLed(p, QPointF(14, m.height - 14), QColor(64, 212, 92), QStringLiteral("SYS"),
+    DrawLed(p, QPointF(14, m.panelHeight - 14), QColor(64, 212, 92), QStringLiteral("SYS"),
             QColor(170, 172, 178));
 
     for (const QRectF &block : CopperBlocks(sockets)) {
@@ -187,8 +164,8 @@ QImage Switch(const PanelModel &m)
     }
 
     // A reset pin where the panel leaves room after the last port.
-    if (m.width - lastX >= 40) {
-        const QPointF pin(lastX + (m.width - lastX) / 2, m.height / 2.0 - 4);
+    if (m.panelWidth - lastX >= 40) {
+        const QPointF pin(lastX + (m.panelWidth - lastX) / 2, m.panelHeight / 2.0 - 4);
         p.setPen(QPen(QColor(110, 112, 118), 1.0));
         p.setBrush(QColor(10, 10, 12));
         p.drawEllipse(pin, 2.5, 2.5);
@@ -198,21 +175,21 @@ QImage Switch(const PanelModel &m)
     return image;
 }
 
-QImage AccessPoint()
+QImage AccessPoint(const ModelRow &m)
 {
-    const int w = 317;
-    const int h = 89;
+    const int w = m.panelWidth;
+    const int h = m.panelHeight;
     QImage image = Art::Canvas(w, h);
     QPainter p(&image);
     Art::Prepare(p);
     DrawFace(p, w, h, QColor(236, 238, 240), QColor(200, 203, 208), QColor(140, 142, 148));
 
     const int off = SurfaceOffset(h);
-    const PortPointRows rows = GetPortPointRows(12);
+    const PortPointRows rows = m.ports;
     const QColor text(70, 72, 78);
     Art::FitText(p, QRectF(12, 9, 80, 15), QStringLiteral("KALVEX"), QColor(40, 42, 48), 13, true,
                  Qt::AlignLeft | Qt::AlignVCenter);
-    Art::FitText(p, QRectF(12, 24, 80, 12), QStringLiteral("HTQ50"), text, 10, false,
+    Art::FitText(p, QRectF(12, 24, 80, 12), QString::fromLatin1(m.name), text, 10, false,
                  Qt::AlignLeft | Qt::AlignVCenter);
     DrawLed(p, QPointF(17, h - 20), QColor(64, 212, 92), QStringLiteral("PWR"), text);
 
@@ -222,7 +199,7 @@ QImage AccessPoint()
     p.setPen(QPen(QColor(150, 152, 158), 1.0));
     p.setBrush(QColor(180, 183, 188));
     p.drawRoundedRect(port.adjusted(-3, -3, 3, 3), 3, 3);
-    PortArt::DrawPanelCopper(p, port, IsPortFacingDownOnPanel(12, 1));
+    PortArt::DrawPanelCopper(p, port, IsPortFacingDownOnPanel(m.no, 1));
     Art::FitText(p, QRectF(port.left() - 8, port.bottom() + 4, port.width() + 16, 10),
                  QStringLiteral("LAN/PoE"), text, 8);
 
@@ -239,11 +216,20 @@ QImage AccessPoint()
 
 } // namespace
 
+// One panel per panel file of the model table, in number order; a row that
+// shares the panel of an earlier one (the reserved number) draws nothing.
 void MakeAll(ImageSet &set)
 {
-    for (const PanelModel &m : kSwitches)
-        set.Save(Switch(m), QString::fromLatin1(m.file));
-    set.Save(AccessPoint(), QStringLiteral("panel_htq50.png"));
+    QStringList drawn;
+    for (const ModelRow *m = ModelRowsBegin(); m != ModelRowsEnd(); ++m) {
+        if (!m->panelImage || drawn.contains(QLatin1String(m->panelImage)))
+            continue;
+        drawn << QString::fromLatin1(m->panelImage);
+        if (m->kind == ModelTypeSwitch)
+            set.Save(Switch(*m), drawn.last());
+        else if (m->kind == ModelTypeWlap)
+            set.Save(AccessPoint(*m), drawn.last());
+    }
 }
 
 } // namespace PanelArt
