@@ -10,9 +10,6 @@
 
 #include <pcap/pcap.h>
 
-#include <linux/if_packet.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -79,8 +76,7 @@ pcap_t *OpenLive(const char *deviceName, bool forSending)
         // them only after the kernel has copied each into the ring and woken
         // the reader; the socket option keeps them out of the ring.
         pcap_setdirection(handle, PCAP_D_IN);
-        const int one = 1;
-        setsockopt(pcap_fileno(handle), SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
+        IgnoreOutgoingFrames(pcap_fileno(handle));
     }
     if (pcap_setnonblock(handle, 1, error) < 0) {
         TESS_DEBUG("[ERR] capture device %s: %s", deviceName, error);
