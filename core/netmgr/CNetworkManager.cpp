@@ -8,6 +8,7 @@
 #include "CNetworkMonitorThread.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
+#include "EModelNo.h"
 #include "EventCode.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
@@ -561,7 +562,8 @@ int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, co
 
 int CNetworkManager::IsVrd1Model(const QString &modelName)
 {
-    return (modelName == QLatin1String("VRD1-8") || modelName == QLatin1String("VRD1-16")) ? 0 : -1;
+    const int no = ModelNoOfModelName(modelName);
+    return (no == ModelNoVRD1_8 || no == ModelNoVRD1_16) ? 0 : -1;
 }
 
 // ---- Lost switches ----
