@@ -4,6 +4,7 @@
 #include "ISwitchHost.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -51,7 +52,7 @@ EventData MakeTrapEvent(const ManagementMessage &message)
             e.value = t.a;
             break;
         case PduTrap25:
-            e.code = (t.b >= 0 && t.b <= 12) ? kPortTrapCodes[t.b] : EventNone;
+            e.code = (t.b >= 0 && t.b < int32_t(std::size(kPortTrapCodes))) ? kPortTrapCodes[t.b] : EventNone;
             e.value = t.a;
             break;
         case PduTrap26:

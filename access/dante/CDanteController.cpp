@@ -237,7 +237,7 @@ int CDanteController::Query(uint32_t kind, const std::string &name, int option)
     if (m_stop)
         return VRD_ERR_GENERAL;
     ResetPending();
-    if (kind > KindVersions || name.size() > MaxNameLength)
+    if (kind >= KindNone || name.size() > MaxNameLength)
         return VRD_ERR_INVALID_ARG;
     uint8_t body[CONMON_PLATFORM_MAX_QUERY_SIZE];
     const size_t size = BuildQuery(kind, option, body, sizeof body);

@@ -2,6 +2,7 @@
 // the verdict which notification rows are shown, through the window's own
 // operation on test-owned stores.
 
+#include "EventCode.h"
 #include "MessageTestSupport.h"
 #include "SelectionTestSupport.h"
 
@@ -186,7 +187,7 @@ private slots:
             const bool prefixed = Text(code, SW, {1}, MacPortInfo(E2, 1)).startsWith(kPrefix);
             QVERIFY2(prefixed == !(code >= 28 && code <= 46), qPrintable(QString::number(code)));
         }
-        for (int code : {0, 53, -1, 0x10000001}) {
+        for (int code : {0, kEventLastEntryCode + 1, -1, 0x10000001}) {
             QString text = "kept";
             f.window->ConvertEventMessage(text, code, SW, {1}, {}, 0, {});
             QCOMPARE(text, QString("kept"));
@@ -215,7 +216,7 @@ private slots:
         QTest::newRow("26, Dante flag off itself") << 26 << D2 << MacPortInfo(SW, 3) << false << false;
         for (int code : {40, 46, 47, 52})
             QTest::addRow("%d, Dante flag off", code) << code << D2 << MacPortInfo() << true << true;
-        QTest::newRow("outside, switch") << 53 << SW << MacPortInfo() << true << true;
+        QTest::newRow("outside, switch") << kEventLastEntryCode + 1 << SW << MacPortInfo() << true << true;
         QTest::newRow("outside, Dante flag off") << 0 << D2 << MacPortInfo() << false << false;
         QTest::newRow("outside, Dante flag on") << 0 << D1 << MacPortInfo() << true << false;
     }

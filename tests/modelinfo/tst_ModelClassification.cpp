@@ -41,7 +41,7 @@ void tst_ModelClassification::modelNames()
         if (no != ModelNoReserved)
             QCOMPARE(ModelNoOfModelName(names.at(no - 1)), no);
     }
-    for (int no : {-1, 0, 2, 13, 14, 15})
+    for (int no : {-1, 0, 2, 13, 14, int(ModelNoEnd)})
         QCOMPARE(ModelNameOfModelNo(no), QString());
     QCOMPARE(ModelNoOfModelName(QString()), int(ModelNoNone));
     QCOMPARE(ModelNoOfModelName("vrd1-8"), int(ModelNoOther)); // case-sensitive

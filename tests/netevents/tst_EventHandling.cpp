@@ -4,6 +4,7 @@
 // manager.
 
 #include "CModelInfo.h"
+#include "EventCode.h"
 #include "NetEventsTestSupport.h"
 
 #include <QDir>
@@ -139,7 +140,7 @@ private slots:
         QTest::newRow("loop port 28") << "" << "2 A 28" << 6 << "2 A {28}" << "2 A {28}" << "loop A 28 1";
         // No meaning.
         QTest::newRow("code 0") << "" << "0 A 0" << 0 << "" << "" << "";
-        QTest::newRow("code 0x35") << "" << "35 A 1" << 0 << "" << "" << "";
+        QTest::newRow("code past the last") << "" << QString::number(kEventLastEntryCode + 1, 16) + " A 1" << 0 << "" << "" << "";
         QTest::newRow("code 0x10000000") << "" << "10000000 A 1" << 0 << "" << "" << "";
         QTest::newRow("code 0x1000000a") << "" << "1000000a A 1" << 0 << "" << "" << "";
     }
@@ -266,7 +267,7 @@ private slots:
         f.Event('Z', 0x1c, 0);
         const QString cautions = f.Cautions();
         const QString history = f.History();
-        for (int code : {0, 3, 0x14, 0x16, 0x17, 0x1f, 0x29, 0x31, 0x34, 0x35}) {
+        for (int code : {0, 3, 0x14, 0x16, 0x17, 0x1f, 0x29, 0x31, 0x34, kEventLastEntryCode + 1}) {
             QCOMPARE(f.manager.DeleteEventInfo(DevMac('Z'), code, 0), 0);
             QCOMPARE(f.manager.DeleteEventInfo(DevMac('A'), code, 1), 0);
         }

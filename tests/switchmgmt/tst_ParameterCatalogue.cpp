@@ -1,5 +1,6 @@
 #include "FakeSwitchHost.h"
 #include "ManagementMessage.h"
+#include "ModelTable.h"
 #include "ParameterCatalogue.h"
 
 #include <QSet>
@@ -208,7 +209,7 @@ void tst_ParameterCatalogue::matrixMatchesCatalogue()
 // Every model number against every row and operation.
 void tst_ParameterCatalogue::checkCapabilityByModel()
 {
-    for (int model = -1; model <= 15; ++model) {
+    for (int model = -1; model <= ModelNoEnd; ++model) {
         const int family = CapabilityFamilyOf(model);
         for (const ExpectedRow &e : kExpected) {
             const QString cell = family < 0 ? QString() : Cells(e.families).value(family);

@@ -3,6 +3,7 @@
 // turned over and when a label shows at all; every image named exists in
 // the collection, and the turn is a true half turn.
 
+#include "ModelTable.h"
 #include "PanelImageNames.h"
 #include "VRDmonitor.h"
 
@@ -244,9 +245,9 @@ private slots:
     void everyNamedImageExists()
     {
         int named = 0;
-        for (int model = 0; model <= 15; ++model) {
+        for (int model = 0; model <= ModelNoEnd; ++model) {
             const QString panel = VRDmonitor::GetPanelImagePathOfModel(model);
-            QCOMPARE(panel.isEmpty(), model < 1 || model > 12);
+            QCOMPARE(panel.isEmpty(), !IsMakerModel(model));
             QVERIFY2(panel.isEmpty() || QFile::exists(panel), qPrintable(panel));
             for (int port = 1; port <= 28; ++port) {
                 QStringList paths{VRDmonitor::GetAbnormalImagePath(model, port),
