@@ -106,6 +106,8 @@ void tst_DanteBridge::listenerRegistersAndNameClientSubscribes()
     QCOMPARE(peer.Count("rx Register "), 5);
     for (const char *r : {"type=2 index=0", "type=3 index=0", "type=4 index=0", "type=2 index=1", "type=3 index=1"})
         QCOMPARE(peer.Count(std::string("rx Register .*") + r + " "), 1);
+    // A device found later is asked first, so either name may come first.
+    QVERIFY(peer.WaitFor("rx Subscribe .*type=6 .*name=dev1$", 1, 3000));
     QVERIFY(peer.WaitFor("rx Subscribe .*type=6 .*name=dev2$", 1, 3000));
     QCOMPARE(peer.Count("rx Subscribe .*type=6 .*name=dev1$"), 1);
     QCOMPARE(peer.Count("rx Subscribe "), 2);
