@@ -28,7 +28,14 @@ using Lock = std::lock_guard<COrderedMutex>;
 bool IsLinkdownCautionCode(int code)
 {
     switch (code) {
-    case 0x28: case 0x2a: case 0x2b: case 0x2e: case 0x2f: case 0x30: case 0x32: case 0x33:
+    case EventDanteClockUnlocked:
+    case EventDantePrimaryDown:
+    case EventDanteSecondaryDown:
+    case EventDanteSafeMode:
+    case EventSfpRecvWeak:
+    case EventSfpRecvStrong:
+    case EventQosSendHigh:
+    case EventQosSendLimit:
         return true;
     default:
         return false;

@@ -103,8 +103,8 @@ public:
     int GetNetowrkCautionInfo(QList<NetworkCautionInfo> &list);
     int GetNetworkEventInfo(QList<NetworkEventInfo> &list);
     int GetVrd1SeriesStatus() const { return m_vrd1SeriesStatus; }
-    // 2 while a send-queue caution of code 0x33 lists the port, else 1 for one
-    // of code 0x32, else 0.
+    // 2 while a send-queue caution of EventQosSendLimit lists the port, else 1 for one
+    // of EventQosSendHigh, else 0.
     int GetQosSendPortStatus(const QByteArray &mac, int port);
     // Writes the known switches' MACs into `buffer`, room for
     // kSearchSwitchBlockMacs; `count` is one more than the MACs written.
