@@ -10,6 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// NLMSG_OK with its comparisons in one signedness (clang warns on the
+// macro's mixed ones, since the length it is given is ours).
+static bool MessageFits(const nlmsghdr *h, int remaining)
+{
+    return remaining >= int(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr)
+        && h->nlmsg_len <= unsigned(remaining);
+}
+
 AddressChangeWatch::AddressChangeWatch()
 {
     m_cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -107,7 +115,7 @@ AddressChangeWatch::EWait AddressChangeWatch::Wait(int &changes)
             if (from.nl_pid != 0 || (message.msg_flags & MSG_TRUNC))
                 continue;
             int remaining = static_cast<int>(n);
-            for (nlmsghdr *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, remaining);
+            for (nlmsghdr *h = reinterpret_cast<nlmsghdr *>(buffer); MessageFits(h, remaining);
                  h = NLMSG_NEXT(h, remaining)) {
                 if (h->nlmsg_type == RTM_NEWADDR || h->nlmsg_type == RTM_DELADDR)
                     ++changes;

@@ -1,5 +1,6 @@
 #include "DebugLog.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QPair>
 
@@ -9,13 +10,19 @@
 
 // Q_FUNC_INFO is the compiler's full signature ("int CFoo::Bar(QString) const");
 // the prefix wants only the qualified name before the parameter list.
+// clang names an anonymous namespace "(anonymous namespace)" where gcc writes
+// "{anonymous}": the gcc spelling is taken, so a line reads the same from
+// either build and its parenthesis is not the parameter list.
 static QString QualifiedName(const char *prettyFunction)
 {
-    const char *open = std::strchr(prettyFunction, '(');
-    const char *end = open ? open : prettyFunction + std::strlen(prettyFunction);
+    QByteArray signature(prettyFunction);
+    signature.replace("(anonymous namespace)", "{anonymous}");
+    const char *start = signature.constData();
+    const char *open = std::strchr(start, '(');
+    const char *end = open ? open : start + signature.size();
     const char *begin = end;
     int depth = 0;
-    while (begin > prettyFunction) {
+    while (begin > start) {
         const char c = begin[-1];
         if (c == '>') {
             ++depth;

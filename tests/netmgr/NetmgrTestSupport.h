@@ -99,7 +99,7 @@ public:
         f.ipAddr = [this, hold](CNetworkManager *, const QByteArray &mac) { return Make("ip", mac, 0, hold); };
         f.vlanInfo = [this, hold](CNetworkManager *, const QByteArray &mac, int n) { return Make("vlan", mac, n, hold); };
         f.portInfo = [this, hold](CNetworkManager *, const QByteArray &mac, int p) { return Make("port", mac, p, hold); };
-        f.termConnect = [this, hold](CNetworkManager *, const NetworkSearchReply &r) {
+        f.termConnect = [this](CNetworkManager *, const NetworkSearchReply &r) {
             return Make("term", QByteArray((const char *)r.mac, 6), 0, true);
         };
         return f;
