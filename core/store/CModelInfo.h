@@ -174,7 +174,9 @@ public:
     static bool CheckVersionLine(const QString &line);
     // 0 "[FORMAT]", 1 "[USER_SETTING]", 2 another section, 3 a data line.
     static int CheckSectionName(const QString &line);
-    static int SetLabelSettingFileData(const QStringList &lines, int first, QList<ModelLabelInfo> &list);
+    // Appends the records of the data lines to `list`; a MAC it holds already
+    // is a duplicate.
+    static int SetLabelSettingFileData(const QStringList &lines, int first, LabelList &list);
     static bool SetLabelSettingLineData(const QString &line, ModelLabelInfo &info);
     static QString SaveLabelSettingFileFormatSection();
     static QString SaveLabelSettingFileUserSection(QList<ModelLabelInfo> &list);

@@ -252,9 +252,7 @@ int CModelInfo::ReadLabelSettingFile()
     if (!CheckFileHeader(lines)) {
         result = kLabelFileHeaderError;
     } else {
-        QList<ModelLabelInfo> list;
-        result = SetLabelSettingFileData(lines, 3, list);
-        m_labelList = list;
+        result = SetLabelSettingFileData(lines, 3, m_labelList);
     }
     // Bytes that are not UTF-8 would not survive a rewrite either.
     m_labelFileUnclean = result != 0 || state.invalidChars > 0;
@@ -290,7 +288,7 @@ int CModelInfo::CheckSectionName(const QString &line)
     return 3;
 }
 
-int CModelInfo::SetLabelSettingFileData(const QStringList &lines, int first, QList<ModelLabelInfo> &list)
+int CModelInfo::SetLabelSettingFileData(const QStringList &lines, int first, LabelList &list)
 {
     int result = 0;
     auto note = [&result](int code) {
