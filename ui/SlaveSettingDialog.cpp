@@ -7,6 +7,7 @@
 #include "FirmwareUpdateDialog.h"
 #include "IMainWindow.h"
 #include "IpAddressDialog.h"
+#include "LabelSaveWarning.h"
 #include "ModelCommentInfo.h"
 #include "ModelLabelInfo.h"
 #include "ModelTable.h"
@@ -133,8 +134,11 @@ int SlaveSettingDialog::DispIPAddress()
 void SlaveSettingDialog::on_lineEdit_ModelLabel_changed()
 {
     TESS_DEBUG_STREAM();
+    int saved = 0;
     if (CModelInfo *model = Model())
-        model->ChangeModelLabel(m_mac, ui.lineEdit_ModelLabel->text());
+        model->ChangeModelLabel(m_mac, ui.lineEdit_ModelLabel->text(), &saved);
+    if (saved != 0)
+        WarnLabelSettingNotSaved(this);
     SetTitle();
     if (const IMainWindow::Ref window = IMainWindow::GetMainWindow()) {
         window->NotifyDetailDevInfoUpdate();

@@ -11,6 +11,7 @@
 #include "DebugLog.h"
 #include "EModelType.h"
 #include "FolderPath.h"
+#include "LabelSaveWarning.h"
 #include "MacAddress.h"
 #include "ModelCommentInfo.h"
 #include "ModelDataInfo.h"
@@ -354,8 +355,11 @@ void VRDmonitor::on_comboBoxKindIcon_currentIndexChanged(QComboBox *box, int ind
     const QString name = QFileInfo(box->itemData(index, Qt::UserRole).toString()).fileName();
     const QByteArray mac = box->itemData(0, Qt::UserRole + 1).toByteArray();
     TESS_DEBUG("%sのアイコンが%sに変更された", qPrintable(MacBytesToText(mac)), qPrintable(name));
+    int saved = 0;
     if (CModelInfo *modelInfo = GetModelInfo())
-        modelInfo->ChangeModelIcon(mac, name);
+        modelInfo->ChangeModelIcon(mac, name, &saved);
+    if (saved != 0)
+        WarnLabelSettingNotSaved(this);
     const QSignalBlocker blocker(ui.tableWidget);
     for (int row = 0; row < ui.tableWidget->rowCount(); ++row) {
         QTableWidgetItem *item = ui.tableWidget->item(row, ColKind);
@@ -401,7 +405,10 @@ int VRDmonitor::ChangeSnapshotUse(const QByteArray &mac, QCheckBox *box)
     const int verticalValue = vertical->value();
     const int horizontalValue = horizontal->value();
     const QSignalBlocker blocker(ui.tableWidget);
-    box->setChecked(modelInfo->ChangeModelSnaplShotEnable(mac));
+    int saved = 0;
+    box->setChecked(modelInfo->ChangeModelSnaplShotEnable(mac, &saved));
+    if (saved != 0)
+        WarnLabelSettingNotSaved(this);
     // The refill deletes the box (once control is back in the event loop).
     RedisplaySnapshotChange();
     if (verticalValue != 0)
@@ -528,14 +535,15 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
     CModelInfo *modelInfo = GetModelInfo();
     CSnapshot *snapshot = GetSnapshot();
     bool labelChanged = false;
+    int saved = 0;
     switch (column) {
     case ColMaker:
         if (modelInfo)
-            modelInfo->ChangeModelMaker(mac, text);
+            modelInfo->ChangeModelMaker(mac, text, &saved);
         break;
     case ColModelName:
         if (modelInfo)
-            modelInfo->ChangeModelName(mac, text);
+            modelInfo->ChangeModelName(mac, text, &saved);
         break;
     case ColComment:
         if (snapshot)
@@ -543,7 +551,7 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
         break;
     case ColLabel:
         if (modelInfo)
-            labelChanged = modelInfo->ChangeModelLabel(mac, text);
+            labelChanged = modelInfo->ChangeModelLabel(mac, text, &saved);
         if (ui.pushButtonNotify->isChecked())
             DispNotifyMessage();
         UpdateHistoryMessage();
@@ -551,6 +559,11 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
     default:
         break;
     }
+
+    // The store keeps an edit its file refused and the window goes on showing
+    // it, so the user is told that it is not saved yet.
+    if (saved != 0)
+        WarnLabelSettingNotSaved(this);
 
     // The cell shows what is stored: an edit the store refused (a device
     // without a label record) goes back instead of looking saved.

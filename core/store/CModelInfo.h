@@ -131,13 +131,16 @@ public:
     // ---- Labels ----
     // Each returns true when the stored value changed. The file is rewritten
     // whenever the field was set, also when the setter refused a too long text.
-    bool ChangeModelLabel(const QByteArray &mac, const QString &text);
-    bool ChangeModelIcon(const QByteArray &mac, const QString &text);
-    bool ChangeModelMaker(const QByteArray &mac, const QString &text);
+    // `saveResult`, when given, receives the rewrite's result (0, or
+    // kLabelFileWriteError: the change is in memory only, the file as it was);
+    // it is left as it was when nothing was rewritten.
+    bool ChangeModelLabel(const QByteArray &mac, const QString &text, int *saveResult = nullptr);
+    bool ChangeModelIcon(const QByteArray &mac, const QString &text, int *saveResult = nullptr);
+    bool ChangeModelMaker(const QByteArray &mac, const QString &text, int *saveResult = nullptr);
     // Also creates the record when the MAC has none.
-    bool ChangeModelName(const QByteArray &mac, const QString &text);
+    bool ChangeModelName(const QByteArray &mac, const QString &text, int *saveResult = nullptr);
     // Toggles the flag and returns its new value; true without a record.
-    bool ChangeModelSnaplShotEnable(const QByteArray &mac);
+    bool ChangeModelSnaplShotEnable(const QByteArray &mac, int *saveResult = nullptr);
 
     QString GetModelLabel(const QByteArray &mac);
     int GetModelLabelInfo(const QByteArray &mac, ModelLabelInfo &info);
@@ -206,7 +209,8 @@ private:
     int SetModelDataText(const QByteArray &mac, const QString &text, QString (ModelDataInfo::*get)() const,
                          int (ModelDataInfo::*set)(const QString &));
     bool ChangeLabelText(const QByteArray &mac, const QString &text, QString (ModelLabelInfo::*get)() const,
-                         int (ModelLabelInfo::*set)(const QString &));
+                         int (ModelLabelInfo::*set)(const QString &), int *saveResult);
+    static void NoteSaveResult(int result, int *saveResult);
     int SaveLabelSettingFileLocked();
     bool MoveLabelSettingFileAside(const QString &path);
 

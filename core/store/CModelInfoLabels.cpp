@@ -41,7 +41,7 @@ bool HeaderValueIs(const QString &line, const char *key, const char *value)
 // ---- Changes ----
 
 bool CModelInfo::ChangeLabelText(const QByteArray &mac, const QString &text, QString (ModelLabelInfo::*get)() const,
-                                 int (ModelLabelInfo::*set)(const QString &))
+                                 int (ModelLabelInfo::*set)(const QString &), int *saveResult)
 {
     std::lock_guard<std::mutex> lock(m_labelMutex);
     int pos = 0;
@@ -52,26 +52,26 @@ bool CModelInfo::ChangeLabelText(const QByteArray &mac, const QString &text, QSt
         return false;
     // A refused text (too long) leaves the field, but the file is rewritten all the same.
     const bool changed = (record.*set)(text) == 0;
-    SaveLabelSettingFileLocked();
+    NoteSaveResult(SaveLabelSettingFileLocked(), saveResult);
     return changed;
 }
 
-bool CModelInfo::ChangeModelLabel(const QByteArray &mac, const QString &text)
+bool CModelInfo::ChangeModelLabel(const QByteArray &mac, const QString &text, int *saveResult)
 {
-    return ChangeLabelText(mac, text, &ModelLabelInfo::GetLabel, &ModelLabelInfo::SetLabel);
+    return ChangeLabelText(mac, text, &ModelLabelInfo::GetLabel, &ModelLabelInfo::SetLabel, saveResult);
 }
 
-bool CModelInfo::ChangeModelIcon(const QByteArray &mac, const QString &text)
+bool CModelInfo::ChangeModelIcon(const QByteArray &mac, const QString &text, int *saveResult)
 {
-    return ChangeLabelText(mac, text, &ModelLabelInfo::GetIcon, &ModelLabelInfo::SetIcon);
+    return ChangeLabelText(mac, text, &ModelLabelInfo::GetIcon, &ModelLabelInfo::SetIcon, saveResult);
 }
 
-bool CModelInfo::ChangeModelMaker(const QByteArray &mac, const QString &text)
+bool CModelInfo::ChangeModelMaker(const QByteArray &mac, const QString &text, int *saveResult)
 {
-    return ChangeLabelText(mac, text, &ModelLabelInfo::GetMaker, &ModelLabelInfo::SetMaker);
+    return ChangeLabelText(mac, text, &ModelLabelInfo::GetMaker, &ModelLabelInfo::SetMaker, saveResult);
 }
 
-bool CModelInfo::ChangeModelName(const QByteArray &mac, const QString &text)
+bool CModelInfo::ChangeModelName(const QByteArray &mac, const QString &text, int *saveResult)
 {
     std::lock_guard<std::mutex> lock(m_labelMutex);
     int pos = 0;
@@ -85,11 +85,11 @@ bool CModelInfo::ChangeModelName(const QByteArray &mac, const QString &text)
             return false;
         changed = r.SetModelName(text) == 0;
     }
-    SaveLabelSettingFileLocked();
+    NoteSaveResult(SaveLabelSettingFileLocked(), saveResult);
     return changed;
 }
 
-bool CModelInfo::ChangeModelSnaplShotEnable(const QByteArray &mac)
+bool CModelInfo::ChangeModelSnaplShotEnable(const QByteArray &mac, int *saveResult)
 {
     std::lock_guard<std::mutex> lock(m_labelMutex);
     int pos = 0;
@@ -98,8 +98,18 @@ bool CModelInfo::ChangeModelSnaplShotEnable(const QByteArray &mac)
     ModelLabelInfo &r = m_labelList[pos];
     const bool enabled = !r.GetSnapshotEnabled();
     r.SetSnapshotEnabled(enabled);
-    SaveLabelSettingFileLocked();
+    NoteSaveResult(SaveLabelSettingFileLocked(), saveResult);
     return enabled;
+}
+
+void CModelInfo::NoteSaveResult(int result, int *saveResult)
+{
+    // The change stays in the list either way; the next rewrite that gets
+    // through carries it. Whoever made it decides how the user hears of it.
+    if (result != 0)
+        TESS_DEBUG("[ERR] Label change kept in memory only. (code:0x%08X)", result);
+    if (saveResult)
+        *saveResult = result;
 }
 
 // ---- Queries ----

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void fullDiskKeepsOldFile();
+    void changesReportTheirSave_data();
+    void changesReportTheirSave();
 
 private:
     TestDataHome *m_home = nullptr;
@@ -81,6 +83,66 @@ void tst_LabelFileFullDisk::fullDiskKeepsOldFile()
     QVERIFY(QFile::remove(m_home->DataFolder() + QStringLiteral("/filler")));
     QCOMPARE(info.SaveLabelSettingFile(), 0);
     QVERIFY(ReadAll(file).contains(QByteArray(100, 'L')));
+}
+
+// Every change operation hands its caller the rewrite's result, so that the
+// user can be told when a change is in memory only.
+void tst_LabelFileFullDisk::changesReportTheirSave_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"label", "icon", "maker", "model name", "new record", "snapshot flag"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void tst_LabelFileFullDisk::changesReportTheirSave()
+{
+    QFETCH(QString, change);
+    const QString file = m_home->LabelFile();
+    const QString filler = m_home->DataFolder() + QStringLiteral("/filler");
+    CModelInfo info;
+    const QByteArray mac = QByteArray::fromHex("0050c2000001");
+    QVERIFY(info.ChangeModelName(mac, QStringLiteral("model")));
+    int round = 0;
+    const auto apply = [&](int *saveResult) {
+        const QString text = QStringLiteral("%1 %2").arg(change).arg(++round);
+        if (change == QLatin1String("label"))
+            info.ChangeModelLabel(mac, text, saveResult);
+        else if (change == QLatin1String("icon"))
+            info.ChangeModelIcon(mac, text + QStringLiteral(".png"), saveResult);
+        else if (change == QLatin1String("maker"))
+            info.ChangeModelMaker(mac, text, saveResult);
+        else if (change == QLatin1String("model name"))
+            info.ChangeModelName(mac, text, saveResult);
+        else if (change == QLatin1String("new record"))
+            info.ChangeModelName(QByteArray::fromHex("0050c2100000") + QByteArray(1, char(round)), text, saveResult);
+        else
+            info.ChangeModelSnaplShotEnable(mac, saveResult);
+    };
+
+    {
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (fill.write(byte) == 1 && fill.flush()) {
+        }
+    }
+    const QByteArray before = ReadAll(file);
+    int saved = -1;
+    apply(&saved);
+    QCOMPARE(saved, int(CModelInfo::kLabelFileWriteError));
+    QCOMPARE(ReadAll(file), before);
+
+    QVERIFY(QFile::remove(filler));
+    saved = -1;
+    apply(&saved);
+    QCOMPARE(saved, 0);
+    // That save wrote what the store holds.
+    const QByteArray written = ReadAll(file);
+    QCOMPARE(info.SaveLabelSettingFile(), 0);
+    QCOMPARE(ReadAll(file), written);
 }
 
 QTEST_GUILESS_MAIN(tst_LabelFileFullDisk)
