@@ -1,5 +1,6 @@
 #include "FolderPath.h"
 #include "FontSubstitution.h"
+#include "TerminationSignalClose.h"
 #include "Translation.h"
 #include "VRDmonitor.h"
 #include "VrdSingleApplication.h"
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
 
     VRDmonitor window;
     QObject::connect(&window, &VRDmonitor::quit, &app, &QApplication::quit);
+    // A logout or a service manager's stop closes the window as the user
+    // would, so the settings reach the settings store.
+    CloseOnTerminationSignals(&window);
     window.show();
     window.ApplyWindowGeometry();
     return app.exec();
