@@ -3,6 +3,7 @@
 // four topology mutexes, which the search-reply handling, the loss check and
 // the terminal threads all wait for, so it is judged against a budget of
 // 10 ms at 500 connections.
+#include "BenchDataHome.h"
 #include "CModelInfo.h"
 #include "CNetworkManager.h"
 #include "CSnapshot.h"
@@ -139,11 +140,7 @@ void Discard(QtMsgType, const QMessageLogContext &, const QString &) {}
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kalvex");
-    QCoreApplication::setApplicationName("Tessavo");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    QDir().mkpath(QFileInfo(CSnapshot::GetSnapshotFilePath()).absolutePath());
+    const BenchDataHome home;
     qInstallMessageHandler(Discard);
 
     FakeMainWindow window;

@@ -3,15 +3,13 @@
 // both sizes (a look-up per record that walked the records read so far made
 // 50 000 records take 25 s); the verdict is the ratio of the per-record
 // times, at most 1.5.
+#include "BenchDataHome.h"
 #include "CModelInfo.h"
 #include "CsvField.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,11 +62,7 @@ double ReadMs(int records, int rounds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kalvex");
-    QCoreApplication::setApplicationName("Tessavo");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    QDir().mkpath(QFileInfo(CModelInfo::GetLabelSettingFilePath()).absolutePath());
+    const BenchDataHome home;
 
     const int small = 5000, large = 50000;
     const double smallMs = ReadMs(small, 7);

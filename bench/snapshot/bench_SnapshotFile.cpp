@@ -2,6 +2,7 @@
 // file, synced and renamed over the old one) against writing the same bytes
 // straight into the file, and a whole read (parse, list fill) against reading
 // the same file line by line without parsing.
+#include "BenchDataHome.h"
 #include "CSnapshot.h"
 #include "FakeMainWindow.h"
 
@@ -41,11 +42,7 @@ static void Report(const char *what, double figure, const char *refName, double 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kalvex");
-    QCoreApplication::setApplicationName("Tessavo");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    QDir().mkpath(QFileInfo(CSnapshot::GetSnapshotFilePath()).absolutePath());
+    const BenchDataHome home;
     const QString path = CSnapshot::GetSnapshotFilePath();
 
     // A large installation: 20 switches of 24 ports, a comment and names for
