@@ -8,10 +8,10 @@
 #include "DanteDeviceModel.h"
 #include "DanteDevicePeer.h"
 #include "DanteDeviceProcess.h"
+#include "RoutingModels.h"
 
 #include "DanteBridgeRig.h"
 
-#include "aud_interface.h"
 #include "dr_devices.h"
 
 #include <QtTest>
@@ -27,6 +27,7 @@
 #include <thread>
 
 using namespace bridge;
+using namespace routing;
 
 namespace {
 
@@ -37,20 +38,6 @@ constexpr uint32_t kLoopback = 0x7F000001u;
 // What the device peer program reports (1 ms), and what the junk says.
 constexpr int32_t kDeviceLatencyUs = 1000;
 constexpr uint32_t kJunkLatencyNs = 9999000;
-
-uint32_t LoopbackIndex()
-{
-    aud_interface lo;
-    return aud_interface_get_loopback(&lo) == AUD_SUCCESS ? lo.index : 1;
-}
-
-int CountOp(const DanteDevicePeer &peer, uint16_t opcode)
-{
-    int n = 0;
-    for (const DanteDevicePeer::Request &r : peer.Requests())
-        n += r.opcode == opcode;
-    return n;
-}
 
 std::vector<uint8_t> Txt() { return ScriptedDnsSd::Txt({"arcp_vers=2.7.1", "router_vers=4.2.3"}); }
 
