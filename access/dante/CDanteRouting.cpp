@@ -130,30 +130,32 @@ bool CDanteRouting::EngineCounters(uint16_t *port, dr_devices_counters *counters
 
 int CDanteRouting::Query(uint32_t kind, const std::string &name, Result *result)
 {
-    bool unfinished = false;
-    return Read(kind, name, result, &unfinished);
+    bool askAgain = false;
+    return Read(kind, name, result, &askAgain);
 }
 
-int CDanteRouting::Read(uint32_t kind, const std::string &name, Result *result, bool *unfinished)
+int CDanteRouting::Read(uint32_t kind, const std::string &name, Result *result, bool *askAgain)
 {
-    *unfinished = false;
+    *askAgain = false;
     if (!result || kind > RoutingLatency)
         return VRD_ERR_INVALID_ARG;
     std::lock_guard<std::mutex> lock(m_queryMutex);
-    dr_devices_counters before{};
-    if (m_context && m_context->engine)
-        dr_devices_get_counters(m_context->engine, &before);
     int status = OpenDevice(name);
     if (status == VRD_OK)
         status = ReadDevice(kind, result);
+    if (status == VRD_OK || !m_context || !m_context->engine)
+        return status;
+    const dr_devices_counters &before = m_context->atOpen;
     dr_devices_counters after = before;
-    if (status != VRD_OK && m_context && m_context->engine)
-        dr_devices_get_counters(m_context->engine, &after);
-    // A device that never answered is down or gone, and asking it again
-    // would only hold the thread; one that answered and still did not finish
-    // lost an answer, or had its wait run out under other traffic.
-    *unfinished = status != VRD_OK && !m_worker.StopRequested() &&
-                  (status == VRD_ERR_DANTE_TIMEOUT || after.answers != before.answers);
+    dr_devices_get_counters(m_context->engine, &after);
+    // A device that answered and still did not finish lost an answer; a
+    // read that ran out of time, or that other traffic shared the socket
+    // with, may have lost it for want of room in the socket's buffer. A
+    // device that never answered on a quiet socket is down or gone, and
+    // asking it again would only hold the thread.
+    const uint32_t answers = after.answers - before.answers;
+    const bool otherTraffic = after.datagrams - before.datagrams > answers;
+    *askAgain = !m_worker.StopRequested() && (status == VRD_ERR_DANTE_TIMEOUT || answers != 0 || otherTraffic);
     return status;
 }
 
@@ -248,13 +250,14 @@ void CDanteRouting::ProcessRequest(const RoutingRequest &request)
     const uint32_t kind = request.kind;
     const std::string &name = request.name;
     Result r{};
-    bool unfinished = false;
-    if (Read(kind, name, &r, &unfinished) != VRD_OK) {
+    bool askAgain = false;
+    if (Read(kind, name, &r, &askAgain) != VRD_OK) {
         // Left without a new value the panel would keep the old one until
-        // the device's next change report: an unfinished read is asked again
-        // on the next pass, a bounded number of times. Any other failure is
-        // dropped, and so is a retry when a fresh request is waiting anyway.
-        if (!unfinished || request.attempts + 1 >= ReadAttempts)
+        // the device's next change report: such a read is asked again, each
+        // time a little later so that the retries outlast a burst of
+        // traffic, a bounded number of times. Any other failure is dropped,
+        // and so is a retry when a fresh request is waiting anyway.
+        if (!askAgain || request.attempts + 1 >= ReadAttempts)
             return;
         std::lock_guard<std::mutex> lock(m_requestMutex);
         for (const RoutingRequest &waiting : m_requests)
@@ -262,7 +265,7 @@ void CDanteRouting::ProcessRequest(const RoutingRequest &request)
                 return;
         RoutingRequest again = request;
         again.attempts++;
-        again.dueMs = NowMs();
+        again.dueMs = NowMs() + int64_t(again.attempts) * RetryStepMs;
         m_requests.push_back(std::move(again));
         return;
     }

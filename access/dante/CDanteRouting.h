@@ -36,10 +36,11 @@ public:
     // The wait looks at the stop request at least this often.
     static constexpr int WaitSliceMs = 50;
     static constexpr int SlotCount = 128;
-    // A background read the device took part in but that did not finish (the
-    // wait's deadline passed, or an answer went missing) is made at most this
-    // often before it is dropped.
-    static constexpr int ReadAttempts = 3;
+    // A background read that failed although the device answered, or ran out
+    // of time, or shared the socket with other traffic, is made at most this
+    // often before it is dropped; retry n waits n times the step.
+    static constexpr int ReadAttempts = 4;
+    static constexpr int RetryStepMs = 1000;
     // Processing calls that empty the engine's socket before a device is
     // opened: each reads at most DR_DEVICES_DRAIN_MAX datagrams, and together
     // they take more than the socket's receive buffer holds.
@@ -89,9 +90,9 @@ private:
     void Release();
     void RoutingThread();
     void ProcessRequest(const RoutingRequest &request);
-    // A read; *unfinished tells whether the device answered but the read
-    // still failed, so that asking again is worth it.
-    int Read(uint32_t kind, const std::string &name, Result *result, bool *unfinished);
+    // A read; *askAgain tells whether it failed in a way that asking again
+    // may mend.
+    int Read(uint32_t kind, const std::string &name, Result *result, bool *askAgain);
     // Under the query mutex.
     int OpenDevice(const std::string &name);
     void CloseDevice();

@@ -153,6 +153,7 @@ int CDanteRouting::OpenDevice(const std::string &name)
     // The closed device's DNS-SD sockets are gone: collect the set anew.
     c.socketsChanged = 1;
     DiscardWaiting();
+    dr_devices_get_counters(c.engine, &c.atOpen);
     m_openName = name;
     dr_device_config *config = dr_device_config_new(m_openName.c_str());
     if (!config)

@@ -237,26 +237,39 @@ void tst_DanteRoutingFlood::unfinishedReadIsAskedAgain_data()
 {
     QTest::addColumn<quint16>("silentOp");
     QTest::addColumn<bool>("answersAgain");
+    QTest::addColumn<bool>("flooded");
     QTest::addColumn<int>("reads");
-    QTest::newRow("properties answer lost once") << kPropertiesOp << true << 2;
-    QTest::newRow("properties answer lost every time") << kPropertiesOp << false << int(CDanteRouting::ReadAttempts);
-    // A device that never answers is down: asking again would only hold the
-    // thread.
-    QTest::newRow("never answers") << kCapabilitiesOp << false << 1;
+    QTest::newRow("properties answer lost once") << kPropertiesOp << true << false << 2;
+    QTest::newRow("properties answer lost every time")
+        << kPropertiesOp << false << false << int(CDanteRouting::ReadAttempts);
+    // A device that never answers on a quiet socket is down: asking again
+    // would only hold the thread. Under a flood its first answer may have
+    // found the socket's buffer full.
+    QTest::newRow("never answers") << kCapabilitiesOp << false << false << 1;
+    QTest::newRow("first answer lost under a flood") << kCapabilitiesOp << true << true << 2;
 }
 
-// A latency read whose device answered but lost an answer is asked again on
-// a later pass, at most ReadAttempts times; one that the device never
-// answered is dropped at once. A latency notice of devA during devC's last
+// A latency read whose device answered but lost an answer is asked again
+// later, at most ReadAttempts times; one that the device never answered is
+// dropped at once. A latency notice of devA during devC's last
 // read is the gate: once its event is in, nothing of devC may be waiting.
 void tst_DanteRoutingFlood::unfinishedReadIsAskedAgain()
 {
     QFETCH(quint16, silentOp);
     QFETCH(bool, answersAgain);
+    QFETCH(bool, flooded);
     QFETCH(int, reads);
     m_devC->ClearRequests();
     m_devC->SetFault(silentOp, DanteDeviceModel::Fault::Silence);
     m_rig->DrainEvents();
+    Flood flood;
+    if (flooded) {
+        uint16_t port = 0;
+        dr_devices_counters counters{};
+        QVERIFY(flood.Ok());
+        QVERIFY(Routing().EngineCounters(&port, &counters));
+        flood.Start(port);
+    }
     QCOMPARE(m_rig->peer.Command("notify devC 0x106"), std::string("ok"));
 
     std::vector<EventData> events;
