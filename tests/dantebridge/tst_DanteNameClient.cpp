@@ -189,8 +189,9 @@ void tst_DanteNameClient::devicesPastTheListWaitForRoom()
 
 // A service that answers every Subscribe with "Invalid State" loses the
 // client at the same step after each Connect. The client backs off as from
-// an unanswered Connect: the pauses grow, so the sixth Connect comes no
-// sooner than the first five pauses allow.
+// an unanswered Connect: the pauses grow, so the eighth Connect comes no
+// sooner than the first seven pauses allow (pauses of 100 ms each, as after
+// a Connect that counts as good, would have it within about 1.5 s).
 void tst_DanteNameClient::refusedSubscriptionsBackOff()
 {
     ConmonServicePeer peer;
@@ -202,12 +203,12 @@ void tst_DanteNameClient::refusedSubscriptionsBackOff()
     QElapsedTimer t;
     t.start();
     client.Start();
-    QVERIFY(peer.WaitFor("rx Connect .*name=DanteClient ", 6, 20000));
+    QVERIFY(peer.WaitFor("rx Connect .*name=DanteClient ", 8, 30000));
     const qint64 elapsed = t.elapsed();
     client.Stop();
     client.Join();
-    // 100 + 150 + 225 + 337 + 506 ms of pauses at the least.
-    QVERIFY2(elapsed >= 1318, qPrintable(QString::number(elapsed)));
+    // 100 + 150 + 225 + 337 + 506 + 759 + 1139 ms of pauses at the least.
+    QVERIFY2(elapsed >= 3216, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(tst_DanteNameClient)
