@@ -293,6 +293,9 @@ void CDanteClient::Thread()
         if (!first && !m_worker.Sleep(retry.NextDelay()))
             break;
         first = false;
+        // Kept up while the service is away, so that the queue holds no
+        // more than what came during one pause.
+        TakeQueue();
         if (Connect(client) && Serve(client))
             retry.Reset();
         m_pending = nullptr;

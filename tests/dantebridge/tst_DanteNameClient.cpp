@@ -78,6 +78,17 @@ std::string Name(int i)
     return name;
 }
 
+// A service of its own for a name client without the rest of the bridge.
+bool StartPeer(ConmonServicePeer &peer, const std::string &command)
+{
+    std::string error;
+    if (!peer.Start(0, &error)) {
+        qWarning("service peer: %s", error.c_str());
+        return false;
+    }
+    return peer.Command(command) == "ok";
+}
+
 const std::regex kResponseSize("tx Response op=Subscribe .* size=(\\d+) ");
 const std::regex kHeld("client=DanteClient held=(\\d+) ");
 
@@ -154,9 +165,7 @@ void tst_DanteNameClient::devicesComeAndGoAndTheServiceRestarts()
 void tst_DanteNameClient::devicesPastTheListWaitForRoom()
 {
     ConmonServicePeer peer;
-    std::string error;
-    QVERIFY2(peer.Start(0, &error), error.c_str());
-    QCOMPARE(peer.Command("subscriptions all"), std::string("ok"));
+    QVERIFY(StartPeer(peer, "subscriptions all"));
     CDanteClient client(peer.Port());
     std::set<std::string> expected;
     for (int i = 0; i < 100; ++i) {
@@ -195,9 +204,7 @@ void tst_DanteNameClient::devicesPastTheListWaitForRoom()
 void tst_DanteNameClient::refusedSubscriptionsBackOff()
 {
     ConmonServicePeer peer;
-    std::string error;
-    QVERIFY2(peer.Start(0, &error), error.c_str());
-    QCOMPARE(peer.Command("fault refuse-subscribe 11"), std::string("ok"));
+    QVERIFY(StartPeer(peer, "fault refuse-subscribe 11"));
     CDanteClient client(peer.Port());
     client.AddDevice("refused", 0);
     QElapsedTimer t;

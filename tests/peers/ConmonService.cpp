@@ -513,44 +513,35 @@ void ConmonService::WriteSubscriptionRecord(Writer &w, uint16_t version, size_t 
     const Device *device = record.name.empty() ? nullptr : FindDevice(record.name);
     const uint16_t status = record.status;
     const bool resolved = device && (status == 17 || status == 18 || status == 2);
-    if (version >= 0x1100) {
-        // 72-byte record: flags at 0, type at 2, name at 4, connection
-        // block at 36, status at 46, index at 48, state words at 50 and
-        // 51, address block at 52.
-        w.Fit(r + 72);
-        w.Data()[r] = resolved ? 0x03 : 0x00;
-        w.Le16(r + 2, record.channelType);
-        w.Text(r + 4, record.name, 32);
-        if (resolved) {
-            w.Raw(r + 36, device->id, 8);
-            w.Le16(r + 44, device->instance);
-        }
-        w.Le16(r + 46, status);
-        w.Le16(r + 48, 0);
-        if (version >= 0x1300) {
-            w.Data()[r + 50] = 1;
-            w.Data()[r + 51] = 0;
-        }
-        if (resolved) {
-            // One address: 127.0.0.1 port 8800, both in network order.
-            w.Le16(r + 52, 1);
-            w.Le16(r + 54, 1);
-            const uint8_t address[4] = {127, 0, 0, 1};
-            w.Raw(r + 56, address, 4);
-            w.Be16(r + 60, 8800);
-        }
-    } else {
-        // 48-byte record: flags at 0, type at 2, name at 4, connection
-        // block at 36, status at 46.
-        w.Fit(r + 48);
-        w.Data()[r] = resolved ? 0x01 : 0x00;
-        w.Le16(r + 2, record.channelType);
-        w.Text(r + 4, record.name, 32);
-        if (resolved) {
-            w.Raw(r + 36, device->id, 8);
-            w.Le16(r + 44, device->instance);
-        }
-        w.Le16(r + 46, status);
+    const bool current = version >= 0x1100;
+    // Both records begin alike: flags at 0, type at 2, name at 4,
+    // connection block at 36, status at 46. The 72-byte record of 0x1100 on
+    // goes on with the index at 48, the state words at 50 and 51 (from
+    // 0x1300 on) and the address block at 52; its flags also tell of the
+    // address block.
+    w.Fit(r + (current ? 72 : 48));
+    w.Data()[r] = resolved ? (current ? 0x03 : 0x01) : 0x00;
+    w.Le16(r + 2, record.channelType);
+    w.Text(r + 4, record.name, 32);
+    if (resolved) {
+        w.Raw(r + 36, device->id, 8);
+        w.Le16(r + 44, device->instance);
+    }
+    w.Le16(r + 46, status);
+    if (!current)
+        return;
+    w.Le16(r + 48, 0);
+    if (version >= 0x1300) {
+        w.Data()[r + 50] = 1;
+        w.Data()[r + 51] = 0;
+    }
+    if (resolved) {
+        // One address: 127.0.0.1 port 8800, both in network order.
+        w.Le16(r + 52, 1);
+        w.Le16(r + 54, 1);
+        const uint8_t address[4] = {127, 0, 0, 1};
+        w.Raw(r + 56, address, 4);
+        w.Be16(r + 60, 8800);
     }
 }
 
