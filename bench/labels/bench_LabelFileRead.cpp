@@ -33,28 +33,24 @@ QByteArray LabelFile(int records)
     return (out + QStringLiteral("\r\n")).toUtf8();
 }
 
-// Best of `rounds` whole reads of a file of `records` records, in ms.
-double ReadMs(int records, int rounds)
+// One whole read of `bytes`, holding `records` records, in ms; -1 when it
+// went wrong.
+double ReadMs(const QByteArray &bytes, int records)
 {
-    const QString path = CModelInfo::GetLabelSettingFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(LabelFile(records)) < 0)
+    QFile file(CModelInfo::GetLabelSettingFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return -1;
     file.close();
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        CModelInfo info;
-        QElapsedTimer timer;
-        timer.start();
-        const int result = info.ReadLabelSettingFile();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (result != 0 || info.GetModelLabelInfoList().size() != records) {
-            std::fprintf(stderr, "read of %d records failed (code 0x%08X)\n", records, result);
-            return -1;
-        }
-        best = std::min(best, ms);
+    CModelInfo info;
+    QElapsedTimer timer;
+    timer.start();
+    const int result = info.ReadLabelSettingFile();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (result != 0 || info.GetModelLabelInfoList().size() != records) {
+        std::fprintf(stderr, "read of %d records failed (code 0x%08X)\n", records, result);
+        return -1;
     }
-    return best;
+    return ms;
 }
 
 } // namespace
@@ -64,15 +60,23 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const BenchDataHome home;
 
-    const int small = 5000, large = 50000;
-    const double smallMs = ReadMs(small, 7);
-    const double largeMs = ReadMs(large, 3);
-    if (smallMs < 0 || largeMs < 0)
-        return 1;
+    const int small = 5000, large = 50000, rounds = 5;
+    const QByteArray smallFile = LabelFile(small), largeFile = LabelFile(large);
+    // The two sizes take turns, so that a busy spell of the machine falls on
+    // both; the best read of each counts.
+    double smallMs = 1e300, largeMs = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const double s = ReadMs(smallFile, small);
+        const double l = ReadMs(largeFile, large);
+        if (s < 0 || l < 0)
+            return 1;
+        smallMs = std::min(smallMs, s);
+        largeMs = std::min(largeMs, l);
+    }
     const double smallUs = smallMs * 1000 / small;
     const double largeUs = largeMs * 1000 / large;
     const double ratio = largeUs / smallUs;
-    std::printf("label-setting file read, best of 7 and 3\n");
+    std::printf("label-setting file read, best of %d\n", rounds);
     std::printf("%6d records %10.1f ms   %6.2f us per record\n", large, largeMs, largeUs);
     std::printf("%6d records %10.1f ms   %6.2f us per record (reference)\n", small, smallMs, smallUs);
     std::printf("per-record ratio %.2f (limit %.1f): %s\n", ratio, kLimit, ratio <= kLimit ? "ok" : "OVER");
