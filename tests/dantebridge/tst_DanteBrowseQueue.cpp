@@ -1,13 +1,17 @@
 // The browser's device list under broken and flapping devices: statuses with
-// zero MACs, devices the service never answers, a device published and
-// withdrawn over and over beside a steady one.
+// zero MACs, devices the service never answers or whose status never comes,
+// in any order beside answering ones, a device published and withdrawn over
+// and over beside a steady one; and a query of a silent device beside
+// another device's.
 #include "DanteBridgeRig.h"
 
 #include "EVrdRet.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 using namespace bridge;
 
@@ -84,6 +88,7 @@ private slots:
     void unansweredDevicesDoNotHoldUpANewOne();
     void silentDevicesHoldUpNoAnsweringOne_data();
     void silentDevicesHoldUpNoAnsweringOne();
+    void silentQueryHoldsUpNoOtherQuery();
     void flappingDeviceLeavesTheSteadyOneAlone();
 };
 
@@ -235,6 +240,36 @@ void tst_DanteBrowseQueue::silentDevicesHoldUpNoAnsweringOne()
     for (const std::string &name : mute)
         QVERIFY2(rig.peer.WaitFor("rx SendMessage .*device=" + name + " .*query=0x0013 ", 1, 15000), name.c_str());
     QCOMPARE(WithoutMacs(rig, mute).size(), int(mute.size()));
+}
+
+// Two getters at once: the one asking a device whose status never comes does
+// not hold up the other, which is answered while the first still waits.
+void tst_DanteBrowseQueue::silentQueryHoldsUpNoOtherQuery()
+{
+    Rig rig;
+    QVERIFY(rig.Ok());
+    QVERIFY(rig.AddDevice("mute", 1, 1));
+    QVERIFY(rig.AddDevice("good", 2, 1));
+    QCOMPARE(rig.peer.Command("silent mute acked"), std::string("ok"));
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    // The listener names a status's sender from the browse list.
+    QVERIFY(rig.Publish("mute", 1));
+    QVERIFY(rig.Publish("good", 2));
+    QVERIFY(rig.WaitForMacs("good", 1));
+    CDanteController &c = *rig.Dante().GetDanteController();
+
+    constexpr int kRunning = 1;
+    std::atomic<int> silentResult{kRunning};
+    rig.peer.MarkLog();
+    std::thread silent([&] { silentResult = c.QueryStatus(CDanteController::KindSampleRate, "mute", nullptr); });
+    QVERIFY(rig.peer.WaitFor("silent no status device=mute ", 1, 3000));
+    CDanteController::StatusReply rate;
+    QCOMPARE(c.QueryStatus(CDanteController::KindSampleRate, "good", &rate), 0);
+    QCOMPARE(rate.values[1], 48000u);
+    QCOMPARE(silentResult.load(), kRunning);
+    silent.join();
+    QCOMPARE(silentResult.load(), int(VRD_ERR_DANTE_TIMEOUT));
 }
 
 // A device published and withdrawn 30 times, 0.3 s apart, three times over:
