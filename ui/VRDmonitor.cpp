@@ -373,10 +373,10 @@ void VRDmonitor::LeaveToExit(void *object)
 
 // A basic setting outside its range, or stored as something that is no
 // number (which reads as 0), falls back to the default.
-static int ReadRangedInt(QSettings &settings, const QString &key, int min, int max, int def)
+static int ReadRangedInt(QSettings &settings, const QString &key, const BasicSettingLimit &limit)
 {
-    const int value = settings.value(key, def).toInt();
-    return (value < min || value > max) ? def : value;
+    const int value = settings.value(key, limit.defaultValue).toInt();
+    return limit.Holds(value) ? value : limit.defaultValue;
 }
 
 int VRDmonitor::readSettings()
@@ -392,10 +392,11 @@ int VRDmonitor::readSettings()
                              settings.value(QStringLiteral("splitter4"), 365).toInt()});
 
     settings.beginGroup(QStringLiteral("BasicConfigInfo"));
-    const int slave = ReadRangedInt(settings, QStringLiteral("MoniTimeIntSlave"), 2, 10, 3);
-    const int loss = ReadRangedInt(settings, QStringLiteral("MoniNumTimeLossDetectSlave"), 2, 10, 3);
-    const int term = ReadRangedInt(settings, QStringLiteral("MoniTimeIntTermInfo"), 1800, 86400, 1800);
-    const bool comp = settings.value(QStringLiteral("CompTargetDevice"), true).toBool();
+    const int slave = ReadRangedInt(settings, QStringLiteral("MoniTimeIntSlave"), kMoniTimeIntSlaveLimit);
+    const int loss =
+        ReadRangedInt(settings, QStringLiteral("MoniNumTimeLossDetectSlave"), kMoniNumTimeLossDetectSlaveLimit);
+    const int term = ReadRangedInt(settings, QStringLiteral("MoniTimeIntTermInfo"), kMoniTimeIntTermInfoLimit);
+    const bool comp = settings.value(QStringLiteral("CompTargetDevice"), kCompTargetDeviceDefault).toBool();
     settings.endGroup();
 
     std::lock_guard<std::mutex> lock(m_shareMutex);

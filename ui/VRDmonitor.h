@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BasicSettingLimits.h"
 #include "CModelInfo.h"
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
@@ -204,9 +205,9 @@ private:
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
     QByteArray m_selectMacAddress;
-    int m_moniTimeIntSlave = 3;
-    int m_moniNumTimeLossDetectSlave = 3;
-    int m_moniTimeIntTermInfo = 1800;
+    int m_moniTimeIntSlave = kMoniTimeIntSlaveLimit.defaultValue;
+    int m_moniNumTimeLossDetectSlave = kMoniNumTimeLossDetectSlaveLimit.defaultValue;
+    int m_moniTimeIntTermInfo = kMoniTimeIntTermInfoLimit.defaultValue;
     SlaveSettingDialog *m_slaveSettingDialog = nullptr;
     QObject *m_slaveSettingDialogObject = nullptr;
     // Held while a progress value is emitted on the dialog, and while the
@@ -228,7 +229,7 @@ private:
     QString m_lastFolder;
     QByteArray m_geometry;
     QByteArray m_windowState;
-    bool m_compTargetDevice = true;
+    bool m_compTargetDevice = kCompTargetDeviceDefault;
     QByteArray m_savedNetworkIF;
     QString m_savedNetworkIFName;   // capture device name; empty in older files
     QByteArray m_prevNetworkIFMacAddress;
