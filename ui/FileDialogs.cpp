@@ -1,5 +1,6 @@
 #include "FileDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,11 +42,17 @@ public:
             return;
         }
         const QFileInfo target(written);
-        if (target.isDir())
+        if (target.isDir()) {
+            // As the dialog does with a folder's name: it opens the folder.
+            setDirectory(written);
             return;
+        }
         if (target.exists() &&
             QMessageBox::warning(this, windowTitle(),
-                                 tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                                 // The toolkit's own question, in its own catalogue.
+                                 QCoreApplication::translate("QFileDialog",
+                                                             "%1 already exists.\nDo you want to replace it?")
+                                     .arg(target.fileName()),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
         // Asked already, about the file with the suffix.

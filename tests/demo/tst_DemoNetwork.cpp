@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -227,20 +228,34 @@ private slots:
             d->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
         });
         // The confirmation is answered by m_boxes; then Set once more.
-        driver.On<SlaveSettingDialog>(openSet, [](SlaveSettingDialog *d) {
-            return d->findChild<QLineEdit *>("lineEditIPAddress")->text() == "192.0.2.50";
+        QString addressLine;
+        driver.On<SlaveSettingDialog>([&](SlaveSettingDialog *d) {
+            addressLine = d->findChild<QLineEdit *>("lineEditIPAddress")->text();
+            openSet(d);
         });
         driver.On<ipaddrsetdialog>([&](ipaddrsetdialog *d) {
             look(d);
             d->reject();
         });
         driver.On<SlaveSettingDialog>([](SlaveSettingDialog *d) { d->reject(); });
+        // A dialog that never gets the state a step waits for is closed, so
+        // that the test fails instead of hanging.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                    d->reject();
+            }
+        });
+        deadline.start(60000 * kSlack);
         const int boxesBefore = m_boxes->texts.size();
         W<QPushButton>("pushButtonBaseSetting")->click();
         QVERIFY2(driver.Done(), qPrintable(QStringLiteral("%1 steps left; opened with: %2")
                                                .arg(driver.Left()).arg(shown.join(" | "))));
         QCOMPARE(m_boxes->texts.mid(boxesBefore), QStringList{QStringLiteral("IPアドレスを設定しました。")});
         QCOMPARE(shown, QStringList({"192 0 2 1 255 255 255 0", "192 0 2 50 255 255 255 0"}));
+        QCOMPARE(addressLine, QString("192.0.2.50"));   // the address it now uses
         auto address = [&] {
             ModelDetailInfo detail;
             Store()->GetModelDetailInfo(kFohCore, detail);

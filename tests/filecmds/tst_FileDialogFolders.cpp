@@ -151,6 +151,9 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, typed);
         QFETCH(QString, written);
+        // Nothing of an earlier row: a file of the typed name would be asked about.
+        QFile::remove(Home() + "/" + typed);
+        QFile::remove(Home() + "/" + written);
         const Shown shown = Run(qPrintable(action), typed);
         QCOMPARE(shown.folder, QDir(Home()).absolutePath());
         const QByteArray expected = action == "actionSaveAs" ? kSnapshot : kLabels;
