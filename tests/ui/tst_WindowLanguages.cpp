@@ -62,6 +62,17 @@ private:
         QCoreApplication::installTranslator(m_english.get());
     }
 
+    // The row's language, and its point size as the desktop's font size.
+    void UseRowLanguageAndSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, pointSize);
+        UseLanguage(language);
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -111,10 +122,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(int, pointSize);
         QFETCH(QString, secondSentence);
-        UseLanguage(language);
-        QFont font = QApplication::font();
-        font.setPointSize(pointSize);
-        QApplication::setFont(font);
+        UseRowLanguageAndSize();
         SnapshotSaveDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -139,15 +147,8 @@ private slots:
         QVERIFY(dialog.grab().save(QString("%1/snapshot-dialog-%2-%3pt.png").arg(ScreenshotFolder(), language).arg(pointSize)));
     }
 
-    void textsFitTheirWidgets_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("pointSize");
-        QTest::newRow("Japanese, 9 pt") << "ja" << 9;
-        QTest::newRow("Japanese, 11 pt") << "ja" << 11;
-        QTest::newRow("English, 9 pt") << "en" << 9;
-        QTest::newRow("English, 11 pt") << "en" << 11;
-    }
+    // The same languages and sizes.
+    void textsFitTheirWidgets_data() { snapshotDialogFitsItsText_data(); }
     // Each text as its widget lays it out: the address dialog's labels and
     // buttons inside their widgets, its widgets inside the dialog; the
     // device table's header texts clear of the sort arrow, which any column
@@ -156,10 +157,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(int, pointSize);
-        UseLanguage(language);
-        QFont font = QApplication::font();
-        font.setPointSize(pointSize);
-        QApplication::setFont(font);
+        UseRowLanguageAndSize();
         QStringList cut;
 
         const unsigned char mac[6] = {0xa4, 0xc1, 0xe0, 0, 0, 1};
