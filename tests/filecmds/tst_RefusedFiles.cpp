@@ -187,6 +187,31 @@ class tst_RefusedFiles : public QObject
         return m_window.get();
     }
 
+    // Offers the row's file to the command `action` through its file dialog:
+    // one warning, `text` with the row's reason below it, and a FIFO that
+    // nobody opened.
+    static void OfferRefused(StartWindow *window, const char *action, const char *name, qint64 limit,
+                             const QString &text)
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QString::fromLatin1(name));
+        std::unique_ptr<FifoFeeder> fifo;
+        Place(chosen, kind, content, limit, fifo);
+        FileDialogs::SetHookForTests([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
+            return chosen;
+        });
+        Boxes boxes;
+        window->Action(action)->trigger();
+        QCOMPARE(boxes.closer.boxTitles, QStringList{QStringLiteral("警告")});
+        QCOMPARE(boxes.closer.boxTexts, QStringList{text});
+        QCOMPARE(boxes.details, QStringList{reason});
+        if (fifo)
+            QCOMPARE(fifo->fed.load(), 0);
+    }
+
     // What the window shows of the working snapshot: its connection and the comment.
     static void VerifyShowsWorkingSnapshot(VRDmonitor &window)
     {
@@ -223,9 +248,6 @@ private slots:
     }
     void openRefuses()
     {
-        QFETCH(int, kind);
-        QFETCH(QByteArray, content);
-        QFETCH(QString, reason);
         // One window for the table, back on the working snapshot for each row.
         Write(Working(), kWorking);
         StartWindow *window = Window();
@@ -233,22 +255,11 @@ private slots:
         QCOMPARE(Bytes(Working()), kWorking);
         VerifyShowsWorkingSnapshot(*window);
 
-        QTemporaryDir dir;
-        const QString chosen = dir.filePath("chosen.tss");
-        std::unique_ptr<FifoFeeder> fifo;
-        Place(chosen, kind, content, CSnapshot::kMaxFileBytes, fifo);
-        FileDialogs::SetHookForTests([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
-            return chosen;
-        });
-        Boxes boxes;
-        window->Action("actionOpen")->trigger();
-        QCOMPARE(boxes.closer.boxTitles, QStringList{QStringLiteral("警告")});
-        QCOMPARE(boxes.closer.boxTexts, QStringList{QStringLiteral("スナップショットファイルが開けませんでした。")});
-        QCOMPARE(boxes.details, QStringList{reason});
+        OfferRefused(window, "actionOpen", "chosen.tss", CSnapshot::kMaxFileBytes,
+                     QStringLiteral("スナップショットファイルが開けませんでした。"));
         QCOMPARE(Bytes(Working()), kWorking);
         VerifyShowsWorkingSnapshot(*window);
-        if (fifo)
-            QCOMPARE(fifo->fed.load(), 0);
+        // Nothing half-written beside it either.
         QCOMPARE(QDir(GetFolderPath(FolderUserData)).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("snapshot.tss")});
     }
@@ -282,31 +293,16 @@ private slots:
     }
     void importRefuses()
     {
-        QFETCH(int, kind);
-        QFETCH(QByteArray, content);
-        QFETCH(QString, reason);
         Write(Labels(), kWorkingLabels);
         StartWindow *window = Window();
         window->GetModelInfo()->ImportLabelSettingFile();
         QCOMPARE(window->GetModelInfo()->GetModelLabel(kDevice), QStringLiteral("kept"));
 
-        QTemporaryDir dir;
-        const QString chosen = dir.filePath("chosen.tsl");
-        std::unique_ptr<FifoFeeder> fifo;
-        Place(chosen, kind, content, CModelInfo::kMaxLabelFileBytes, fifo);
-        FileDialogs::SetHookForTests([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
-            return chosen;
-        });
-        Boxes boxes;
-        window->Action("actionImport")->trigger();
-        QCOMPARE(boxes.closer.boxTitles, QStringList{QStringLiteral("警告")});
-        QCOMPARE(boxes.closer.boxTexts, QStringList{QStringLiteral("ラベル設定ファイルを開けませんでした。")});
-        QCOMPARE(boxes.details, QStringList{reason});
+        OfferRefused(window, "actionImport", "chosen.tsl", CModelInfo::kMaxLabelFileBytes,
+                     QStringLiteral("ラベル設定ファイルを開けませんでした。"));
         QCOMPARE(Bytes(Labels()), kWorkingLabels);
         QCOMPARE(window->GetModelInfo()->GetModelLabel(kDevice), QStringLiteral("kept"));
         QCOMPARE(window->GetModelInfo()->GetModelLabel(MacTextToBytes(QStringLiteral("a4c1e0000003"))), QString());
-        if (fifo)
-            QCOMPARE(fifo->fed.load(), 0);
     }
 
     // The snapshot and the labels that the same commands do take.
