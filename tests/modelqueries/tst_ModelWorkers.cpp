@@ -47,7 +47,6 @@ struct WorkerFixture : QueryFixture
         info.EndAllThread();
         manager.EndAllThread();
         QTRY_VERIFY_WITH_TIMEOUT(info.IsFinishAllThread() && manager.IsFinishAllThread(), 5000);
-        CNetworkManager::ResetClosingFlag();
     }
     CNetworkManager manager;
 };
