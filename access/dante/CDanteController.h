@@ -115,6 +115,12 @@ public:
     // For tests: holds the reply lists, so that a hand-over waits until the
     // lock is dropped.
     std::unique_lock<std::mutex> HoldRepliesForTest() { return std::unique_lock<std::mutex>(m_statusMutex); }
+    // For tests: the pause after the next connect that fails.
+    std::chrono::milliseconds NextRetryDelayForTest()
+    {
+        std::lock_guard<std::mutex> query(m_queryMutex);
+        return m_retry.Upcoming();
+    }
 
 private:
     static void OnSendComplete(conmon_client *client, conmon_request_id id, aud_error result);
