@@ -243,6 +243,8 @@ void tst_DanteReconnect::eachOutageStartsFromTheFirstPause()
     ConmonServicePeer &peer = m_rig->peer;
     m_rig->Build();
     QCOMPARE(m_rig->Dante().Start(), 0);
+    QVERIFY(m_rig->Publish("dev1", 1));
+    QVERIFY(m_rig->WaitForMacs("dev1", 2));
     CDanteController &c = *m_rig->Dante().GetDanteController();
     CDanteController::StatusReply rate;
     const auto answered = [&] { return c.QueryStatus(CDanteController::KindSampleRate, "dev1", &rate) == VRD_OK; };
