@@ -1,58 +1,15 @@
 #pragma once
 
+#include "PortPoint.h"
+
 #include <array>
 #include <cstddef>
 
 // Where each port of a Kalvex model sits on the 700 x 100 front-panel
-// surface, by port number (from 1), and how its socket looks. The window lays
-// its port labels on these points and the image generator draws the panel
-// sockets at them, so a label covers the socket drawn there. The model table
-// (ModelTable.h) names the layout of each model.
-
-struct PortPoint
-{
-    int x;
-    int y;
-};
-
-struct PortPointRows
-{
-    const PortPoint *rows = nullptr;
-    int count = 0;
-
-    // The point of a port number counted from 1, or nullptr past the rows.
-    constexpr const PortPoint *At(int port) const
-    {
-        return port >= 1 && port <= count ? &rows[port - 1] : nullptr;
-    }
-};
-
-// The fibre sockets of a model, from its first fibre port on.
-enum EFibreKind {
-    FibreNone = 0,
-    FibreMultimode = 1, // duplex multimode connectors, small images
-    FibreSfp = 2        // SFP cages
-};
-
-// Which sockets are mounted upside down, so that their images are drawn
-// turned by 180 degrees.
-enum EPortFacing {
-    PortFacingUp = 0,       // none
-    PortFacingEvenDown = 1, // two-row switches: the lower row (even ports)
-    PortFacingVrd1_8 = 2,   // all but the fibre ports 9 and 10
-    PortFacingVrd1_16 = 3   // all but 9 and 11 and the fibre ports 17 and 18
-};
-
-constexpr bool IsPortFacingDownIn(EPortFacing facing, int port)
-{
-    switch (facing) {
-    case PortFacingEvenDown: return port % 2 == 0;
-    case PortFacingVrd1_8: return port != 9 && port != 10;
-    case PortFacingVrd1_16: return port != 9 && port != 11 && port != 17 && port != 18;
-    case PortFacingUp: break;
-    }
-    return false;
-}
+// surface, by port number (from 1). The window lays its port labels on these
+// points and the image generator draws the panel sockets at them, so a label
+// covers the socket drawn there. The model table's rows (ModelTable.cpp)
+// name the layout of each model.
 
 namespace PortLayout {
 

@@ -8,6 +8,7 @@
 #include "NetworkIFInfo.h"
 #include "PortPositionTable.h"
 #include "ReferenceNodeInfo.h"
+#include "RefreshGuard.h"
 #include "TreeEntries.h"
 #include "ui_VRDmonitor.h"
 
@@ -241,8 +242,8 @@ private:
     QProcess *m_processDANTE = nullptr;
     QProcess *m_processNetworkSetting = nullptr;
     QProcess *m_processWebSetting = nullptr;
-    // Serialises the refresh slots; GUI thread only.
-    std::mutex m_mutex;
+    // Keeps the refresh slots from running inside one another (GUI thread only).
+    RefreshGuard m_refreshGuard;
     // Source of the adapter-set change signals.
     QNetworkConfigurationManager m_configManager;
     QString m_lastFolder;
@@ -477,7 +478,7 @@ public slots:
 
 private:
     // Called by the selection slot only. Not a slot: the tree's own
-    // itemChanged signal (fonts and texts set under m_mutex) must not reach it.
+    // itemChanged signal (fonts and texts set inside the refresh) must not reach it.
     void on_treeWidget_itemChanged(QTreeWidgetItem *item, int column);
     // Connected per cell widget, with the widget that sent.
     void on_comboBoxKindIcon_currentIndexChanged(QComboBox *box, int index);

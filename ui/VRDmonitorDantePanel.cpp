@@ -203,8 +203,9 @@ int VRDmonitor::DispDeviceDANTEPanel()
 
 void VRDmonitor::updateDANTEInfo()
 {
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto busy = m_refreshGuard.Enter(__func__, [this] { updateDANTEInfo(); });
+    if (!busy)
+        return;
     const QByteArray mac = GetMACAddressSelectTree();
     TESS_DEBUG("%s", qPrintable(MacBytesToText(mac)));
     CModelInfo *modelInfo = GetModelInfo();
@@ -215,7 +216,6 @@ void VRDmonitor::updateDANTEInfo()
         modelInfo->GetDanteInfo(mac, info);
         DispDANTEInfo(mac, info);
     }
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 void VRDmonitor::InitDanteClearButton()

@@ -214,10 +214,10 @@ int VRDmonitor::DispNoSelectDevice()
 
 void VRDmonitor::updateDetailDevInfo()
 {
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto busy = m_refreshGuard.Enter(__func__, [this] { updateDetailDevInfo(); });
+    if (!busy)
+        return;
     const QByteArray mac = GetMACAddressSelectTree();
     TESS_DEBUG("%s", qPrintable(MacBytesToText(mac)));
     DispDetailInfoDevice(mac, false);
-    TESS_DEBUG("m_mutex.unlock()");
 }

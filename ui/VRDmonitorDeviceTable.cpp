@@ -507,12 +507,12 @@ void VRDmonitor::requestListUpdate()
 {
     if (HoldRefreshWhileEditing(2))
         return;
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto busy = m_refreshGuard.Enter(__func__, [this] { requestListUpdate(); });
+    if (!busy)
+        return;
     const QByteArray mac = GetMACAddressSelectTree();
     TESS_DEBUG("%s", qPrintable(MacBytesToText(mac)));
     DispConnectDeviceInfo(mac);
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
@@ -520,16 +520,21 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
     const QByteArray mac = item->data(Qt::UserRole).toByteArray();
     if (mac.isEmpty())
         return;
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
     QString text = item->text();
     const int row = item->row();
     const int column = item->column();
-    TESS_DEBUG("%d %d %s %s", row, column, qPrintable(text), qPrintable(MacBytesToText(mac)));
-    if (column < ColLabel || column > ColMaker) {
-        TESS_DEBUG("m_mutex.unlock()");
+    // Run later, the edit is taken from its cell if the table still shows
+    // the device there; a table drawn anew meanwhile shows what is stored.
+    const auto busy = m_refreshGuard.Enter(__func__, [this, row, column, mac] {
+        QTableWidgetItem *cell = ui.tableWidget->item(row, column);
+        if (cell && cell->data(Qt::UserRole).toByteArray() == mac)
+            on_tableWidget_itemChanged(cell);
+    });
+    if (!busy)
         return;
-    }
+    TESS_DEBUG("%d %d %s %s", row, column, qPrintable(text), qPrintable(MacBytesToText(mac)));
+    if (column < ColLabel || column > ColMaker)
+        return;
     if (text.size() > ModelLabelInfo::kMaxTextLength) {
         text.truncate(ModelLabelInfo::kMaxTextLength);
         const QSignalBlocker blocker(ui.tableWidget);
@@ -600,14 +605,11 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
                 ui.comboBoxReferenceNode->setItemText(i, name);
         }
     }
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 void VRDmonitor::on_tableWidget_itemClicked(QTableWidgetItem *item)
 {
-    TESS_DEBUG("m_mutex.lock() %d %d", item ? item->row() : -1, item ? item->column() : -1);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    TESS_DEBUG("m_mutex.unlock()");
+    TESS_DEBUG("%d %d", item ? item->row() : -1, item ? item->column() : -1);
 }
 
 void VRDmonitor::on_tableWidget_currentCellChanged(int nowRow, int nowClm, int preRow, int preClm)

@@ -245,29 +245,30 @@ int VRDmonitor::RedrawDevicePanel(int tab)
 
 void VRDmonitor::on_tabWidgetSlaveImage_currentChanged(int index)
 {
-    TESS_DEBUG("m_mutex.lock() index = %d", index);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    TESS_DEBUG("index = %d", index);
+    // Run later, the tab then in front is drawn.
+    const auto busy = m_refreshGuard.Enter(__func__, [this] {
+        on_tabWidgetSlaveImage_currentChanged(ui.tabWidgetSlaveImage->currentIndex());
+    });
+    if (!busy)
+        return;
     RedrawDevicePanel(index);
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 void VRDmonitor::updateConnectPortInfo()
 {
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto busy = m_refreshGuard.Enter(__func__, [this] { updateConnectPortInfo(); });
+    if (!busy)
+        return;
     const QByteArray mac = GetMACAddressSelectTree();
     TESS_DEBUG("%s", qPrintable(MacBytesToText(mac)));
     CModelInfo *modelInfo = GetModelInfo();
     const int kind = modelInfo ? int(modelInfo->GetModelType(mac)) : int(ModelTypeUnknown);
     if (kind == ModelTypeSwitch || kind == ModelTypeWlap || kind == ModelTypeOtherMaker)
         DispDevicePanel(mac);
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 void VRDmonitor::updateWirelessAPInfo()
 {
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
-    RedrawDevicePanel(0);
-    TESS_DEBUG("m_mutex.unlock()");
+    m_refreshGuard.Run(__func__, [this] { RedrawDevicePanel(0); });
 }

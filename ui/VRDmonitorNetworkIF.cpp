@@ -214,10 +214,7 @@ void VRDmonitor::on_comboBoxNetworkIF_currentIndexChanged(int index)
     }
     InitReferenceNode();
     RemoveSnapshotFile();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        DispNoSelectTree();
-    }
+    m_refreshGuard.Run(__func__, [this] { DispNoSelectTree(); });
     ProcChangeSelectNetworkIF(index, QByteArray());
     updateIpAddrDisp();
     m_networkIFChangeBusy = false;

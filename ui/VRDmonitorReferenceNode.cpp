@@ -120,13 +120,16 @@ void VRDmonitor::on_comboBoxReferenceNode_currentIndexChanged(int index)
     if (index < 0) {
         TESS_DEBUG("基準ノードがなくなった");
     } else {
-        TESS_DEBUG("m_mutex.lock()");
-        std::lock_guard<std::mutex> lock(m_mutex);
-        QList<CompareMatchInfo> list;
-        if (CNetworkManager *manager = GetNetworkManager())
-            manager->GetNetworkTreeInfo(list);
-        ProcTreeDisp(GetMACAddressReferenceNode(index), list, QByteArray());
-        TESS_DEBUG("m_mutex.unlock()");
+        // Drawn later, the tree is drawn from the node chosen by then.
+        m_refreshGuard.Run(__func__, [this] {
+            const int now = ui.comboBoxReferenceNode->currentIndex();
+            if (now < 0)
+                return;
+            QList<CompareMatchInfo> list;
+            if (CNetworkManager *manager = GetNetworkManager())
+                manager->GetNetworkTreeInfo(list);
+            ProcTreeDisp(GetMACAddressReferenceNode(now), list, QByteArray());
+        });
     }
     m_referenceNodeMacAddress = chosen;
 }

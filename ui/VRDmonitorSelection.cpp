@@ -40,24 +40,23 @@ void VRDmonitor::on_treeWidget_itemChanged(QTreeWidgetItem *item, int column)
 {
     CNetworkManager *manager = GetNetworkManager();
     if (!manager || manager->GetVrd1SeriesStatus() != 0) {
-        // Before the lock: the box runs an event loop of its own.
+        // Outside the refresh mark: what the box's own event loop brings is drawn then.
         ProcUnknownVRDSeries(tr("VRD1シリーズがネットワーク上にないため、機器の状態を表示できません。"));
         return;
     }
+    // Run later, the selection then current is shown: the item may be gone.
+    const auto busy = m_refreshGuard.Enter(__func__, [this] { on_treeWidget_itemSelectionChanged(); });
+    if (!busy)
+        return;
     if (ui.treeWidget->selectedItems().isEmpty()) {
         // Ctrl+click on the selected item: the workers already see no
         // device, and neither does the user now.
-        TESS_DEBUG("m_mutex.lock()");
-        std::lock_guard<std::mutex> lock(m_mutex);
         DispNoSelectDevice();
         NotifyTreeNotSelect();
-        TESS_DEBUG("m_mutex.unlock()");
         return;
     }
     if (!item)
         return;
-    TESS_DEBUG("m_mutex.lock()");
-    std::lock_guard<std::mutex> lock(m_mutex);
     const QByteArray mac = item->data(0, Qt::UserRole).toByteArray();
     TESS_DEBUG("mac=%s col=%d", qPrintable(MacBytesToText(mac)), column);
     SelectTree(mac, true);
@@ -68,7 +67,6 @@ void VRDmonitor::on_treeWidget_itemChanged(QTreeWidgetItem *item, int column)
         ui.treeWidget->setCurrentItem(selected);
         m_boldTreeItem = selected;
     }
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 int VRDmonitor::ProcUnknownVRDSeries(const QString &message)
@@ -89,13 +87,10 @@ int VRDmonitor::ProcUnknownVRDSeries(const QString &message)
     // While the box was open a VRD1-series answer may have come, and the
     // rebuild it brought drew the selected device again; nothing is
     // selected now, so nothing is shown, and a click shows the device anew.
-    {
-        TESS_DEBUG("m_mutex.lock()");
-        std::lock_guard<std::mutex> lock(m_mutex);
+    m_refreshGuard.Run(__func__, [this] {
         DispNoSelectDevice();
         NotifyTreeNotSelect();
-        TESS_DEBUG("m_mutex.unlock()");
-    }
+    });
     return 0;
 }
 
@@ -151,7 +146,7 @@ int VRDmonitor::SelectTree(const QByteArray &mac, bool notify)
     }
     case ModelTypeWlap:
         {
-            // The tab widget's change slot takes m_mutex.
+            // Not the tab widget's change slot: this is the redraw.
             const QSignalBlocker blocker(ui.tabWidgetSlaveImage);
             ui.tabWidgetSlaveImage->setCurrentIndex(0);
         }

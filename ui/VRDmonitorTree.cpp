@@ -90,8 +90,9 @@ void VRDmonitor::updateNetworkState()
 {
     if (HoldRefreshWhileEditing(1))
         return;
-    TESS_DEBUG("m_mutex.lock()");
-    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto busy = m_refreshGuard.Enter(__func__, [this] { updateNetworkState(); });
+    if (!busy)
+        return;
     const QByteArray selected = GetMACAddressSelectTree();
     TESS_DEBUG("現在の選択状態を保存(%s)", qPrintable(MacText(selected)));
     QList<CompareMatchInfo> list;
@@ -101,7 +102,6 @@ void VRDmonitor::updateNetworkState()
     HideBandwidthUsageLabels();
     SetReferenceNodeComboBox(UpdateReferenceNodeList(list));
     ProcTreeDisp(GetMACAddressReferenceNode(ui.comboBoxReferenceNode->currentIndex()), list, selected);
-    TESS_DEBUG("m_mutex.unlock()");
 }
 
 int VRDmonitor::ProcTreeDisp(const QByteArray &referenceMac, QList<CompareMatchInfo> list,

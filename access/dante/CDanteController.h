@@ -142,6 +142,12 @@ public:
     // For tests: holds the hand-over of answers, so that one waits until
     // the lock is dropped.
     std::unique_lock<std::mutex> HoldRepliesForTest() { return std::unique_lock<std::mutex>(m_handOverMutex); }
+    // For tests: the pause after the next connect that fails.
+    std::chrono::milliseconds NextRetryDelayForTest()
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        return m_retry.Upcoming();
+    }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -33,6 +33,8 @@ public:
     }
     // The service answered: the next loss starts again at the first delay.
     void Reset() { m_delayMs = FirstDelayMs; }
+    // What the next NextDelay gives, without taking it.
+    std::chrono::milliseconds Upcoming() const { return std::chrono::milliseconds(m_delayMs); }
 
     static Clock::time_point After(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 

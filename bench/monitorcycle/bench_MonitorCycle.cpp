@@ -126,6 +126,5 @@ int main(int argc, char **argv)
     manager.EndAllThread();
     while (!manager.IsFinishAllThread())
         QThread::msleep(10);
-    CNetworkManager::ResetClosingFlag();
     return ours < reference ? 0 : 1;
 }

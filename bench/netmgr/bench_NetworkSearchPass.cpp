@@ -198,9 +198,7 @@ int main(int argc, char **argv)
                         linear ? "met" : "NOT met", at128.passMs, fast ? "met" : "NOT met");
             met = met && linear && fast;
         }
-        CNetworkManager::ResetClosingFlag();
     }
-    CNetworkManager::ResetClosingFlag();
     std::fclose(g_sink);
     return met ? 0 : 1;
 }

@@ -750,7 +750,7 @@ int CNetworkManager::StartAllThread()
 
 int CNetworkManager::EndAllThread()
 {
-    s_closing = true;
+    m_closing = true;
     StopRequestAllThreads();
     return 0;
 }
@@ -990,7 +990,7 @@ bool CNetworkManager::HasThreadsToReap()
 
 int CNetworkManager::StartIpAddrUpdateThread(const QByteArray &mac)
 {
-    if (s_closing)
+    if (m_closing)
         return -1;
     std::function<CNetmngWorkerThread *()> create;
     if (m_jobs.ipAddr)

@@ -254,9 +254,6 @@ public:
     int SendNotifyRequest(int mask, QString reason) override;
     int SetDanteRegistFlag(bool registered);
 
-    // For tests: clears the process-wide closing flag.
-    static void ResetClosingFlag() { s_closing = false; }
-
     // ---- List finders (no lock; the caller holds the list's mutex or works
     // on a copy). On a match `it` designates the element and the result is
     // true; otherwise `it` is the list's end. ----
@@ -489,8 +486,9 @@ private:
     ModelServices m_model;
     JobFactories m_jobs;
 
-    // Set once EndAllThread ran: no address job starts after it.
-    static inline std::atomic<bool> s_closing{false};
+    // Set once EndAllThread ran: no address job of this manager starts
+    // after it. Another manager (a test's, beside the window's) goes on.
+    std::atomic<bool> m_closing{false};
 
     // ---- Terminal connections and address lookups (CNetworkManagerTerminal.cpp,
     // CNetworkManagerIpAddr.cpp) ----

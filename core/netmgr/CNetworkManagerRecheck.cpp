@@ -60,7 +60,7 @@ int CNetworkManager::UpdateEventInfo()
 int CNetworkManager::UpdateEventInfoAsync()
 {
     const int mask = UpdateEventInfoNoRead();
-    if (m_recheckThread && !m_recheckThread->isRunning() && !s_closing)
+    if (m_recheckThread && !m_recheckThread->isRunning() && !m_closing)
         m_recheckThread->start(QThread::InheritPriority);
     return mask;
 }

@@ -241,6 +241,7 @@ void tst_ConmonControl::validatorRejectsMalformed_data()
     row("subscribe response 11 bytes", Bytes::Control(0x1500, 4, 0x0310, 1, 11).Done(), 4);
     row("subscribe response ok", SubscriptionList(0x0310, 1, 2), 0);
     row("subscribe response count too high", SubscriptionList(0x0310, 1, 2).Le16(10, 3), 7);
+    row("subscribe response first name unterminated", SubscriptionList(0x0310, 1, 2).Fill(16 + 4, 32, 'x'), 7);
     row("subscribe response name unterminated", SubscriptionList(0x0310, 1, 2).Fill(16 + 72 + 4, 32, 'x'), 7);
     row("subscriptions changed ok", SubscriptionList(0x0521, 2, 1), 0);
     row("subscriptions changed short", Bytes::Control(0x1500, 0, 0x0521, 2, 15).Done(), 4);

@@ -354,7 +354,10 @@ void tst_DanteBridge::safeModeEventsAndNameLimit()
     QVERIFY(m_rig->Entries("dev-safe").empty());
 }
 
-// A listener whose connect is refused tries again about every 100 ms.
+// A listener whose connect is refused tries again, after pauses that start
+// at 100 ms and grow (tst_ConmonRetry has their lengths). How many tries fit
+// in a second depends on the machine's load; that they are no closer than
+// the pauses does not.
 void tst_DanteBridge::refusedConnectIsRetried()
 {
     ConmonServicePeer nobody;
@@ -365,10 +368,12 @@ void tst_DanteBridge::refusedConnectIsRetried()
     {
         CNetworkController facade(port);
         CDanteManager &dante = *facade.GetDanteManager();
+        QElapsedTimer t;
+        t.start();
         dante.GetDanteListener()->Start();
-        QThread::msleep(1000);
-        const int attempts = dante.GetDanteListener()->ConnectAttempts();
-        QVERIFY2(attempts >= 4 && attempts <= 12, qPrintable(QString::number(attempts)));
+        QVERIFY(Eventually([&] { return dante.GetDanteListener()->ConnectAttempts() >= 4; }, 30000));
+        // Four tries are three pauses apart: 100 + 150 + 225 ms.
+        QVERIFY2(t.elapsed() >= 475, qPrintable(QString::number(t.elapsed())));
         dante.Stop();
         QVERIFY(Eventually([&] { return facade.AreThreadsStopped(); }, 2000));
     }

@@ -81,6 +81,7 @@ private slots:
     void brokenConnectResponsesThenHonest_data();
     void brokenConnectResponsesThenHonest();
     void lateStatusDoesNotAnswerAnotherDevicesQuery();
+    void eachOutageStartsFromTheFirstPause();
 
 private:
     // Every client connected to this run of the service, the listener
@@ -232,6 +233,34 @@ void tst_DanteReconnect::lateStatusDoesNotAnswerAnotherDevicesQuery()
     QCOMPARE(second, int(VRD_ERR_DANTE_TIMEOUT));
     QCOMPARE(secondReply.values[1], 0u);
     QCOMPARE(c.PendingStatusReplies(), size_t(0));
+}
+
+// Two outages in a row: the query client's pauses grow while the service is
+// away, and once it answers again the next outage starts from the first
+// pause, not from where the last one left off.
+void tst_DanteReconnect::eachOutageStartsFromTheFirstPause()
+{
+    ConmonServicePeer &peer = m_rig->peer;
+    m_rig->Build();
+    QCOMPARE(m_rig->Dante().Start(), 0);
+    QVERIFY(m_rig->Publish("dev1", 1));
+    QVERIFY(m_rig->WaitForMacs("dev1", 2));
+    CDanteController &c = *m_rig->Dante().GetDanteController();
+    CDanteController::StatusReply rate;
+    const auto answered = [&] { return c.QueryStatus(CDanteController::KindSampleRate, "dev1", &rate) == VRD_OK; };
+    QVERIFY(Eventually(answered, kBackWithinMs));
+    const std::chrono::milliseconds first(ConmonRetry::FirstDelayMs);
+    QCOMPARE(c.NextRetryDelayForTest(), first);
+    for (int outage = 1; outage <= 2; ++outage) {
+        peer.Pause();
+        // The service's absence is noticed and connects fail: the pause grows.
+        QVERIFY2(Eventually([&] { return !answered() && c.NextRetryDelayForTest() > first; }, 20000),
+                 qPrintable(QStringLiteral("outage %1").arg(outage)));
+        std::string error;
+        QVERIFY2(peer.Resume(&error), error.c_str());
+        QVERIFY(Eventually(answered, kBackWithinMs));
+        QCOMPARE(c.NextRetryDelayForTest(), first);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DanteReconnect)

@@ -411,16 +411,16 @@ private slots:
     // New ends a running save and waits for it before it removes the file,
     // so the save cannot write the file back afterwards; a save that does
     // not end in time leaves New undone.
+    // The save is held on its request to the switch until the test lets it
+    // go: as the user answers the question, or not before New has given up.
     void runningSaveEndedBeforeNew_data()
     {
-        QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("save ends within the bound") << 1000 << true;
-        QTest::newRow("save still running") << VRDmonitor::kSaveEndWaitMs + 3000 << false;
+        QTest::newRow("save ends within the bound") << true;
+        QTest::newRow("save still running") << false;
     }
     void runningSaveEndedBeforeNew()
     {
-        QFETCH(int, delayMs);
         QFETCH(bool, removed);
         NetworkSearchReply reply{};
         std::memcpy(reply.mac, VRD.constData(), 6);
@@ -430,13 +430,15 @@ private slots:
         f.manager->UpdateNetworkInfo(&reply);
         FakeNetworkController facade;
         facade.AddSwitch(VRD, "VRD1-16", "vrd");
-        facade.SetDelayMs(VRD, delayMs);
+        facade.SetHeld(VRD, true);
         f.window->facade = &facade;
 
         Write(Working(), kSnapshotA);
         QCOMPARE(f.snapshot->NotifyNetworkSnapshotSave(true), 0);
         QVERIFY(f.snapshot->GetSnapshotSaveThreadRunning());
         ModalCloser closer(QMessageBox::Yes);
+        if (removed)
+            closer.whileOpen = [&](QWidget *) { facade.SetHeld(VRD, false); };
         Action("actionNew")->trigger();
         const QString guard = QStringLiteral("スナップショット機能が動作中です。中断して実行してもよろしいですか？");
         if (removed) {
@@ -447,7 +449,7 @@ private slots:
             QCOMPARE(closer.boxTexts, QStringList({guard, QStringLiteral("スナップショットファイルを削除できませんでした。")}));
             QCOMPARE(Bytes(Working()), kSnapshotA);
             facade.SetCancel(true);
-            QTRY_VERIFY(!f.snapshot->GetSnapshotSaveThreadRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!f.snapshot->GetSnapshotSaveThreadRunning(), 60000);
         }
         QTest::qWait(100);
         QCOMPARE(QFile::exists(Working()), !removed);

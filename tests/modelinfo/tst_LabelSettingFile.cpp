@@ -226,6 +226,7 @@ void tst_LabelSettingFile::fieldRules_data()
     QTest::newRow("text after fifth ignored") << "\"L\", \"\", \"\", \"\", off, junk" << true << "L" << "" << "" << false;
     QTest::newRow("128 characters") << "\"" + l128 + "\"" << true << l128 << "" << "" << true;
     QTest::newRow("129 characters") << "\"" + l128 + "x\"" << false << "" << "" << "" << true;
+    QTest::newRow("maker 128") << "\"\", \"\", \"" + l128 + "\"" << true << "" << l128 << "" << true;
     QTest::newRow("maker 129") << "\"\", \"\", \"" + l128 + "y\"" << false << "" << "" << "" << true;
     QTest::newRow("model unquoted") << "\"L\", \"\", \"\", N" << false << "" << "" << "" << true;
     QTest::newRow("single quote char") << "\"" << false << "" << "" << "" << true;

@@ -187,7 +187,6 @@ struct DanteFixture
         info.EndAllThread();
         manager.EndAllThread();
         QTRY_VERIFY_WITH_TIMEOUT(info.IsFinishAllThread() && manager.IsFinishAllThread(), 5000);
-        CNetworkManager::ResetClosingFlag();
     }
     DanteInfo Dante(const QByteArray &mac)
     {

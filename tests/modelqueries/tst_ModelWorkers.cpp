@@ -47,19 +47,25 @@ struct WorkerFixture : QueryFixture
         info.EndAllThread();
         manager.EndAllThread();
         QTRY_VERIFY_WITH_TIMEOUT(info.IsFinishAllThread() && manager.IsFinishAllThread(), 5000);
-        CNetworkManager::ResetClosingFlag();
     }
     CNetworkManager manager;
 };
 
-// A job that ends at once, as a name job does once it has its answers.
+// A name job that ends when the test lets it, as one does once it has its
+// answers: one that ended at once could be reaped before the test looked.
 class EndingJob : public CModelWorkerThread
 {
 public:
     using CModelWorkerThread::CModelWorkerThread;
+    void Release() { m_released = true; }
 
 private:
-    void RunLoop() override {}
+    void RunLoop() override
+    {
+        while (!m_released && !IsStopped())
+            QThread::msleep(1);
+    }
+    std::atomic<bool> m_released{false};
 };
 
 } // namespace
@@ -226,6 +232,7 @@ void tst_ModelWorkers::listedNameJobWakesTheController()
     job->Start();
     fx.info.ListDanteDevNameJob(job);
     QVERIFY(fx.info.HasDanteDevNameJobs());
+    job->Release();
     QTRY_VERIFY_WITH_TIMEOUT(!fx.info.HasDanteDevNameJobs(), CModelThreadController::kIdleWaitMs * 6 / 10);
 }
 

@@ -96,7 +96,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(manager->IsFinishAllThread(), 8000);
         m_rig.window.SetNetworkManager(nullptr);
         manager.reset();
-        CNetworkManager::ResetClosingFlag();
     }
 };
 

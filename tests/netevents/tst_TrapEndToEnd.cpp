@@ -83,7 +83,6 @@ private slots:
         }
         m_rig.window.SetNetworkManager(nullptr);
         m_manager.reset();
-        CNetworkManager::ResetClosingFlag();
         m_rig.Stop();
     }
 

@@ -127,7 +127,6 @@ private slots:
 
         window.SetNetworkManager(nullptr);
         manager.reset();
-        CNetworkManager::ResetClosingFlag();
         Emu(QStringLiteral("fault * none"));
     }
 };

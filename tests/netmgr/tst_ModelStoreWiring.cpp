@@ -67,7 +67,6 @@ private:
         {
             manager.EndAllThread();
             QTRY_VERIFY(manager.IsFinishAllThread());
-            CNetworkManager::ResetClosingFlag();
         }
         ModelDataInfo Record(const QByteArray &mac)
         {
@@ -261,7 +260,6 @@ private slots:
         manager.UpdateNetworkLoopStatus(MakerSwitch(4), 2, 1, 0, true);
         manager.EndAllThread();
         QTRY_VERIFY(manager.IsFinishAllThread());
-        CNetworkManager::ResetClosingFlag();
     }
 
     void loopStateOnlyForTheLoopTrapAndKnownDevices()

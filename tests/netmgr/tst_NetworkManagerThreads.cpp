@@ -42,7 +42,6 @@ private:
             QObject::disconnect(connection);
             Shutdown();
             delete manager;
-            CNetworkManager::ResetClosingFlag();
         }
         // The window's closing sequence; returns the milliseconds it took.
         qint64 Shutdown()
@@ -63,8 +62,6 @@ private:
     };
 
 private slots:
-    void cleanup() { CNetworkManager::ResetClosingFlag(); }
-
     // Period 2 s, limit 2: three switches appear, a muted one goes within
     // about 6.5 s, shutdown ends within 3000 ms.
     void monitorFindsDropsAndShutsDown()

@@ -28,7 +28,6 @@ private:
         {
             manager.EndAllThread();
             QTRY_VERIFY(manager.IsFinishAllThread());
-            CNetworkManager::ResetClosingFlag();
         }
         QList<ConnectInfo> Connections()
         {
@@ -189,6 +188,21 @@ private slots:
         f.manager.EndAllThread();
         QCOMPARE(f.manager.StartIpAddrUpdateThread(Mac(1)), -1);
         QCOMPARE(f.jobs.Count("ip"), 2);
+    }
+
+    // Ending one manager stops its own address jobs, not another's.
+    void endingOneManagerLeavesAnothersAddressJobs()
+    {
+        Fixture f;
+        JobRecorder otherJobs;
+        CNetworkManager other;
+        other.SetJobFactories(otherJobs.Factories());
+        f.manager.EndAllThread();
+        QCOMPARE(f.manager.StartIpAddrUpdateThread(Mac(1)), -1);
+        QCOMPARE(other.StartIpAddrUpdateThread(Mac(1)), 0);
+        QCOMPARE(otherJobs.Count("ip"), 1);
+        other.EndAllThread();
+        QTRY_VERIFY(other.IsFinishAllThread());
     }
 
     // A PC on port 1 of a VRD1-16, a KMT420-8G on its port 16 with the VRD1

@@ -109,7 +109,6 @@ class tst_Shutdown : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void closeWaitsBounded_data();
     void closeWaitsBounded();
     void exitBoundedWhenThreadsNeverEnd();
@@ -122,11 +121,6 @@ void tst_Shutdown::initTestCase()
 {
     QVERIFY(m_home.isValid());
     UseTemporaryHome(m_home.path());
-}
-
-void tst_Shutdown::init()
-{
-    CNetworkManager::ResetClosingFlag();
 }
 
 void tst_Shutdown::closeWaitsBounded_data()

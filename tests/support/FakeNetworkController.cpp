@@ -63,6 +63,16 @@ void FakeNetworkController::SetDelayMs(const QByteArray &mac, int delayMs)
         m_switches[mac].delayMs = delayMs;
 }
 
+void FakeNetworkController::SetHeld(const QByteArray &mac, bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_switches.contains(mac))
+            m_switches[mac].held = held;
+    }
+    m_wake.notify_all();
+}
+
 void FakeNetworkController::SetFailure(const QByteArray &mac, const QString &operation, int code)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -248,6 +258,17 @@ int FakeNetworkController::Begin(const QString &operation, const unsigned char *
         if (m_cancel.load() || m_stop.load())
             return -1;
         // The script may have changed while we waited.
+        it = m_switches.find(key);
+        if (it == m_switches.end() || it->silent)
+            return NoReply;
+    }
+    if (it->held) {
+        m_wake.wait(lock, [&] {
+            const auto now = m_switches.find(key);
+            return m_cancel.load() || m_stop.load() || now == m_switches.end() || !now->held;
+        });
+        if (m_cancel.load() || m_stop.load())
+            return -1;
         it = m_switches.find(key);
         if (it == m_switches.end() || it->silent)
             return NoReply;

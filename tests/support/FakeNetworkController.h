@@ -38,7 +38,8 @@
 // Requests to a MAC never added, or to a silent switch, give 0x50000002 (no
 // reply); SetFailure makes one operation of one switch (or of every switch,
 // with an empty MAC) return a code. SetDelayMs makes a switch's requests
-// wait first; SetCancel(true) and Stop end such waits at once with -1.
+// wait first, SetHeld until the test lets them go; SetCancel(true) and Stop
+// end such waits at once with -1.
 class FakeNetworkController : public CNetworkController
 {
 public:
@@ -55,6 +56,9 @@ public:
     // A silent switch answers neither the search nor a request.
     void SetSilent(const QByteArray &mac, bool silent);
     void SetDelayMs(const QByteArray &mac, int delayMs);
+    // A held switch's requests wait until it is let go (a gate, where a
+    // delay would guess how long the rest of the test takes).
+    void SetHeld(const QByteArray &mac, bool held);
     // Code 0 clears the failure. An empty MAC applies it to every switch.
     void SetFailure(const QByteArray &mac, const QString &operation, int code);
 
@@ -148,6 +152,7 @@ private:
         int modelNo = 0;
         bool silent = false;
         int delayMs = 0;
+        bool held = false;
         QMap<QString, int> failures;
         QMap<Key, qint64> values;
         QMap<Key, QByteArray> texts;

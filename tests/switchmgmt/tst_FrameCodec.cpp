@@ -497,6 +497,7 @@ void tst_FrameCodec::decodeIntegerForms_data()
     QTest::newRow("nine bytes, ours") << Hex("02 09 00 FF FF FF FF FF FF FF FE") << qint64(-2);
     QTest::newRow("ten bytes keep last 8") << Hex("02 0A 12 34 00 00 00 00 00 00 01 00") << qint64(256);
     QTest::newRow("0x81 length") << Hex("02 81 01 05") << qint64(5);
+    QTest::newRow("0x80 length is empty") << Hex("02 80") << qint64(0);
 }
 
 // The value INTEGER of a parameter response keeps all 64 bits; 32-bit fields
@@ -583,6 +584,11 @@ void tst_FrameCodec::decodeLengthForms()
     }
     // Padding after the message is ignored.
     QCOMPARE(Decode(Hex("30 16") + inner + Hex("65 03 02 01 04") + QByteArray(19, '\0'), m), 0);
+    // 0x80 is the long form with no length bytes, length 0: an empty OCTET
+    // STRING, not the start of a 128-byte one.
+    QCOMPARE(Decode(Msg(0, 5, 0x69, Int(0) + Int(0) + Hex("04 80")), m), 0);
+    QCOMPARE(m.body.paramResponse.valueKind, int(ValueOctetString));
+    QCOMPARE(m.body.paramResponse.octetLength, 0);
 }
 
 void tst_FrameCodec::decodeRejects_data()

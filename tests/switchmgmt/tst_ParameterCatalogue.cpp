@@ -181,9 +181,11 @@ void tst_ParameterCatalogue::findParameterExact()
 
 void tst_ParameterCatalogue::familyOfModel()
 {
-    // By model number from 0 on; a new model adds its family here.
+    // By model number from 0 on; a new model adds its family here, and the
+    // list fails on its length until it does.
     const int expected[] = {-1, 4, 4, 4, 5, 5, 0, 0, 1, 3, 3, 3, 2, -1, -1};
-    for (int model = 0; model < int(sizeof expected / sizeof expected[0]); ++model)
+    QCOMPARE(int(sizeof expected / sizeof expected[0]), int(ModelNoEnd));
+    for (int model = 0; model < int(ModelNoEnd); ++model)
         QCOMPARE(CapabilityFamilyOf(model), expected[model]);
     QCOMPARE(CapabilityFamilyOf(ModelNoEnd), -1);
     QCOMPARE(CapabilityFamilyOf(-1), -1);

@@ -202,7 +202,6 @@ struct TermFixture
         clock.start();
         while (!manager.IsFinishAllThread() && clock.elapsed() < 5000)
             QThread::msleep(10);
-        CNetworkManager::ResetClosingFlag();
     }
 
     // A switch (type 0) with `ports` learned tables; it answers the search

@@ -136,13 +136,16 @@ void TestSnapshotSave::completionOfAnEarlierPassWritesNothing()
     QCOMPARE(f.snapshot.NotifyNetworkSnapshotSave(true), 0);
     while (f.snapshot.GetSnapshotSaveThreadRunning())
         QThread::msleep(5);   // ended; its completion waits in the event queue
-    f.facade.SetDelayMs(kSw, 20);
+    // The new pass is held on its first read until the late completion has
+    // been handled, however long this machine takes to get there.
+    f.facade.SetHeld(kSw, true);
     QCOMPARE(f.snapshot.NotifyNetworkSnapshotSave(true), 0);
     QThread::msleep(100);   // the new pass has emptied the results and reads
     QCoreApplication::processEvents();
     QCOMPARE(done.count(), 0);
     QVERIFY(ReadAll(CSnapshot::GetSnapshotFilePath()).isEmpty());
-    QVERIFY(done.wait(10000));
+    f.facade.SetHeld(kSw, false);
+    QVERIFY(done.wait(60000));
     QCOMPARE(done.count(), 1);
     const QByteArray text = ReadAll(CSnapshot::GetSnapshotFilePath());
     QVERIFY2(text.contains("00a0de000031_4 = 3c0000000031"), text.constData());

@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 // MACs of the fixtures: the maker's prefix for switches and access points,
 // the Dante prefix for Dante devices, anything else for the rest.
@@ -41,7 +43,16 @@ public:
     FakeNetworkController *facade = nullptr;
     CSnapshot *snapshot = nullptr;
 
-    CModelInfo *GetModelInfo() override { return model; }
+    // Runs once, inside the window's next look-up of the device store: a
+    // test's way into the middle of a refresh.
+    std::function<void()> onNextModelInfo;
+
+    CModelInfo *GetModelInfo() override
+    {
+        if (auto hook = std::exchange(onNextModelInfo, nullptr))
+            hook();
+        return model;
+    }
     CNetworkManager *GetNetworkManager() override { return manager; }
     CNetworkController *GetNetworkController() override { return facade; }
     CSnapshot *GetSnapshot() override { return snapshot; }
