@@ -4,9 +4,11 @@
 // the program's own events, and one row per code saying who makes it, how the
 // caution and history lists take it and how the window shows it.
 //
-// To add an event: a value in EEventCode, its row in kEventCodeTable (rows
-// stay in code order), the producer's call site, and the English text in
+// The rows are in EventCodeTable.cpp, so that changing one compiles one file.
+// To add an event: a value in EEventCode, its row there (rows stay in code
+// order; a switch trap names its trap in the row), and the English text in
 // ui/translations/Tessaline_en.ts (refreshed by the tess_lupdate target).
+// A program event also needs the call that raises it.
 
 #include <QtGlobal>
 
@@ -148,6 +150,63 @@ enum class EventTextArg
     Queue,       // the QoS send queue number
 };
 
+// When a caution goes without an event of its own that ends it. A caution
+// that "ends with its device" goes when the device whose MAC it carries is no
+// longer connected; "or port" also when nothing hangs on the port it names.
+enum EEventLifetime
+{
+    EventStays,
+    EventEndsWithDevice,
+    EventEndsWithDeviceOrPort,
+};
+
+// How the periodic re-check looks at a caution whose end the switch does not
+// report: by reading the switch again (fan, backup route), or by whether the
+// condition was reported again during the period (loop, PoE).
+enum class EventRecheck
+{
+    None,
+    FanRead,
+    BackupRouteRead,
+    LoopRenewal,
+    PoeOverTemp,
+    PoePowerFailure,
+    PoeOverSupply,
+};
+
+constexpr bool IsReadBackRecheck(EventRecheck recheck)
+{
+    return recheck == EventRecheck::FanRead || recheck == EventRecheck::BackupRouteRead;
+}
+
+// What CNetworkManager::DeleteEventInfo does with a code.
+enum class EventDeletion
+{
+    None,                   // nothing: the code is never a caution
+    Caution,                // the port leaves the caution
+    CautionAndPortHistory,  // ... and the history entry whose ports follow it
+    CautionThenEndHistory,  // ... then the code that ends it is history (the master route's return)
+};
+
+// How a switch reports a code: the trap's PDU type or the notification's
+// code, and the value of the field that tells the codes of one trap apart
+// (kEventWireAnyValue: the type alone names the code).
+enum class EventWireSource : uint8_t
+{
+    None,
+    Trap,
+    Notification,
+};
+
+constexpr int32_t kEventWireAnyValue = -1;
+
+struct EventWire
+{
+    EventWireSource source;
+    int32_t kind;
+    int32_t value;
+};
+
 // Row colours as 0xAARRGGBB; 0 leaves the row uncoloured.
 constexpr uint32_t kEventColourNone = 0;
 constexpr uint32_t kEventColourCaution = 0xfff41400;
@@ -172,161 +231,24 @@ struct EventCodeInfo
     const char *text;         // the condition present (the only text of most codes); null: no text
     const char *clearedText;  // the condition cleared (an entry without ports); null when the code has one text
     EventTextArg args[3];
+    EEventLifetime lifetime;
+    EventRecheck recheck;
+    EventDeletion deletion;
+    EventWire wire;           // EventFromSwitch: how the switch reports it
 };
-
-namespace event_table {
-
-using A = EventTextArg;
-constexpr uint32_t C = kEventColourCaution;
-constexpr uint32_t U = kEventColourUnregistered;
-constexpr uint32_t Off = kEventColourNone;
-
-// カルベクス is the maker's name in katakana.
-// code, name, producer, handling, ends, switch only, port value, verdict, colour, prefixed, text, cleared text, args
-inline constexpr EventCodeInfo kEventCodeTable[] = {
-    {EventFanStop, "FanStop", EventFromSwitch, EventTakesCautionPortHistory, EventNone, true, false, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのファンが停止しています。"),
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのファン停止が解消されました。"), {A::None}},
-    {EventLoop, "Loop", EventFromSwitch, EventTakesLoop, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)でループが発生しています。"),
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのループが解消されました。"), {A::AllPorts}},
-    {EventPoeSupplyStop, "PoeSupplyStop", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の給電が停止しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStartClass0, "PoeStartClass0", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)でClass0の機器に給電を開始しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStartClass1, "PoeStartClass1", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)でClass1の機器に給電を開始しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStartClass2, "PoeStartClass2", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)でClass2の機器に給電を開始しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStartClass3, "PoeStartClass3", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)でClass3の機器に給電を開始しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStartClass4, "PoeStartClass4", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)でClass4の機器に給電を開始しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStopClassOver, "PoeStopClassOver", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)で給電クラス設定より大きなクラスを認識したため、給電が停止しています。"), nullptr, {A::FirstPort}},
-    {EventPoeStopPairedPort, "PoeStopPairedPort", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポートでClass4(30W)給電を開始したため、対になっているポート(%1)からのClass3(15.4W)給電を停止しています。"), nullptr, {A::FirstPort}},
-    {EventPoeStopOverCurrent, "PoeStopOverCurrent", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)で過電流が生じたため、給電が停止しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStopOverCapacity, "PoeStopOverCapacity", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの供給電力が最大給電能力を超えたため、ポート(%1)の給電が停止しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStopOverTemp, "PoeStopOverTemp", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの内部温度が60℃以上になったため、ポート(%1)の給電が停止しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStopFanStop, "PoeStopFanStop", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのファンが停止したため、ポート(%1)の給電が停止しました。"), nullptr, {A::FirstPort}},
-    {EventPoeStopPowerFailure, "PoeStopPowerFailure", EventFromSwitch, EventTakesHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの電源が故障したため、ポート(%1)の給電が停止しました。"), nullptr, {A::FirstPort}},
-    {EventPoeContOverTemp, "PoeContOverTemp", EventFromSwitch, EventTakesCautionPortHistory, EventNone, true, false, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの給電が停止しています。"),
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの給電停止が解消されました。"), {A::None}},
-    {EventPoeContPowerFailure, "PoeContPowerFailure", EventFromSwitch, EventTakesCautionPortHistory, EventNone, true, false, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの電源に異常が発生しています。"),
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの電源異常が解消されました。"), {A::None}},
-    {EventPoeContOverSupply, "PoeContOverSupply", EventFromSwitch, EventTakesCautionPortHistory, EventNone, true, false, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの供給電力が最大給電能力を超えています。"),
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチの供給電力の最大給電能力超過が解消されました。"), {A::None}},
-    {EventBackupRoute, "BackupRoute", EventFromSwitch, EventTakesCautionHistory, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "バックアップ経路で接続されています。(マスター経路:ポート(%1))"), nullptr, {A::FirstPort}},
-    {EventMasterRoute, "MasterRoute", EventFromSwitch, EventTakesEndOfCaution, EventBackupRoute, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "マスター経路で接続されました。"), nullptr, {A::None}},
-    // Link up and down make no entry; their texts serve all the same.
-    {EventLinkUp, "LinkUp", EventFromSwitch, EventTakesNothing, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)がリンクアップした, 通信速度は(%2)"), nullptr, {A::FirstPort, A::LinkSpeed}},
-    {EventLinkDown, "LinkDown", EventFromSwitch, EventTakesNothing, EventNone, true, true, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)がリンクダウンした"), nullptr, {A::FirstPort}},
-    {EventSnapMatchAgain, "SnapMatchAgain", EventFromComparison, EventTakesHistory, EventNone, false, false, EventShownByDevice, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "機器の状態がスナップショットと一致しました。"), nullptr, {A::None}},
-    {EventSnapPortUnmatch, "SnapPortUnmatch", EventFromComparison, EventTakesCautionHistory, EventNone, false, false, EventShownByBothDevices, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "接続ポートの異なる機器があります。[%1] %2 をポート%3に接続してください。"), nullptr, {A::OtherMac, A::OtherLabel, A::OtherPort}},
-    {EventSnapModelUnmatch, "SnapModelUnmatch", EventFromComparison, EventTakesCautionHistory, EventNone, false, false, EventShownByBothDevices, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "接続機器の異なるポートがあります。ポート%1に [%2] %3を接続してください。"), nullptr, {A::OtherPort, A::OtherMac, A::OtherLabel}},
-    {EventSnapUnknown, "SnapUnknown", EventFromComparison, EventTakesCautionHistory, EventNone, false, false, EventShownByBothDevices, U, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "登録されていない機器 [%1] %2 が接続されています。"), nullptr, {A::OtherMac, A::OtherLabel}},
-    {EventSnapLack, "SnapLack", EventFromComparison, EventTakesCautionHistory, EventNone, false, false, EventShownByBothDevices, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "ポート%1に [%2] %3 が接続されていません。"), nullptr, {A::OtherPort, A::OtherMac, A::OtherLabel}},
-    {EventSnapNoFile, "SnapNoFile", EventFromSnapshot, EventTakesCaution, EventNone, false, false, EventShownByDevice, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットを作成してください。"), nullptr, {A::None}},
-    {EventSnapSaveStart, "SnapSaveStart", EventFromSnapshot, EventTakesHistory, EventNone, false, false, EventShownByDevice, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットの作成を開始しました。"), nullptr, {A::None}},
-    {EventSnapSaveWritten, "SnapSaveWritten", EventFromSnapshot, EventTakesHistory, EventNone, false, false, EventShownByDevice, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットの作成が完了しました。"), nullptr, {A::None}},
-    // A save that is running: its start and end are history of their own.
-    {EventSnapSaveRefreshing, "SnapSaveRefreshing", EventFromSnapshot, EventTakesNothing, EventNone, false, false, EventShownByDevice, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットの作成中です。"), nullptr, {A::None}},
-    {EventSnapSaveInterrupted, "SnapSaveInterrupted", EventFromSnapshot, EventTakesHistory, EventNone, false, false, EventShownByDevice, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットの作成を中断しました。"), nullptr, {A::None}},
-    {EventSnapSaveFailed, "SnapSaveFailed", EventFromSnapshot, EventTakesHistory, EventNone, false, false, EventShownByDevice, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットの作成に失敗しました。"), nullptr, {A::None}},
-    // Files that were refused say nothing about one device: they are shown
-    // whether or not end devices are compared, else a bad file is reported
-    // nowhere.
-    {EventSnapFileInvalid, "SnapFileInvalid", EventFromSnapshot, EventTakesCaution, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットファイルが不正です。スナップショットファイルの読み込みを中止しました。"), nullptr, {A::None}},
-    {EventSnapFileBadValues, "SnapFileBadValues", EventFromSnapshot, EventTakesCaution, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットファイルの情報に不正値が含まれていました。正常な情報のみ反映しました。"), nullptr, {A::None}},
-    {EventSnapFileDuplicateMac, "SnapFileDuplicateMac", EventFromSnapshot, EventTakesCaution, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "スナップショットファイルに重複したMACアドレスがありました。先に記述されているMACアドレスの情報を反映しました。"), nullptr, {A::None}},
-    {EventLabelFileInvalid, "LabelFileInvalid", EventFromLabelFile, EventTakesCaution, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "ラベル設定ファイルが不正です。ラベル設定ファイルの読み込みを中止しました。"), nullptr, {A::None}},
-    {EventLabelFileBadValues, "LabelFileBadValues", EventFromLabelFile, EventTakesCaution, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "ラベル設定ファイルの情報に不正値が含まれていました。正常な情報のみ反映しました。"), nullptr, {A::None}},
-    {EventLabelFileDuplicateMac, "LabelFileDuplicateMac", EventFromLabelFile, EventTakesCaution, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "ラベル設定ファイルに重複したMACアドレスがありました。先に記述されているMACアドレスの情報を反映しました。"), nullptr, {A::None}},
-    {EventDanteClockUnlocked, "DanteClockUnlocked", EventFromDanteHandling, EventTakesCautionHistory, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のワードクロックがUnlockになりました。"), nullptr, {A::TreeName}},
-    {EventDanteClockLocked, "DanteClockLocked", EventFromDanteHandling, EventTakesEndOfCaution, EventDanteClockUnlocked, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のワードクロックがLockしました。"), nullptr, {A::TreeName}},
-    {EventDantePrimaryDown, "DantePrimaryDown", EventFromDanteHandling, EventTakesDante, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のPrimaryポートがリンクダウンしました。DanteはSecondaryポートのみで動作中です。"), nullptr, {A::TreeName}},
-    {EventDanteSecondaryDown, "DanteSecondaryDown", EventFromDanteHandling, EventTakesDante, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のSecondaryポートがリンクダウンしました。DanteはPrimaryポートのみで動作中です。"), nullptr, {A::TreeName}},
-    {EventDantePrimaryUp, "DantePrimaryUp", EventFromDanteHandling, EventTakesDante, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のPrimaryポートがリンクアップしました。"), nullptr, {A::TreeName}},
-    {EventDanteSecondaryUp, "DanteSecondaryUp", EventFromDanteHandling, EventTakesDante, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のSecondaryポートがリンクアップしました。"), nullptr, {A::TreeName}},
-    {EventDanteSafeMode, "DanteSafeMode", EventFromDanteHandling, EventTakesSafeMode, EventNone, false, false, EventShownAlways, C, false,
-     QT_TRANSLATE_NOOP("VRDmonitor", "<%1> のDanteモジュールがSafeモードで起動しています。"), nullptr, {A::EntryText}},
-    {EventSfpRecvWeak, "SfpRecvWeak", EventFromSwitch, EventTakesSfpRecvLevel, EventNone, true, true, EventShownAlways, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の受光レベルが弱すぎます。"), nullptr, {A::FirstPort}},
-    {EventSfpRecvStrong, "SfpRecvStrong", EventFromSwitch, EventTakesSfpRecvLevel, EventNone, true, true, EventShownAlways, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の受光レベルが強すぎます。"), nullptr, {A::FirstPort}},
-    {EventSfpRecvNormal, "SfpRecvNormal", EventFromSwitch, EventTakesSfpRecvLevel, EventNone, true, true, EventShownAlways, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の受光レベルが正常に戻りました。"), nullptr, {A::FirstPort}},
-    {EventQosSendHigh, "QosSendHigh", EventFromSwitch, EventTakesQosSendLoad, EventNone, true, true, EventShownAlways, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の送信負荷が高くなっています。(QoS送信キュー:%2)"), nullptr, {A::FirstPort, A::Queue}},
-    {EventQosSendLimit, "QosSendLimit", EventFromSwitch, EventTakesQosSendLoad, EventNone, true, true, EventShownAlways, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の送信負荷が上限に達しました。(QoS送信キュー:%2)"), nullptr, {A::FirstPort, A::Queue}},
-    {EventQosSendNormal, "QosSendNormal", EventFromSwitch, EventTakesQosSendLoad, EventNone, true, true, EventShownAlways, C, true,
-     QT_TRANSLATE_NOOP("VRDmonitor", "カルベクススイッチのポート(%1)の送信負荷が正常に戻りました。(QoS送信キュー:%2)"), nullptr, {A::FirstPort, A::Queue}},
-    // The Dante application events become state and the codes above; they
-    // have no text and no colour of their own.
-    {EventDanteRxFlows, "DanteRxFlows", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteTxFlows, "DanteTxFlows", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteSampleRate, "DanteSampleRate", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteEncoding, "DanteEncoding", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteLatency, "DanteLatency", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteInterface, "DanteInterface", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteClocking, "DanteClocking", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDantePullUp, "DantePullUp", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-    {EventDanteDeviceSafeMode, "DanteDeviceSafeMode", EventFromDanteBridge, EventTakesDante, EventNone, false, false, EventShownByDevice, Off, false, nullptr, nullptr, {A::None}},
-};
-
-} // namespace event_table
-
-using event_table::kEventCodeTable;
 
 // The row of a code; null for a code without one (0 and every code outside
-// the two runs), which means no event. A row out of place reads as missing.
-constexpr const EventCodeInfo *FindEventCode(int32_t code)
-{
-    constexpr int32_t entryRows = kEventLastEntryCode - kEventFirstEntryCode + 1;
-    constexpr int32_t rows = int32_t(sizeof kEventCodeTable / sizeof kEventCodeTable[0]);
-    int32_t index = -1;
-    if (code >= kEventFirstEntryCode && code <= kEventLastEntryCode)
-        index = code - kEventFirstEntryCode;
-    else if (code >= kEventFirstDanteCode && code <= kEventLastDanteCode)
-        index = entryRows + (code - kEventFirstDanteCode);
-    if (index < 0 || index >= rows || kEventCodeTable[index].code != code)
-        return nullptr;
-    return &kEventCodeTable[index];
-}
+// the two runs), which means no event.
+const EventCodeInfo *FindEventCode(int32_t code);
+
+// Every row, in code order.
+int EventCodeRowCount();
+const EventCodeInfo &EventCodeRowAt(int index);
+
+// The code a switch reports with this trap or notification and this value of
+// its telling field; EventNone for one no row names.
+EEventCode FindSwitchEventCode(EventWireSource source, int32_t kind, int32_t value);
+
+// The code whose row ends the caution of `code` (EventTakesEndOfCaution);
+// EventNone where none does.
+EEventCode FindEndingEventCode(int32_t code);

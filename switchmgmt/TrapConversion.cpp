@@ -4,16 +4,21 @@
 #include "ISwitchHost.h"
 
 #include <cstring>
-#include <iterator>
 
 namespace {
 
-// Event codes of the second family's port traps (type 25), by the trap's b.
-constexpr EEventCode kPortTrapCodes[] = {
-    EventPoeStartClass0, EventPoeStartClass1, EventPoeStartClass2, EventPoeStartClass3, EventPoeStartClass4,
-    EventPoeSupplyStop, EventPoeStopOverCurrent, EventPoeStopPairedPort, EventPoeStopOverCapacity,
-    EventPoeStopOverTemp, EventPoeStopFanStop, EventPoeStopPowerFailure, EventPoeStopClassOver,
-};
+// Which trap or notification names which code is a column of the event table;
+// this file knows which field of each tells its codes apart and which fields
+// carry the values.
+EEventCode TrapCode(int32_t pduType, int32_t value = kEventWireAnyValue)
+{
+    return FindSwitchEventCode(EventWireSource::Trap, pduType, value);
+}
+
+EEventCode NotificationCode(int32_t code, int32_t value)
+{
+    return FindSwitchEventCode(EventWireSource::Notification, code, value);
+}
 
 int SpeedCode(int32_t b) { return (b == 0 || (b >= 2 && b <= 6)) ? b : 7; }
 
@@ -27,19 +32,19 @@ EventData MakeTrapEvent(const ManagementMessage &message)
     if (message.version == MessageVersionBase) {
         switch (message.type) {
         case PduTrap20:
-            e.code = EventLinkUp;
+            e.code = TrapCode(PduTrap20);
             e.value = t.a;
             e.value2 = SpeedCode(t.b);
             break;
         case PduTrap21:
-            e.code = EventLinkDown;
+            e.code = TrapCode(PduTrap21);
             e.value = t.a;
             break;
         case PduTrap22:
-            e.code = EventFanStop;
+            e.code = TrapCode(PduTrap22);
             break;
         case PduTrap23:
-            e.code = EventLoop;
+            e.code = TrapCode(PduTrap23);
             e.value = t.a;
             break;
         default:
@@ -48,15 +53,15 @@ EventData MakeTrapEvent(const ManagementMessage &message)
     } else if (message.version == MessageVersionTrap2) {
         switch (message.type) {
         case PduTrap24:
-            e.code = t.b == 1 ? EventMasterRoute : t.b == 3 ? EventBackupRoute : EventNone;
+            e.code = TrapCode(PduTrap24, t.b);
             e.value = t.a;
             break;
         case PduTrap25:
-            e.code = (t.b >= 0 && t.b < int32_t(std::size(kPortTrapCodes))) ? kPortTrapCodes[t.b] : EventNone;
+            e.code = TrapCode(PduTrap25, t.b);
             e.value = t.a;
             break;
         case PduTrap26:
-            e.code = t.a == 0 ? EventPoeContOverSupply : t.a == 1 ? EventPoeContOverTemp : t.a == 2 ? EventPoeContPowerFailure : EventNone;
+            e.code = TrapCode(PduTrap26, t.a);
             break;
         default:
             break;
@@ -64,10 +69,10 @@ EventData MakeTrapEvent(const ManagementMessage &message)
     } else if (message.version == MessageVersionNotification && message.type == PduNotification) {
         const NotificationBody &n = message.body.notification;
         if (n.code == 0x0201) {
-            e.code = n.i2 == 1 ? EventSfpRecvWeak : n.i2 == 2 ? EventSfpRecvStrong : n.i2 == 0 ? EventSfpRecvNormal : EventNone;
+            e.code = NotificationCode(n.code, n.i2);
             e.value = e.code ? n.i1 : 0;
         } else if (n.code == 0x0501) {
-            e.code = n.i3 == 1 ? EventQosSendHigh : n.i3 == 2 ? EventQosSendLimit : n.i3 == 0 ? EventQosSendNormal : EventNone;
+            e.code = NotificationCode(n.code, n.i3);
             e.value = e.code ? n.i1 : 0;
             e.value3 = e.code ? n.i2 : 0;
         }

@@ -3,16 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-bool TreeOrder(const CompareMatchInfo &a, const CompareMatchInfo &b)
-{
-    const QByteArray pa = a.GetParentMacAddr();
-    const QByteArray pb = b.GetParentMacAddr();
-    if (pa != pb)
-        return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end(),
-                                            [](char x, char y) { return uchar(x) < uchar(y); });
-    return quint32(a.GetPort()) < quint32(b.GetPort());
-}
-
 // A MAC of up to 8 bytes, padded with zero bytes, compares as a number the
 // way TreeOrder compares its bytes (the length settles a tie, the shorter
 // first), so the keys are made once per entry instead of copying both MACs in

@@ -27,19 +27,8 @@ using Lock = std::lock_guard<COrderedMutex>;
 // Cautions that go when the device whose MAC they carry goes.
 bool IsLinkdownCautionCode(int code)
 {
-    switch (code) {
-    case EventDanteClockUnlocked:
-    case EventDantePrimaryDown:
-    case EventDanteSecondaryDown:
-    case EventDanteSafeMode:
-    case EventSfpRecvWeak:
-    case EventSfpRecvStrong:
-    case EventQosSendHigh:
-    case EventQosSendLimit:
-        return true;
-    default:
-        return false;
-    }
+    const EventCodeInfo *row = FindEventCode(code);
+    return row && row->lifetime != EventStays;
 }
 
 QByteArray ReplyMac(const NetworkSearchReply &reply)

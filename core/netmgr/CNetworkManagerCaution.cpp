@@ -26,14 +26,17 @@ NetworkEventInfo NewEvent(const QByteArray &mac, int code, int port, int queueNo
                             queueNo, QString());
 }
 
+// High and at-the-limit send load: one caution per port and queue.
 bool IsSendLoadCode(int code)
 {
-    return code == EventQosSendHigh || code == EventQosSendLimit;
+    const EventCodeInfo *row = FindEventCode(code);
+    return row && row->handling == EventTakesQosSendLoad;
 }
 
 bool IsSnapshotCompareCode(int code)
 {
-    return code >= EventSnapPortUnmatch && code <= EventSnapLack;
+    const EventCodeInfo *row = FindEventCode(code);
+    return row && row->producer == EventFromComparison;
 }
 
 // The first caution of (MAC, code) whose port list holds the port.
@@ -227,25 +230,26 @@ int CNetworkManager::DeleteAllNetworkEventInfo()
 
 int CNetworkManager::DeleteEventInfo(QByteArray mac, int code, int port)
 {
+    const EventCodeInfo *row = FindEventCode(code);
+    if (!row)
+        return 0;
     // The two removals run one after the other, each under its own mutex.
-    switch (code) {
-    case EventFanStop: case EventLoop: case EventPoeContOverTemp: case EventPoeContPowerFailure: case EventPoeContOverSupply: {
+    switch (row->deletion) {
+    case EventDeletion::None:
+        return 0;
+    case EventDeletion::Caution:
+        return DeleteNetworkCautionInfoListCmn(mac, code, port);
+    case EventDeletion::CautionAndPortHistory: {
         const int mask = DeleteNetworkCautionInfoListCmn(mac, code, port);
         return mask | DeleteNetworkEventInfoListLoopTrap(mac, code, port);
     }
-    case EventBackupRoute: {
-        // The master route's return is history also when no caution was
-        // found for it.
-        const int mask = DeleteNetworkCautionInfoListCmn(mac, EventBackupRoute, port);
-        return mask | RegistNetworkEventInfoListCmn(mac, EventMasterRoute, port, 0);
+    case EventDeletion::CautionThenEndHistory: {
+        // The return of the master route is history also when no caution
+        // was found for it.
+        const int mask = DeleteNetworkCautionInfoListCmn(mac, code, port);
+        const EEventCode end = FindEndingEventCode(code);
+        return end == EventNone ? mask : mask | RegistNetworkEventInfoListCmn(mac, end, port, 0);
     }
-    case EventLinkUp: case EventSnapPortUnmatch: case EventSnapModelUnmatch: case EventSnapUnknown: case EventSnapLack:
-    case EventSnapNoFile: case EventSnapFileInvalid: case EventSnapFileBadValues: case EventSnapFileDuplicateMac:
-    case EventLabelFileInvalid: case EventLabelFileBadValues: case EventLabelFileDuplicateMac: case EventDanteClockUnlocked:
-    case EventDantePrimaryDown: case EventDanteSecondaryDown: case EventDanteSafeMode: case EventSfpRecvWeak:
-    case EventSfpRecvStrong: case EventQosSendHigh: case EventQosSendLimit:
-        return DeleteNetworkCautionInfoListCmn(mac, code, port);
-    default:
-        return 0;
     }
+    return 0;
 }

@@ -5,6 +5,7 @@
 #include "CNetworkManager.h"
 
 #include "CModelInfo.h"
+#include "CompareMatchOrder.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
 #include "IMainWindow.h"
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-// The tree's order: by parent, then by port as an unsigned number, so that an
-// access point's wireless side (-1) comes after its real ports.
-bool MatchLess(const CompareMatchInfo &a, const CompareMatchInfo &b)
-{
-    if (a.GetParentMacAddr() != b.GetParentMacAddr())
-        return MacLess(a.GetParentMacAddr(), b.GetParentMacAddr());
-    return quint32(a.GetPort()) < quint32(b.GetPort());
-}
 
 void Append(QList<CompareMatchInfo> &matches, int pass, const ConnectInfo &c, int status)
 {
@@ -210,7 +202,7 @@ int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<Term
         CompareNetworkInfoNoSnapshot(connects, terms, matches);
     else
         CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches);
-    std::stable_sort(matches.begin(), matches.end(), MatchLess);
+    std::stable_sort(matches.begin(), matches.end(), TreeOrder);
     return 0;
 }
 

@@ -22,21 +22,28 @@ namespace {
 
 using Lock = std::lock_guard<COrderedMutex>;
 
+EventRecheck RecheckOf(int code)
+{
+    const EventCodeInfo *row = FindEventCode(code);
+    return row ? row->recheck : EventRecheck::None;
+}
+
 bool IsRecheckedCode(int code)
 {
-    return code == EventFanStop || code == EventLoop || code == EventPoeContOverTemp || code == EventPoeContPowerFailure
-        || code == EventPoeContOverSupply || code == EventBackupRoute;
+    return RecheckOf(code) != EventRecheck::None;
 }
 
 // The conditions read back from the switch (fan, backup route).
 bool IsReadBackCode(int code)
 {
-    return code == EventFanStop || code == EventBackupRoute;
+    return IsReadBackRecheck(RecheckOf(code));
 }
 
+// The cautions that go when nothing hangs on their port any more.
 bool IsPortCautionCode(int code)
 {
-    return code == EventSfpRecvWeak || code == EventSfpRecvStrong || code == EventQosSendHigh || code == EventQosSendLimit;
+    const EventCodeInfo *row = FindEventCode(code);
+    return row && row->lifetime == EventEndsWithDeviceOrPort;
 }
 
 CNetworkController *Controller()
@@ -115,22 +122,23 @@ int CNetworkManager::UpdateEventInfoRead(const std::atomic<bool> *stop)
 
 int CNetworkManager::CheckEventInfo(QByteArray mac, int code, int port)
 {
-    switch (code) {
-    case EventFanStop:
+    switch (RecheckOf(code)) {
+    case EventRecheck::FanRead:
         return CheckEventFanTrap(mac, code, port);
-    case EventLoop:
+    case EventRecheck::LoopRenewal:
         return CheckEventLoopTrap(mac, code, port);
-    case EventPoeContOverTemp:
+    case EventRecheck::PoeOverTemp:
         return CheckEventPoeContTrapOverTemp(mac, code, port);
-    case EventPoeContPowerFailure:
+    case EventRecheck::PoePowerFailure:
         return CheckEventPoeContTrapPowerFailure(mac, code, port);
-    case EventPoeContOverSupply:
+    case EventRecheck::PoeOverSupply:
         return CheckEventPoeContTrapOverSupply(mac, code, port);
-    case EventBackupRoute:
+    case EventRecheck::BackupRouteRead:
         return CheckEventBkupTrapBlocking(mac, code, port);
-    default:
+    case EventRecheck::None:
         return 0;
     }
+    return 0;
 }
 
 bool CNetworkManager::IsKnownSwitch(const QByteArray &mac)

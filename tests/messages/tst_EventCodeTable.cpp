@@ -123,7 +123,7 @@ private slots:
             QVERIFY2(!names.contains(row->name), row->name);
             names.insert(row->name);
         }
-        QCOMPARE(int(std::size(kEventCodeTable)), codes.size());
+        QCOMPARE(EventCodeRowCount(), codes.size());
     }
 
     void codesWithoutRow_data()

@@ -2,6 +2,7 @@
 // it opens and closes, the rows (newest first, coloured by code, hidden by
 // the verdict) and the delete-all button.
 
+#include "EventCode.h"
 #include "MessageTestSupport.h"
 #include "SelectionTestSupport.h"
 
@@ -202,13 +203,13 @@ private slots:
         QCOMPARE(cautions.size(), 1);
     }
 
-    // Red for the codes 1 to 52, blue for an unregistered device, both
-    // cells; the default colour for any other code.
+    // Red for the caution codes, blue for an unregistered device, both
+    // cells; the default colour for a code past the table.
     void rowColours()
     {
-        f.manager->RegistNetworkCautionInfoListCmn(SW, 26, 0, 0);
-        f.manager->RegistNetworkCautionInfoListCmn(SW, 0x13, 3, 0);
-        f.manager->RegistNetworkCautionInfoListCmn(SW, 53, 0, 0);
+        f.manager->RegistNetworkCautionInfoListCmn(SW, EventSnapUnknown, 0, 0);
+        f.manager->RegistNetworkCautionInfoListCmn(SW, EventBackupRoute, 3, 0);
+        f.manager->RegistNetworkCautionInfoListCmn(SW, kEventLastEntryCode + 1, 0, 0);
         NotifyChanged();
         QCOMPARE(Table()->rowCount(), 3);
         const QColor expected[] = {QColor(), kRed, kBlue};   // newest first

@@ -9,6 +9,7 @@
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 #include "FakeSwitchHost.h"
+#include "UnnamedWireValue.h"
 
 #include <QtTest>
 
@@ -407,21 +408,29 @@ private slots:
     {
         struct Row
         {
-            const char *command;
+            QString command;
             int code, value, value2, value3;
         };
+        const int unnamedB = UnnamedWireValue(EventWireSource::Trap, 25, 13);
+        const int unnamedI2 = UnnamedWireValue(EventWireSource::Notification, 0x0201, 7);
         const Row rows[] = {
-            {"trap 2 0 20 5 9", 21, 5, 7, 0},   {"trap 2 0 20 5 3", 21, 5, 3, 0},
-            {"trap 2 0 21 8", 22, 8, 0, 0},     {"trap 2 0 22", 1, 0, 0, 0},
-            {"trap 2 0 23 4", 2, 4, 0, 0},      {"trap 2 1 24 4 1", 20, 4, 0, 0},
-            {"trap 2 1 24 4 3", 19, 4, 0, 0},   {"trap 2 1 25 6 5", 3, 6, 0, 0},
-            {"trap 2 1 25 6 13", 0, 6, 0, 0},   {"trap 2 1 26 1", 16, 0, 0, 0},
-            {"notify 2 0x0201 3 2", 48, 3, 0, 0}, {"notify 2 0x0501 3 80 1", 50, 3, 0, 80},
-            {"notify 2 0x0201 3 7", 0, 0, 0, 0},
+            {"trap 2 0 20 5 9", EventLinkUp, 5, 7, 0},
+            {"trap 2 0 20 5 3", EventLinkUp, 5, 3, 0},
+            {"trap 2 0 21 8", EventLinkDown, 8, 0, 0},
+            {"trap 2 0 22", EventFanStop, 0, 0, 0},
+            {"trap 2 0 23 4", EventLoop, 4, 0, 0},
+            {"trap 2 1 24 4 1", EventMasterRoute, 4, 0, 0},
+            {"trap 2 1 24 4 3", EventBackupRoute, 4, 0, 0},
+            {"trap 2 1 25 6 5", EventPoeSupplyStop, 6, 0, 0},
+            {QStringLiteral("trap 2 1 25 6 %1").arg(unnamedB), EventNone, 6, 0, 0},
+            {"trap 2 1 26 1", EventPoeContOverTemp, 0, 0, 0},
+            {"notify 2 0x0201 3 2", EventSfpRecvStrong, 3, 0, 0},
+            {"notify 2 0x0501 3 80 1", EventQosSendHigh, 3, 0, 80},
+            {QStringLiteral("notify 2 0x0201 3 %1").arg(unnamedI2), EventNone, 0, 0, 0},
         };
         m_host->ClearEvents();
         for (const Row &r : rows)
-            Emu(QLatin1String(r.command));
+            Emu(r.command);
         const int n = int(sizeof rows / sizeof rows[0]);
         QVERIFY(m_host->WaitForEvents(n, 3000));
         const QList<EventData> events = m_host->Events();

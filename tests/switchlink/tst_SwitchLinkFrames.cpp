@@ -9,6 +9,7 @@
 #include "TestFrames.h"
 #include "FakeSwitchHost.h"
 #include "TrapConversion.h"
+#include "UnnamedWireValue.h"
 
 #include <QtTest>
 
@@ -157,24 +158,26 @@ private slots:
         row("type 23", 0, 23, Integers({2}), {2, 2, 0, 0});
         row("24 b=1", 1, 24, Integers({4, 1}), {20, 4, 0, 0});
         row("24 b=3", 1, 24, Integers({4, 3}), {19, 4, 0, 0});
-        row("24 b=2", 1, 24, Integers({4, 2}), {0, 4, 0, 0});
+        const auto trap = EventWireSource::Trap;
+        const auto notice = EventWireSource::Notification;
+        row("24 b unnamed", 1, 24, Integers({4, UnnamedWireValue(trap, 24, 2)}), {0, 4, 0, 0});
         row("25 b=0", 1, 25, Integers({6, 0}), {4, 6, 0, 0});
         row("25 b=5", 1, 25, Integers({6, 5}), {3, 6, 0, 0});
         row("25 b=12", 1, 25, Integers({6, 12}), {9, 6, 0, 0});
-        row("25 b=13", 1, 25, Integers({6, 13}), {0, 6, 0, 0});
+        row("25 b unnamed", 1, 25, Integers({6, UnnamedWireValue(trap, 25, 13)}), {0, 6, 0, 0});
         row("25 b=-1", 1, 25, Integers({6, -1}), {0, 6, 0, 0});
         row("26 a=0", 1, 26, Integers({0}), {18, 0, 0, 0});
         row("26 a=1", 1, 26, Integers({1}), {16, 0, 0, 0});
         row("26 a=2", 1, 26, Integers({2}), {17, 0, 0, 0});
-        row("26 a=3", 1, 26, Integers({3}), {0, 0, 0, 0});
+        row("26 a unnamed", 1, 26, Integers({UnnamedWireValue(trap, 26, 3)}), {0, 0, 0, 0});
         row("0201 i2=1", 4, 0, Notification(0x0201, {3, 1}), {47, 3, 0, 0});
         row("0201 i2=2", 4, 0, Notification(0x0201, {3, 2}), {48, 3, 0, 0});
         row("0201 i2=0", 4, 0, Notification(0x0201, {3, 0}), {49, 3, 0, 0});
-        row("0201 i2=7", 4, 0, Notification(0x0201, {3, 7}), {0, 0, 0, 0});
+        row("0201 i2 unnamed", 4, 0, Notification(0x0201, {3, UnnamedWireValue(notice, 0x0201, 7)}), {0, 0, 0, 0});
         row("0501 i3=1", 4, 0, Notification(0x0501, {3, 80, 1}), {50, 3, 0, 80});
         row("0501 i3=2", 4, 0, Notification(0x0501, {3, 80, 2}), {51, 3, 0, 80});
         row("0501 i3=0", 4, 0, Notification(0x0501, {3, 80, 0}), {52, 3, 0, 80});
-        row("0501 i3=9", 4, 0, Notification(0x0501, {3, 80, 9}), {0, 0, 0, 0});
+        row("0501 i3 unnamed", 4, 0, Notification(0x0501, {3, 80, UnnamedWireValue(notice, 0x0501, 9)}), {0, 0, 0, 0});
     }
     void trapsBecomeEventRecords()
     {
