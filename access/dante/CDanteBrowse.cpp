@@ -273,6 +273,10 @@ void CDanteBrowse::RemoveDevice(const std::string &name)
         m_macQueryByName.erase(queued);
     }
     m_unconfirmed.erase(name);
+    // Its subscription goes too, so that a restarted service is asked only
+    // for the devices present.
+    if (CDanteClient *client = m_manager.GetDanteClient())
+        client->RemoveDevice(name);
 }
 
 void CDanteBrowse::BeginSession(std::chrono::steady_clock::time_point deadline)

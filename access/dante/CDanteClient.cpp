@@ -2,6 +2,7 @@
 
 #include "ConmonRetry.h"
 #include "DanteLibraryLock.h"
+#include "DebugLog.h"
 #include "EVrdRet.h"
 
 #include <chrono>
@@ -46,7 +47,13 @@ void CDanteClient::Join() { m_worker.Join(); }
 void CDanteClient::AddDevice(const std::string &name, uint32_t flag)
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.push_back({name, flag});
+    m_queue.push_back({name, flag, false});
+}
+
+void CDanteClient::RemoveDevice(const std::string &name)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.push_back({name, 0, true});
 }
 
 void CDanteClient::OnComplete(conmon_client *client, conmon_request_id id, aud_error result)
@@ -80,11 +87,63 @@ bool CDanteClient::WaitForPending(conmon_client *client)
     return !m_pending;
 }
 
-bool CDanteClient::Subscribe(conmon_client *client, const std::string &name)
+// ---- The devices and their subscriptions ----
+
+void CDanteClient::TakeQueue()
 {
-    if (conmon_client_subscribe(client, &CDanteClient::OnComplete, &m_pending, CONMON_CHANNEL_TYPE_KEEPALIVE,
-                                name.c_str())
-        != AUD_SUCCESS) {
+    std::deque<Entry> taken;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        taken.swap(m_queue);
+    }
+    for (const Entry &e : taken) {
+        if (e.removed)
+            Depart(e.name);
+        else if (e.flag == 0)
+            Arrive(e.name);
+    }
+}
+
+void CDanteClient::Arrive(const std::string &name)
+{
+    if (m_present.count(name))
+        return;
+    const uint64_t order = m_nextOrder++;
+    // Back before its Unsubscribe went out: the subscription simply stays.
+    if (m_leaving.erase(name)) {
+        m_present[name] = {order, NameState::Subscribed};
+        return;
+    }
+    m_present[name] = {order, NameState::Waiting};
+    m_waiting[order] = name;
+}
+
+void CDanteClient::Depart(const std::string &name)
+{
+    const auto it = m_present.find(name);
+    if (it == m_present.end())
+        return;
+    if (it->second.state == NameState::Subscribed)
+        m_leaving.insert(name);
+    m_waiting.erase(it->second.order);
+    m_present.erase(it);
+}
+
+void CDanteClient::SetState(const std::string &name, NameState state)
+{
+    const auto it = m_present.find(name);
+    if (it == m_present.end())
+        return;
+    it->second.state = state;
+    if (state == NameState::Waiting)
+        m_waiting[it->second.order] = name;
+    else
+        m_waiting.erase(it->second.order);
+}
+
+bool CDanteClient::Answered(conmon_client *client, aud_error sent)
+{
+    if (sent != AUD_SUCCESS) {
         m_pending = nullptr;
         return conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED;
     }
@@ -93,19 +152,55 @@ bool CDanteClient::Subscribe(conmon_client *client, const std::string &name)
     return WaitForPending(client) && m_pendingResult != AUD_ERR_INVALIDSTATE;
 }
 
-bool CDanteClient::ServeQueue(conmon_client *client)
+bool CDanteClient::Subscribe(conmon_client *client, const std::string &name)
 {
-    Entry entry;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_queue.empty())
-            return true;
-        entry = m_queue.front();
-        m_queue.pop_front();
-    }
-    if (entry.flag != 0 || !m_subscribed.insert(entry.name).second)
+    const aud_error sent =
+        conmon_client_subscribe(client, &CDanteClient::OnComplete, &m_pending, CONMON_CHANNEL_TYPE_KEEPALIVE,
+                                name.c_str());
+    if (sent == AUD_ERR_NOBUFS) {
+        m_pending = nullptr;
+        if (!m_full)
+            TESS_DEBUG("%zu Dante devices wait for a ConMon subscription: the client holds the %u it can",
+                       m_waiting.size(), conmon_client_get_subscription_limit(client));
+        m_full = true;
         return true;
-    return Subscribe(client, entry.name);
+    }
+    if (!Answered(client, sent))
+        return false;
+    if (sent == AUD_SUCCESS && m_pendingResult == AUD_SUCCESS) {
+        SetState(name, NameState::Subscribed);
+        return true;
+    }
+    if (sent == AUD_SUCCESS && m_pendingResult == AUD_ERR_MSGSIZE) {
+        // The service holds more of ours than its answers can carry to us:
+        // this one ends again and waits for room.
+        m_full = true;
+        return Unsubscribe(client, name);
+    }
+    SetState(name, NameState::Refused);
+    return true;
+}
+
+bool CDanteClient::Unsubscribe(conmon_client *client, const std::string &name)
+{
+    return Answered(client, conmon_client_unsubscribe(client, &CDanteClient::OnComplete, &m_pending,
+                                                      CONMON_CHANNEL_TYPE_KEEPALIVE, name.c_str()));
+}
+
+bool CDanteClient::Step(conmon_client *client)
+{
+    TakeQueue();
+    while (!m_leaving.empty() && !m_worker.StopRequested()) {
+        const std::string name = *m_leaving.begin();
+        m_leaving.erase(m_leaving.begin());
+        if (!Unsubscribe(client, name))
+            return false;
+        m_full = false;
+    }
+    while (!m_full && !m_waiting.empty() && !m_worker.StopRequested())
+        if (!Subscribe(client, m_waiting.begin()->second))
+            return false;
+    return true;
 }
 
 bool CDanteClient::Connect(conmon_client *client)
@@ -119,17 +214,25 @@ bool CDanteClient::Connect(conmon_client *client)
     return conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED;
 }
 
-void CDanteClient::Serve(conmon_client *client)
+bool CDanteClient::Serve(conmon_client *client)
 {
-    // A restarted service has forgotten the subscriptions: all again.
-    const std::set<std::string> known = m_subscribed;
-    for (const std::string &name : known)
-        if (m_worker.StopRequested() || !Subscribe(client, name))
-            return;
+    // A new connection holds no subscription: every device present waits
+    // for one again, the earliest first.
+    TakeQueue();
+    m_leaving.clear();
+    m_full = false;
+    m_waiting.clear();
+    for (auto &entry : m_present) {
+        entry.second.state = NameState::Waiting;
+        m_waiting[entry.second.order] = entry.first;
+    }
+    bool healthy = false;
     auto keepaliveDue = ConmonRetry::After(ConmonRetry::KeepaliveMs);
     aud_socket_set sockets;
     aud_socket_set_clear(&sockets);
     while (conmon_client_get_state(client) == CONMON_CLIENT_CONNECTED && !m_worker.StopRequested()) {
+        if (!Step(client))
+            return healthy;
         if (m_socketsChanged) {
             aud_socket_set_clear(&sockets);
             conmon_client_get_sockets(client, &sockets);
@@ -142,19 +245,19 @@ void CDanteClient::Serve(conmon_client *client)
             std::this_thread::sleep_for(std::chrono::milliseconds(SelectTimeoutMs));
         }
         if (readable && conmon_client_process_sockets(client, nullptr, nullptr) != AUD_SUCCESS)
-            return;
+            return healthy;
         if (ConmonRetry::Clock::now() >= keepaliveDue) {
             keepaliveDue = ConmonRetry::After(ConmonRetry::KeepaliveMs);
             if (conmon_client_send_keepalive(client, &CDanteClient::OnComplete, &m_pending) != AUD_SUCCESS) {
                 m_pending = nullptr;
-                return;
+                return healthy;
             }
             if (!WaitForPending(client) || m_pendingResult != AUD_SUCCESS)
-                return;
+                return healthy;
+            healthy = true;
         }
-        if (!ServeQueue(client))
-            return;
     }
+    return healthy;
 }
 
 void CDanteClient::Thread()
@@ -179,17 +282,22 @@ void CDanteClient::Thread()
         conmon_client_set_subscriptions_changed_callback(client, &IgnoreSubscriptions);
     }
     // Connects, serves until the service is lost, and connects again after
-    // the retry's pause, for as long as the thread runs.
+    // the retry's pause, for as long as the thread runs. Only a connection
+    // that proved itself starts the pause afresh: one lost again at the same
+    // step (its answers unreadable, its subscriptions refused) backs off as
+    // an unanswered Connect does, instead of flooding the service that
+    // every Dante program on the PC shares.
     ConmonRetry retry;
     bool first = true;
     while (client && !m_worker.StopRequested()) {
         if (!first && !m_worker.Sleep(retry.NextDelay()))
             break;
         first = false;
-        if (Connect(client)) {
+        // Kept up while the service is away, so that the queue holds no
+        // more than what came during one pause.
+        TakeQueue();
+        if (Connect(client) && Serve(client))
             retry.Reset();
-            Serve(client);
-        }
         m_pending = nullptr;
         conmon_client_disconnect(client);
     }

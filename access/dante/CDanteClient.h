@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,8 +13,15 @@
 // The name client: a thread with its own ConMon client ("DanteClient") that
 // subscribes every Dante device the browse finds on the keepalive channel
 // type, so that the ConMon service keeps those devices in view. The browse
-// hands it device names through a queue. When the service is lost it
-// connects again and subscribes every name it knows anew.
+// hands it device names through a queue, and the names of devices it no
+// longer sees, whose subscriptions end. When the service is lost it connects
+// again and subscribes the devices present anew.
+//
+// The service answers each Subscribe with the list of all the client's
+// subscriptions, so the client holds no more than that list can carry in
+// its receive buffer (conmon_client_get_subscription_limit, 96): devices
+// past that wait, in the order they came, and take the place of a device
+// that leaves.
 class CDanteClient
 {
 public:
@@ -36,12 +44,27 @@ public:
     // Queues a device: flag 0 is subscribed (once per name), any other flag
     // only taken off the queue.
     void AddDevice(const std::string &name, uint32_t flag);
+    // Queues the end of a device: its subscription, if it has one, ends; a
+    // device that waited for one waits no more.
+    void RemoveDevice(const std::string &name);
 
 private:
     struct Entry
     {
         std::string name;
-        uint32_t flag;
+        uint32_t flag = 0;
+        bool removed = false;
+    };
+    enum class NameState
+    {
+        Waiting,      // to be subscribed once there is room
+        Subscribed,
+        Refused,      // the service refused it: asked again after a reconnect
+    };
+    struct Presence
+    {
+        uint64_t order;   // arrival: who waits longest is subscribed first
+        NameState state;
     };
 
     void Thread();
@@ -52,12 +75,23 @@ private:
     bool WaitForPending(conmon_client *client);
     // Connect and its answer: true once CONNECTED.
     bool Connect(conmon_client *client);
-    // Subscribes the known names again, then serves the queue and keeps the
-    // connection alive until the service is lost or a stop is asked.
-    void Serve(conmon_client *client);
+    // Subscribes the devices present again, then serves the queue and keeps
+    // the connection alive until the service is lost or a stop is asked.
+    // True when the connection proved itself (a keepalive was answered).
+    bool Serve(conmon_client *client);
+    // Applies the queued arrivals and removals, ends the subscriptions of
+    // removed devices and subscribes waiting ones while there is room.
+    // False when the service is lost.
+    bool Step(conmon_client *client);
+    void TakeQueue();
+    void Arrive(const std::string &name);
+    void Depart(const std::string &name);
+    void SetState(const std::string &name, NameState state);
     // False when the service is lost (unanswered, or it does not know us).
     bool Subscribe(conmon_client *client, const std::string &name);
-    bool ServeQueue(conmon_client *client);
+    bool Unsubscribe(conmon_client *client, const std::string &name);
+    // True when the request was answered by a service that knows us.
+    bool Answered(conmon_client *client, aud_error sent);
 
     uint16_t m_servicePort;
     StoppableThread m_worker;
@@ -67,7 +101,13 @@ private:
     conmon_request_id m_pending = nullptr;
     aud_error m_pendingResult = AUD_SUCCESS;
     bool m_socketsChanged = true;
-    // Devices subscribed already: the service keeps a subscription, so a
-    // device the browse reports again is not subscribed twice.
-    std::set<std::string> m_subscribed;
+    // The devices the browse sees, and how each stands with the service.
+    std::map<std::string, Presence> m_present;
+    std::map<uint64_t, std::string> m_waiting;   // the Waiting ones, by arrival
+    uint64_t m_nextOrder = 0;
+    // Removed while subscribed: their Unsubscribe is due.
+    std::set<std::string> m_leaving;
+    // The client holds all the subscriptions it can: the waiting devices
+    // wait until one leaves.
+    bool m_full = false;
 };

@@ -94,10 +94,25 @@ void conmon_client_disconnect(conmon_client *client);
 aud_error conmon_client_register_monitoring_messages(conmon_client *client, conmon_client_response_fn callback,
                                                      conmon_request_id *id, conmon_channel_type type,
                                                      uint16_t index, conmon_client_handler_fn handler);
+/* A Subscribe whose (type, name) the remote table does not hold yet is
+ * refused with 35 NOBUFS, and nothing sent, once the table and the
+ * Subscribe requests awaiting their answer reach
+ * conmon_client_get_subscription_limit: the service answers each Subscribe
+ * with the list of all the client's subscriptions, and a list that does not
+ * fit the table or the receive buffer cannot be read. */
 aud_error conmon_client_subscribe(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id,
                                   conmon_channel_type type, const char *device_name);
 aud_error conmon_client_subscribe_global(conmon_client *client, conmon_client_response_fn callback,
                                          conmon_request_id *id, conmon_channel_type type);
+/* Ends a subscription (Unsubscribe); its record leaves the remote table
+ * once the request is sent, so that its place serves another. 41 when the
+ * type's bit is not in the mask. */
+aud_error conmon_client_unsubscribe(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id,
+                                    conmon_channel_type type, const char *device_name);
+/* The most remote subscriptions the client holds at once: the smaller of
+ * its table and the records a list at its protocol version can carry in
+ * its receive buffer (96 each at version 0x1500). */
+unsigned conmon_client_get_subscription_limit(const conmon_client *client);
 aud_error conmon_client_send_control_message(conmon_client *client, conmon_client_response_fn callback,
                                              conmon_request_id *id, const char *device_name, uint16_t first_word,
                                              const char *vendor_id, const void *body, size_t body_size,

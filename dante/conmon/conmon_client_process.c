@@ -175,6 +175,27 @@ static void handle_event(conmon_client *client, const uint8_t *msg, size_t size)
     client->in_event = false;
 }
 
+/* A datagram longer than the receive buffer arrived cut short: the service
+ * is there, only this message cannot be read. A response completes its
+ * request with 31 MSGSIZE, so that the owner learns what became of it;
+ * anything else is dropped. */
+static void drop_oversized(conmon_client *client, const uint8_t *msg, size_t size)
+{
+    if (size < CONMON_CONTROL_HEAD_SIZE || (conmon_control_get_version(msg) >> 12) != 1) {
+        AUD_ENV_LOG_WARNING(client->env, "%s: dropped a message of more than %u bytes\n", "process_message",
+                            (unsigned)sizeof client->rx);
+        return;
+    }
+    const uint16_t opcode = conmon_control_get_opcode(msg);
+    AUD_ENV_LOG_WARNING(client->env, "%s: dropped a message of %u bytes (opcode 0x%04x), more than %u\n",
+                        "process_message", conmon_control_get_length(msg), opcode, (unsigned)sizeof client->rx);
+    if (conmon_control_get_status(msg) == CONMON_CONTROL_EVENT)
+        return;
+    conmon_request_slot *slot = find_slot(client, conmon_control_get_seqnum(msg));
+    if (slot && slot->opcode == opcode)
+        conmon_client_complete(client, slot, AUD_ERR_MSGSIZE);
+}
+
 static aud_error process_message(conmon_client *client, const uint8_t *msg, size_t size)
 {
     const uint16_t fault = conmon_control_validate(msg, size);
@@ -198,6 +219,8 @@ aud_error conmon_client_process_sockets(conmon_client *client, const aud_socket_
         aud_error e = aud_socket_recv(client->socket, client->rx, &len);
         if (e == AUD_SUCCESS) {
             (void)process_message(client, client->rx, len);
+        } else if (e == AUD_ERR_MSGSIZE) {
+            drop_oversized(client, client->rx, len);
         } else if (e == AUD_ERR_INTERRUPTED) {
             return e;
         } else if (e == AUD_ERR_TIMEDOUT) {

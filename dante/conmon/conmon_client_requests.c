@@ -130,23 +130,71 @@ aud_error conmon_client_send_keepalive(conmon_client *client, conmon_client_resp
     return conmon_client_send_request(client, callback, id);
 }
 
-aud_error conmon_client_subscribe(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id,
-                                  conmon_channel_type type, const char *device_name)
+unsigned conmon_client_get_subscription_limit(const conmon_client *client)
+{
+    if (!client)
+        return 0;
+    const unsigned table = conmon_subscription_table_get_count(client->remote_subscriptions);
+    const unsigned fitting = conmon_control_subscriptions_fitting(client->config.version, sizeof client->rx);
+    return table < fitting ? table : fitting;
+}
+
+static unsigned subscribes_awaiting_answer(const conmon_client *client)
+{
+    unsigned n = 0;
+    for (unsigned i = 0; client->slots && i < client->num_slots; ++i)
+        n += client->slots[i].in_use && client->slots[i].opcode == CONMON_OPCODE_SUBSCRIBE;
+    return n;
+}
+
+/* Subscribe and Unsubscribe share their checks and their body. */
+static aud_error send_subscription_request(conmon_client *client, conmon_client_response_fn callback,
+                                           conmon_request_id *id, conmon_channel_type type, const char *device_name,
+                                           uint16_t opcode, const char *function)
 {
     if (!client)
         return AUD_ERR_INVALIDPARAMETER;
     if (!channel_allowed(client, type)) {
-        AUD_ENV_LOG_ERROR(client->env, "%s: not initialised\n", __func__);
+        AUD_ENV_LOG_ERROR(client->env, "%s: not initialised\n", function);
         return AUD_ERR_NOTINITIALISED;
     }
     if (client->state == CONMON_CLIENT_NO_CONNECTION)
         return AUD_ERR_NOTCONN;
     memset(client->tx, 0, sizeof client->tx);
-    aud_error e = conmon_control_init_subscribe(client->tx, sizeof client->tx, client->config.version, 0, type,
-                                                (uint16_t)client->config.metering_port, device_name);
+    aud_error e = opcode == CONMON_OPCODE_SUBSCRIBE
+                      ? conmon_control_init_subscribe(client->tx, sizeof client->tx, client->config.version, 0, type,
+                                                      (uint16_t)client->config.metering_port, device_name)
+                      : conmon_control_init_unsubscribe(client->tx, sizeof client->tx, client->config.version, 0,
+                                                        type, (uint16_t)client->config.metering_port, device_name);
     if (e != AUD_SUCCESS)
         return e;
     return conmon_client_send_request(client, callback, id);
+}
+
+aud_error conmon_client_subscribe(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id,
+                                  conmon_channel_type type, const char *device_name)
+{
+    if (client && !conmon_subscription_table_find(client->remote_subscriptions, type, device_name, 0)
+        && conmon_subscription_table_count_in_use(client->remote_subscriptions) + subscribes_awaiting_answer(client)
+               >= conmon_client_get_subscription_limit(client)) {
+        AUD_ENV_LOG_WARNING(client->env, "%s: %u subscriptions held, no room for %s\n", __func__,
+                            conmon_client_get_subscription_limit(client), device_name ? device_name : "");
+        return AUD_ERR_NOBUFS;
+    }
+    return send_subscription_request(client, callback, id, type, device_name, CONMON_OPCODE_SUBSCRIBE, __func__);
+}
+
+aud_error conmon_client_unsubscribe(conmon_client *client, conmon_client_response_fn callback, conmon_request_id *id,
+                                    conmon_channel_type type, const char *device_name)
+{
+    aud_error e =
+        send_subscription_request(client, callback, id, type, device_name, CONMON_OPCODE_UNSUBSCRIBE, __func__);
+    if (e == AUD_SUCCESS) {
+        conmon_subscription *sub = conmon_subscription_table_find(client->remote_subscriptions, type, device_name, 0);
+        if (sub)
+            conmon_subscription_clear(sub);
+    }
+    return e;
 }
 
 aud_error conmon_client_subscribe_global(conmon_client *client, conmon_client_response_fn callback,

@@ -135,6 +135,11 @@ aud_error conmon_control_init_register(uint8_t *msg, size_t capacity, uint16_t v
 aud_error conmon_control_init_subscribe(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,
                                         conmon_channel_type channel_type, uint16_t metering_port,
                                         const char *device_name);
+/* Ends that subscription: the body of the Subscribe request under opcode
+ * 0x0311. */
+aud_error conmon_control_init_unsubscribe(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,
+                                          conmon_channel_type channel_type, uint16_t metering_port,
+                                          const char *device_name);
 
 /* Send Message carrying a conmon message (first_word, vendor_id, body).
  * Channel type 0 sends it to one named device (device_id may be NULL for

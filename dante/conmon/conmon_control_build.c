@@ -70,9 +70,9 @@ aud_error conmon_control_init_register(uint8_t *msg, size_t capacity, uint16_t v
     return AUD_SUCCESS;
 }
 
-aud_error conmon_control_init_subscribe(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,
-                                        conmon_channel_type channel_type, uint16_t metering_port,
-                                        const char *device_name)
+static aud_error conmon_init_subscription_request(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,
+                                                  uint16_t opcode, conmon_channel_type channel_type,
+                                                  uint16_t metering_port, const char *device_name)
 {
     aud_bool current = version >= CONMON_CONTROL_VERSION_1100;
     size_t name_at = current ? CM_SUBSCRIBE_NAME : CM_SUBSCRIBE_OLD_NAME;
@@ -82,13 +82,29 @@ aud_error conmon_control_init_subscribe(uint8_t *msg, size_t capacity, uint16_t 
     size_t length = name_at + (size_t)name_length + 1;
     if (capacity < length)
         return AUD_ERR_INVALIDPARAMETER;
-    conmon_put_head(msg, length, version, seqnum, CONMON_OPCODE_SUBSCRIBE);
+    conmon_put_head(msg, length, version, seqnum, opcode);
     conmon_wire_put_le16(msg + CM_SUBSCRIBE_TYPE, channel_type);
     if (current)
         conmon_wire_put_le16(msg + CM_SUBSCRIBE_PORT, metering_port);
     if (name_length)
         memcpy(msg + name_at, device_name, (size_t)name_length);
     return AUD_SUCCESS;
+}
+
+aud_error conmon_control_init_subscribe(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,
+                                        conmon_channel_type channel_type, uint16_t metering_port,
+                                        const char *device_name)
+{
+    return conmon_init_subscription_request(msg, capacity, version, seqnum, CONMON_OPCODE_SUBSCRIBE, channel_type,
+                                            metering_port, device_name);
+}
+
+aud_error conmon_control_init_unsubscribe(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,
+                                          conmon_channel_type channel_type, uint16_t metering_port,
+                                          const char *device_name)
+{
+    return conmon_init_subscription_request(msg, capacity, version, seqnum, CONMON_OPCODE_UNSUBSCRIBE,
+                                            channel_type, metering_port, device_name);
 }
 
 aud_error conmon_control_init_send_message(uint8_t *msg, size_t capacity, uint16_t version, uint16_t seqnum,

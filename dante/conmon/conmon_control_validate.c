@@ -244,6 +244,8 @@ uint16_t conmon_control_validate(const uint8_t *msg, size_t size)
             return conmon_check_subscribe_request(msg, size, version);
         /* A response of the head alone carries no list. */
         return size == CONMON_CONTROL_HEAD_SIZE ? 0 : conmon_check_subscriptions(msg, size, version);
+    case CONMON_OPCODE_UNSUBSCRIBE:
+        return kind == CONMON_CONTROL_REQUEST ? conmon_check_subscribe_request(msg, size, version) : 0;
     case CONMON_OPCODE_SEND_MESSAGE:
         return conmon_check_send_message(msg, size, kind);
     case CONMON_OPCODE_SET_DANTE_DEVICE_NAME:

@@ -117,6 +117,8 @@ conmon_subscription *conmon_subscription_table_get(conmon_subscription_table *ta
 conmon_subscription *conmon_subscription_table_find(conmon_subscription_table *table,
                                                     conmon_channel_type channel_type, const char *name,
                                                     uint16_t index);
+/* How many records are in use. */
+uint16_t conmon_subscription_table_count_in_use(const conmon_subscription_table *table);
 /* Initialises the first free record; 35 NOBUFS when the table is full, 3 for
  * NULL arguments or a name of more than 31 characters. */
 aud_error conmon_subscription_table_add(conmon_subscription_table *table, conmon_channel_type channel_type,
@@ -125,6 +127,9 @@ aud_error conmon_subscription_table_add(conmon_subscription_table *table, conmon
 
 /* ---- the lists of Subscribe responses and Subscriptions Changed events ---- */
 
+/* The most records a list of that protocol version can carry in a datagram
+ * of buffer_size bytes. */
+uint16_t conmon_control_subscriptions_fitting(uint16_t version, size_t buffer_size);
 /* The number of records in a validated message's list (0 for a response of
  * the head alone or a message that does not validate). */
 uint16_t conmon_control_get_subscription_count(const uint8_t *msg, size_t size);

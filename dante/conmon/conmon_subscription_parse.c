@@ -17,6 +17,15 @@ static aud_bool conmon_subscription_list(const uint8_t *msg, size_t size)
            || (opcode == CONMON_OPCODE_SUBSCRIPTIONS_CHANGED && kind == CONMON_CONTROL_EVENT);
 }
 
+uint16_t conmon_control_subscriptions_fitting(uint16_t version, size_t buffer_size)
+{
+    aud_bool current = version >= CONMON_CONTROL_VERSION_1100;
+    size_t first = current ? CM_SUBS_RECORDS : CM_SUBS_OLD_RECORDS;
+    size_t record = current ? CM_SUBS_RECORD_SIZE : CM_SUBS_OLD_RECORD_SIZE;
+    size_t n = buffer_size > first ? (buffer_size - first) / record : 0;
+    return n > 0xFFFFu ? 0xFFFFu : (uint16_t)n;
+}
+
 uint16_t conmon_control_get_subscription_count(const uint8_t *msg, size_t size)
 {
     if (!conmon_subscription_list(msg, size) || size < CM_SUBS_COUNT + 2)

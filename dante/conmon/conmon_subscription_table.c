@@ -62,6 +62,14 @@ conmon_subscription *conmon_subscription_table_find(conmon_subscription_table *t
     return NULL;
 }
 
+uint16_t conmon_subscription_table_count_in_use(const conmon_subscription_table *table)
+{
+    uint16_t n = 0;
+    for (uint16_t i = 0; table && i < table->capacity; i++)
+        n += table->records[i].flags != 0;
+    return n;
+}
+
 aud_error conmon_subscription_table_add(conmon_subscription_table *table, conmon_channel_type channel_type,
                                         const char *name, uint16_t index, conmon_subscription_status status,
                                         conmon_subscription **sub_out)

@@ -354,6 +354,71 @@ private slots:
         conmon_client_delete(plain);
     }
 
+    // A Subscribe response longer than the receive buffer arrives cut
+    // short: the request completes with MSGSIZE and the connection stays.
+    void oversizedResponseKeepsTheConnection()
+    {
+        NewClient("DanteClient", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(m_peer.Command("fault pad-subscriptions 97"), std::string("ok"));
+        QCOMPARE(conmon_client_subscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE, "dev1"), AUD_SUCCESS);
+        QVERIFY(m_peer.WaitFor("tx Response op=Subscribe .*records=98 size=7072 ", 1, 2000));
+        QVERIFY(Pump([&] { return m_results.results.size() == 2; }));
+        QCOMPARE(m_results.results.last(), aud_error(AUD_ERR_MSGSIZE));
+        QCOMPARE(conmon_client_get_state(m_client), CONMON_CLIENT_CONNECTED);
+        QCOMPARE(conmon_client_get_requests_in_use(m_client), 0u);
+
+        QCOMPARE(m_peer.Command("fault clear"), std::string("ok"));
+        QCOMPARE(conmon_client_subscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE, "dev1"), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == 3; }));
+        QCOMPARE(m_results.results.last(), AUD_SUCCESS);
+        QVERIFY(conmon_client_get_subscription(m_client, CONMON_CHANNEL_TYPE_KEEPALIVE, "dev1") != nullptr);
+    }
+
+    // Against a service that answers with every subscription the client
+    // holds, the client takes as many as that answer can carry in its
+    // buffer and its table, refuses the next without sending it, and an
+    // Unsubscribe makes room.
+    void subscriptionsStopWhereTheirListFits()
+    {
+        NewClient("DanteClient", m_peer.Port());
+        QVERIFY(ConnectAndWait());
+        QCOMPARE(m_peer.Command("subscriptions all"), std::string("ok"));
+        const unsigned limit = conmon_client_get_subscription_limit(m_client);
+        QCOMPARE(limit, 96u);
+        QVERIFY(16 + 72 * limit <= CONMON_CLIENT_BUFFER_SIZE && 16 + 72 * (limit + 1) > CONMON_CLIENT_BUFFER_SIZE);
+        auto name = [](unsigned i) { return "n" + std::to_string(i); };
+        for (unsigned i = 0; i < limit; ++i) {
+            QCOMPARE(conmon_client_subscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE,
+                                             name(i).c_str()),
+                     AUD_SUCCESS);
+            QVERIFY(Pump([&] { return m_results.results.size() == int(i) + 2; }));
+            QCOMPARE(m_results.results.last(), AUD_SUCCESS);
+        }
+        QVERIFY(m_peer.WaitFor("tx Response op=Subscribe .*held=96 records=96 size=6928 ", 1, 2000));
+        m_peer.MarkLog();
+        QCOMPARE(conmon_client_subscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE,
+                                         name(limit).c_str()),
+                 aud_error(AUD_ERR_NOBUFS));
+        // One held already may be asked again.
+        QCOMPARE(conmon_client_subscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE, "n5"), AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == int(limit) + 2; }));
+        QCOMPARE(m_results.results.last(), AUD_SUCCESS);
+
+        QCOMPARE(conmon_client_unsubscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE, "n7"), AUD_SUCCESS);
+        QVERIFY(conmon_client_get_subscription(m_client, CONMON_CHANNEL_TYPE_KEEPALIVE, "n7") == nullptr);
+        QVERIFY(Pump([&] { return m_results.results.size() == int(limit) + 3; }));
+        QCOMPARE(m_results.results.last(), AUD_SUCCESS);
+        QCOMPARE(conmon_client_subscribe(m_client, &Done, nullptr, CONMON_CHANNEL_TYPE_KEEPALIVE,
+                                         name(limit).c_str()),
+                 AUD_SUCCESS);
+        QVERIFY(Pump([&] { return m_results.results.size() == int(limit) + 4; }));
+        QCOMPARE(m_results.results.last(), AUD_SUCCESS);
+        QCOMPARE(m_peer.Count("^rx Subscribe .*name=n96$"), 1);
+        QCOMPARE(m_peer.Count("^rx Unsubscribe .*type=6 .*name=n7$"), 1);
+        QCOMPARE(m_peer.Count("held=96 records=96 size=6928 "), 2);
+    }
+
     void notConnected()
     {
         NewClient("VRD_DanteListener", m_peer.Port());

@@ -125,6 +125,7 @@ void ConmonService::HandleDatagram(const uint8_t *m, size_t n, const sockaddr_in
         OnRegister(m, n, from);
         return;
     case OpSubscribe:
+    case OpUnsubscribe:
         OnSubscribe(m, n, from);
         return;
     case OpSendMessage:
@@ -202,33 +203,72 @@ void ConmonService::OnRegister(const uint8_t *m, size_t n, const sockaddr_in &fr
         Respond(from, version, seq, op, KindResponse);
 }
 
+// Subscribe and Unsubscribe carry the same body: channel type at 10, from
+// 0x1100 on a port at 12 and the name at 14, before the name at 12.
 void ConmonService::OnSubscribe(const uint8_t *m, size_t n, const sockaddr_in &from)
 {
     const uint16_t version = Le16(m + 0);
     const uint16_t seq = Le16(m + 4);
+    const uint16_t op = Le16(m + 6);
     const size_t nameAt = version >= 0x1100 ? 14 : 12;
     std::string name;
     if (n <= nameAt || !FieldText(m, n, nameAt, 32, name) || nameAt + name.size() + 1 != n) {
-        Log("rx Subscribe bad body size=%zu seq=%u", n, seq);
-        Respond(from, version, seq, OpSubscribe, n <= nameAt ? 4 : 7);
+        Log("rx %s bad body size=%zu seq=%u", OpName(op), n, seq);
+        Respond(from, version, seq, op, n <= nameAt ? 4 : 7);
         return;
     }
     const uint16_t type = Le16(m + 10);
     const uint16_t port = version >= 0x1100 ? Le16(m + 12) : 0;
-    Log("rx Subscribe seq=%u type=%u port=%u name=%s", seq, type, port, name.c_str());
+    Log("rx %s seq=%u type=%u port=%u name=%s", OpName(op), seq, type, port, name.c_str());
     if (type < 1 || type > 8) {
-        Respond(from, version, seq, OpSubscribe, 7);
+        Respond(from, version, seq, op, 7);
         return;
     }
     auto it = m_clients.find(KeyOf(from));
     if (it == m_clients.end()) {
-        Respond(from, version, seq, OpSubscribe, 11);
+        Respond(from, version, seq, op, 11);
         return;
     }
-    it->second.subscriptions.insert({type, Lower(name)});
+    if (op == OpSubscribe && m_faults.refuseSubscribe) {
+        Respond(from, version, seq, op, uint16_t(m_faults.refuseSubscribe));
+        return;
+    }
+    Client &client = it->second;
+    const std::pair<uint16_t, std::string> key(type, Lower(name));
+    if (op == OpSubscribe) {
+        client.subscriptions[key] = name;
+    } else if (!client.subscriptions.erase(key)) {
+        Respond(from, version, seq, op, 13);
+        return;
+    }
     const Device *device = name.empty() ? nullptr : FindDevice(name);
-    Writer w = SubscriptionMessage(version, seq, OpSubscribe, KindResponse, type, name, device ? 17 : 16);
-    Send(from, w, true, "Response op=Subscribe status=1");
+    const std::vector<SubscriptionRecord> records =
+        ResponseRecords(client, op, type, name, device ? 17 : 16);
+    Writer w = SubscriptionMessage(version, seq, op, KindResponse, records);
+    char what[128];
+    std::snprintf(what, sizeof what, "Response op=%s status=1 client=%s held=%zu records=%zu", OpName(op),
+                  client.name.c_str(), client.subscriptions.size(), records.size());
+    Send(from, w, true, what);
+}
+
+std::vector<ConmonService::SubscriptionRecord> ConmonService::ResponseRecords(const Client &client, uint16_t op,
+                                                                              uint16_t channelType,
+                                                                              const std::string &name,
+                                                                              uint16_t status)
+{
+    std::vector<SubscriptionRecord> records;
+    if (m_listAll) {
+        for (const auto &sub : client.subscriptions) {
+            const Device *device = sub.second.empty() ? nullptr : FindDevice(sub.second);
+            records.push_back({sub.first.first, sub.second, uint16_t(device ? 17 : 16)});
+        }
+    } else if (op == OpSubscribe && !name.empty()) {
+        records.push_back({channelType, name, status});
+    }
+    if (op == OpSubscribe)
+        for (int i = 0; i < m_faults.padSubscriptions; ++i)
+            records.push_back({channelType, "pad" + std::to_string(i), 16});
+    return records;
 }
 
 void ConmonService::OnSendMessage(const uint8_t *m, size_t n, const sockaddr_in &from)
@@ -453,62 +493,56 @@ void ConmonService::WriteNetworks(Writer &w, uint16_t version, size_t countAt)
 }
 
 Writer ConmonService::SubscriptionMessage(uint16_t version, uint16_t seq, uint16_t op, uint16_t kind,
-                                          uint16_t channelType, const std::string &name, uint16_t status)
+                                          const std::vector<SubscriptionRecord> &records)
 {
     Writer w = Head(version, seq, op, kind);
-    const Device *device = name.empty() ? nullptr : FindDevice(name);
-    const uint16_t count = name.empty() ? 0 : 1;
-    w.Le16(10, count);
-    const bool resolved = device && (status == 17 || status == 18 || status == 2);
-    if (version >= 0x1100) {
+    w.Le16(10, uint16_t(records.size()));
+    const bool current = version >= 0x1100;
+    if (current)
         w.Le16(12, 1);   // remote records
-        w.Fit(16);
-        if (count) {
-            // 72-byte record: flags at 0, type at 2, name at 4, connection
-            // block at 36, status at 46, index at 48, state words at 50 and
-            // 51, address block at 52.
-            const size_t r = 16;
-            w.Fit(r + 72);
-            w.Data()[r] = resolved ? 0x03 : 0x00;
-            w.Le16(r + 2, channelType);
-            w.Text(r + 4, name, 32);
-            if (resolved) {
-                w.Raw(r + 36, device->id, 8);
-                w.Le16(r + 44, device->instance);
-            }
-            w.Le16(r + 46, status);
-            w.Le16(r + 48, 0);
-            if (version >= 0x1300) {
-                w.Data()[r + 50] = 1;
-                w.Data()[r + 51] = 0;
-            }
-            if (resolved) {
-                // One address: 127.0.0.1 port 8800, both in network order.
-                w.Le16(r + 52, 1);
-                w.Le16(r + 54, 1);
-                const uint8_t address[4] = {127, 0, 0, 1};
-                w.Raw(r + 56, address, 4);
-                w.Be16(r + 60, 8800);
-            }
-        }
-    } else {
-        w.Fit(12);
-        if (count) {
-            // 48-byte record: flags at 0, type at 2, name at 4, connection
-            // block at 36, status at 46.
-            const size_t r = 12;
-            w.Fit(r + 48);
-            w.Data()[r] = resolved ? 0x01 : 0x00;
-            w.Le16(r + 2, channelType);
-            w.Text(r + 4, name, 32);
-            if (resolved) {
-                w.Raw(r + 36, device->id, 8);
-                w.Le16(r + 44, device->instance);
-            }
-            w.Le16(r + 46, status);
-        }
-    }
+    // 72-byte records from 16 from 0x1100 on, 48-byte records from 12 before.
+    const size_t first = current ? 16 : 12, size = current ? 72 : 48;
+    w.Fit(first);
+    for (size_t i = 0; i < records.size(); ++i)
+        WriteSubscriptionRecord(w, version, first + i * size, records[i]);
     return w;
+}
+
+void ConmonService::WriteSubscriptionRecord(Writer &w, uint16_t version, size_t r, const SubscriptionRecord &record)
+{
+    const Device *device = record.name.empty() ? nullptr : FindDevice(record.name);
+    const uint16_t status = record.status;
+    const bool resolved = device && (status == 17 || status == 18 || status == 2);
+    const bool current = version >= 0x1100;
+    // Both records begin alike: flags at 0, type at 2, name at 4,
+    // connection block at 36, status at 46. The 72-byte record of 0x1100 on
+    // goes on with the index at 48, the state words at 50 and 51 (from
+    // 0x1300 on) and the address block at 52; its flags also tell of the
+    // address block.
+    w.Fit(r + (current ? 72 : 48));
+    w.Data()[r] = resolved ? (current ? 0x03 : 0x01) : 0x00;
+    w.Le16(r + 2, record.channelType);
+    w.Text(r + 4, record.name, 32);
+    if (resolved) {
+        w.Raw(r + 36, device->id, 8);
+        w.Le16(r + 44, device->instance);
+    }
+    w.Le16(r + 46, status);
+    if (!current)
+        return;
+    w.Le16(r + 48, 0);
+    if (version >= 0x1300) {
+        w.Data()[r + 50] = 1;
+        w.Data()[r + 51] = 0;
+    }
+    if (resolved) {
+        // One address: 127.0.0.1 port 8800, both in network order.
+        w.Le16(r + 52, 1);
+        w.Le16(r + 54, 1);
+        const uint8_t address[4] = {127, 0, 0, 1};
+        w.Raw(r + 56, address, 4);
+        w.Be16(r + 60, 8800);
+    }
 }
 
 Writer ConmonService::StatusEvent(const Client &client, Device &device, const Bytes &body)

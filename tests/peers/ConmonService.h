@@ -45,6 +45,11 @@ public:
     //   domain NAME                  the DNS domain; connected clients get DNS_DOMAIN_NAME_CHANGED
     //   subscription TYPE NAME STATUS  Subscriptions Changed to the clients subscribed to (TYPE, NAME)
     //   flags N                      server flags of the Connect response
+    //   subscriptions all|requested  what a Subscribe response lists: every subscription of
+    //                                the client, as the real service does, or the one asked
+    //                                for (the default)
+    //   held CLIENT                  logs "held client=CLIENT count=N names=A,B,..." (the
+    //                                lower-case names the client holds subscribed, sorted)
     //   fault NAME [ARG] | fault clear
     //   silent NAME | silent clear   Send Message to that device gets no answer at all
     //   quit
@@ -59,13 +64,16 @@ public:
     //   unknown-seq        responses carry a sequence number no request used
     //   handler-index N    Channel Message events carry handler index N (default 2)
     //   conmon-length N    the conmon message's length word in events is N (default 20)
+    //   pad-subscriptions N a Subscribe response lists N made-up subscriptions more
+    //   refuse-subscribe S  Subscribe is answered with status S and nothing is subscribed
     //   broken-connect HOW each client's first Connect (from version 0x1200 on) is answered
     //                      with one field spoilt, HOW one of: count (65535 networks), size0,
     //                      size1, size-large (entry size past the datagram), offset (entries
     //                      past the datagram), no-name, no-domain (no NUL in the field)
     // A NULL or Send Message from a client that has not connected (to this
-    // run of the service) is answered with status 11, as Register and
-    // Subscribe are.
+    // run of the service) is answered with status 11, as Register,
+    // Subscribe and Unsubscribe are. Each Subscribe or Unsubscribe response
+    // is logged with the number of subscriptions the client holds (held=N).
     std::string HandleCommand(const std::string &line);
 
     // One received datagram and its sender.
@@ -104,7 +112,14 @@ private:
         std::string name;
         uint16_t version = 0;
         std::set<std::pair<uint16_t, uint16_t>> handlers;   // (channel type, index)
-        std::set<std::pair<uint16_t, std::string>> subscriptions;
+        // (channel type, lower-case name) -> the name as subscribed
+        std::map<std::pair<uint16_t, std::string>, std::string> subscriptions;
+    };
+    struct SubscriptionRecord
+    {
+        uint16_t channelType = 0;
+        std::string name;
+        uint16_t status = 0;
     };
     struct Faults
     {
@@ -118,6 +133,8 @@ private:
         bool unknownSeq = false;
         int handlerIndex = -1;
         int conmonLength = -1;
+        int padSubscriptions = 0;
+        int refuseSubscribe = 0;
         std::string brokenConnect;          // how the first Connect response is spoilt
         std::set<std::string> brokenSent;   // the clients that had theirs
     };
@@ -149,7 +166,12 @@ private:
     void BreakConnectResponse(ConmonServiceWire::Writer &w);
     void WriteNetworks(ConmonServiceWire::Writer &w, uint16_t version, size_t countAt);
     ConmonServiceWire::Writer SubscriptionMessage(uint16_t version, uint16_t seq, uint16_t op, uint16_t kind,
-                                                  uint16_t channelType, const std::string &name, uint16_t status);
+                                                  const std::vector<SubscriptionRecord> &records);
+    void WriteSubscriptionRecord(ConmonServiceWire::Writer &w, uint16_t version, size_t at,
+                                 const SubscriptionRecord &record);
+    // The list a Subscribe or Unsubscribe response carries.
+    std::vector<SubscriptionRecord> ResponseRecords(const Client &client, uint16_t op, uint16_t channelType,
+                                                    const std::string &name, uint16_t status);
     // A Channel Message event with the device's status body.
     ConmonServiceWire::Writer StatusEvent(const Client &client, Device &device, const Bytes &body);
     void SendStatus(Device &device, const Bytes &body, int delayMs);
@@ -174,4 +196,9 @@ private:
     uint16_t m_serverFlags = 0;
     uint16_t m_eventSeq = 0;
     bool m_quit = false;
+    // As the real service does, a Subscribe response lists every
+    // subscription the client holds (and an Unsubscribe response those
+    // left); otherwise only the one asked for, and no list after
+    // Unsubscribe.
+    bool m_listAll = false;
 };

@@ -126,7 +126,7 @@ std::string ConmonService::HandleCommand(const std::string &line)
             if (!client.subscriptions.count(key))
                 continue;
             Writer m = SubscriptionMessage(client.version, ++m_eventSeq, OpSubscriptionsChanged, KindEvent,
-                                           uint16_t(n), w[2], uint16_t(status));
+                                           {{uint16_t(n), w[2], uint16_t(status)}});
             Send(client.address, m, false, "SubscriptionsChanged " + w[2] + " client=" + client.name);
         }
         return "ok";
@@ -135,6 +135,23 @@ std::string ConmonService::HandleCommand(const std::string &line)
         if (!ParseNumber(w[1], 0, 0xFFFF, n))
             return "error: usage: flags N";
         m_serverFlags = uint16_t(n);
+        return "ok";
+    }
+    if (cmd == "subscriptions" && w.size() == 2 && (w[1] == "all" || w[1] == "requested")) {
+        m_listAll = w[1] == "all";
+        return "ok";
+    }
+    if (cmd == "held" && w.size() == 2) {
+        std::string names;
+        size_t count = 0;
+        for (const auto &entry : m_clients) {
+            if (entry.second.name != w[1])
+                continue;
+            for (const auto &sub : entry.second.subscriptions) {
+                names += (count++ ? "," : "") + sub.first.second;
+            }
+        }
+        Log("held client=%s count=%zu names=%s", w[1].c_str(), count, names.c_str());
         return "ok";
     }
     if (cmd == "fault")
@@ -185,6 +202,10 @@ std::string ConmonService::FaultCommand(const std::vector<std::string> &w)
         f.handlerIndex = hasArg ? int(n) : 2;
     else if (name == "conmon-length")
         f.conmonLength = hasArg ? int(n) : 20;
+    else if (name == "pad-subscriptions" && hasArg && n <= 900)
+        f.padSubscriptions = int(n);
+    else if (name == "refuse-subscribe" && hasArg && n >= 3 && n <= 0xFFF)
+        f.refuseSubscribe = int(n);
     else
         return "error: unknown fault or argument: " + name;
     Log("fault %s%s%s", name.c_str(), hasArg ? " " : "", hasArg ? w[2].c_str() : "");
