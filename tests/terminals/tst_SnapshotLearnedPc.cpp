@@ -8,6 +8,7 @@
 #include "EmulatorRig.h"
 #include "CNetworkManager.h"
 #include "CSnapshot.h"
+#include "CoreServiceWiring.h"
 #include "EventCode.h"
 #include "TestSkip.h"
 
@@ -117,25 +118,8 @@ private slots:
         m_manager = std::make_unique<CNetworkManager>();
         m_rig.window.SetNetworkManager(m_manager.get());
         m_snapshot = std::make_unique<CSnapshot>();
-        CSnapshot::Services s;
-        CModelInfo *info = m_rig.info.get();
-        CNetworkManager *manager = m_manager.get();
-        s.getModelType = [info](const QByteArray &mac) { return int(info->GetModelType(mac)); };
-        s.getConnectInfoList = [manager] {
-            QList<ConnectInfo> l;
-            manager->GetConnectInfoList(l);
-            return l;
-        };
-        s.getTermConnectInfoList = [manager] {
-            QList<TermConnectInfo> terms;
-            manager->GetTermConnectInfoList(terms);
-            QList<CSnapshot::Terminal> out;
-            for (const TermConnectInfo &t : qAsConst(terms))
-                out.append({ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()), t.GetRecognitionCnt()});
-            return out;
-        };
-        s.sendNotifyRequest = [manager](int mask, const QString &reason) { manager->SendNotifyRequest(mask, reason); };
-        m_snapshot->SetServices(s);
+        // The wiring the window gives it.
+        m_snapshot->SetServices(SnapshotServices());
         m_rig.window.SetSnapshot(m_snapshot.get());
 
         // Switch 1, the root: the PC learned on port 1 (no neighbour there),
