@@ -13,7 +13,10 @@ fi
 
 cd "$(dirname "$0")/.."
 tools/setup-deps.sh
-tools/build.sh default
+cmake --preset default >/dev/null
+# The program and what it reads at run time (its English translation, the
+# drawn images and default icon, oui.txt); the tests are tools/test.sh's.
+cmake --build --preset default --target Tessaline
 bin=build/bin/Tessaline
 
 sudo_cmd=()

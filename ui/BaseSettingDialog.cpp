@@ -1,5 +1,6 @@
 #include "BaseSettingDialog.h"
 
+#include "BasicSettingLimits.h"
 #include "DebugLog.h"
 
 #include <QIntValidator>
@@ -12,9 +13,10 @@ BaseSettingDialog::BaseSettingDialog(int moniTimeIntSlave, int moniNumTimeLossDe
       m_moniTimeIntTermInfo(moniTimeIntTermInfo), m_compTargetDevice(compTargetDevice)
 {
     ui.setupUi(this);
-    ui.lineEditTimeIntervalSlave->setValidator(new QIntValidator(2, 10, this));
-    ui.lineEditNumLossSlave->setValidator(new QIntValidator(2, 10, this));
-    ui.lineEditTimeIntervalTermlInfo->setValidator(new QIntValidator(1800, 86400, this));
+    auto validator = [this](const BasicSettingLimit &limit) { return new QIntValidator(limit.min, limit.max, this); };
+    ui.lineEditTimeIntervalSlave->setValidator(validator(kMoniTimeIntSlaveLimit));
+    ui.lineEditNumLossSlave->setValidator(validator(kMoniNumTimeLossDetectSlaveLimit));
+    ui.lineEditTimeIntervalTermlInfo->setValidator(validator(kMoniTimeIntTermInfoLimit));
 }
 
 void BaseSettingDialog::showEvent(QShowEvent *event)

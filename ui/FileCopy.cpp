@@ -1,25 +1,11 @@
 #include "FileCopy.h"
 
 #include "DebugLog.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-bool ReadWholeFile(const QString &path, QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        TESS_DEBUG("[ERR] cannot open %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        TESS_DEBUG("[ERR] cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        return false;
-    }
-    return true;
-}
 
 bool WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
@@ -49,12 +35,12 @@ bool IsSameFile(const QString &a, const QString &b)
     return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
 }
 
-bool CopyWholeFile(const QString &source, const QString &target)
+bool CopyWholeFile(const QString &source, const QString &target, qint64 maxBytes)
 {
     if (IsSameFile(source, target))
         return true;
     QByteArray bytes;
-    return ReadWholeFile(source, bytes) && WriteWholeFile(target, bytes);
+    return ReadRegularFile(source, maxBytes, bytes) == RegularFileError::None && WriteWholeFile(target, bytes);
 }
 
 bool MakeWorkingFileWritable(const QString &path)

@@ -1,8 +1,10 @@
 #include "FileDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -14,6 +16,54 @@ QString FilterSuffix(const QString &filter)
     static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
     return pattern.match(filter).captured(1);
 }
+
+// The toolkit's save dialog adds its default suffix only to a name without
+// a dot, and asks about replacing the file as typed. This one asks about
+// the file that will be written, the name with the filter's suffix.
+class SuffixingSaveDialog : public QFileDialog
+{
+public:
+    SuffixingSaveDialog(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+        : QFileDialog(parent, caption, folder, filter), m_filter(filter)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        // A desktop's own dialog would have asked about the name as typed
+        // before this one sees it.
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    void accept() override
+    {
+        const QString typed = selectedFiles().value(0);
+        const QString written = FileDialogs::WithFilterSuffix(typed, m_filter);
+        if (written == typed || QFileInfo(typed).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QFileInfo target(written);
+        if (target.isDir()) {
+            // As the dialog does with a folder's name: it opens the folder.
+            setDirectory(written);
+            return;
+        }
+        if (target.exists() &&
+            QMessageBox::warning(this, windowTitle(),
+                                 // The toolkit's own question, in its own catalogue.
+                                 QCoreApplication::translate("QFileDialog",
+                                                             "%1 already exists.\nDo you want to replace it?")
+                                     .arg(target.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        // Asked already, about the file with the suffix.
+        setOption(QFileDialog::DontConfirmOverwrite);
+        QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+
+private:
+    QString m_filter;
+};
 
 } // namespace
 
@@ -42,11 +92,16 @@ QString FileDialogs::WithFilterSuffix(const QString &path, const QString &filter
 {
     const QString suffix = FilterSuffix(filter);
     const QFileInfo file(path);
+    const QString name = file.fileName();
     // A folder's name is no file name to extend: the save fails on it, as
-    // the dialog would have opened the folder instead.
-    if (path.isEmpty() || suffix.isEmpty() || !file.suffix().isEmpty() || file.isDir())
+    // the dialog would have opened the folder instead. "gig 16.12" is a
+    // name with a dot, not a file of kind "12": only the filter's own
+    // suffix, in any case, keeps the name as typed, so that Open's filter
+    // shows the file.
+    if (name.isEmpty() || suffix.isEmpty() || file.isDir() ||
+        name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
         return path;
-    return path + QLatin1Char('.') + suffix;
+    return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + suffix;
 }
 
 QString FileDialogs::GetOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
@@ -62,12 +117,7 @@ QString FileDialogs::GetSaveFileName(QWidget *parent, const QString &caption, co
 {
     if (CurrentHook())
         return WithFilterSuffix(CurrentHook()(Save, caption, folder, filter), filter);
-    QFileDialog dialog(parent, caption, StartFolder(folder), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The dialog adds it before it asks about replacing a file, so the
-    // question is about the file that will be written.
-    dialog.setDefaultSuffix(FilterSuffix(filter));
+    SuffixingSaveDialog dialog(parent, caption, StartFolder(folder), filter);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return WithFilterSuffix(dialog.selectedFiles().value(0), filter);

@@ -19,8 +19,9 @@ public:
 
     static QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
                                    const QString &filter);
-    // Asks before an existing file is replaced. A name typed without a
-    // suffix gets the filter's ("snap1" is saved as "snap1.tss").
+    // Asks before an existing file is replaced. A name that does not end
+    // in the filter's suffix gets it ("snap1" and "gig 16.12" are saved as
+    // "snap1.tss" and "gig 16.12.tss"), and the question is about that file.
     static QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
                                    const QString &filter);
     // An empty hook brings the real dialogs back.
@@ -32,7 +33,8 @@ public:
     // folder's name as the file name.
     static QString StartFolder(const QString &folder);
     // `path` with the suffix of the filter's first pattern ("*.tss") added
-    // when its file name has none and it names no folder.
+    // unless its file name ends in it (in any case: "a.TSS" stays) or it
+    // names a folder.
     static QString WithFilterSuffix(const QString &path, const QString &filter);
 
 private:

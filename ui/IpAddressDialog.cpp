@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -25,6 +27,7 @@ ipaddrsetdialog::ipaddrsetdialog(const unsigned char *mac, bool dhcp, const QStr
     ui.setupUi(this);
     m_addressEdits = {ui.lineEditIpAddr1, ui.lineEditIpAddr2, ui.lineEditIpAddr3, ui.lineEditIpAddr4};
     m_maskEdits = {ui.lineEditSubnet1, ui.lineEditSubnet2, ui.lineEditSubnet3, ui.lineEditSubnet4};
+    FitToTexts();
 
     QByteArray macBytes;
     MacRawToBytes(m_mac, macBytes);
@@ -52,6 +55,29 @@ ipaddrsetdialog::ipaddrsetdialog(const unsigned char *mac, bool dhcp, const QStr
         edit->setValidator(new QIntValidator(0, 255, this));
         edit->installEventFilter(this);
     }
+}
+
+void ipaddrsetdialog::FitToTexts()
+{
+    // The form's 85-pixel label column cuts "サブネットマスク：" with a Linux
+    // desktop's fonts, and its fixed 355 x 240 leaves the layout no room at
+    // larger sizes. Both labels share a column as wide as the wider text, and
+    // the dialog is as large as its layout needs, never smaller than the form.
+    // Measured with the style's own metrics, as the dialog will be shown.
+    ensurePolished();
+    const int labelWidth = qMax(ui.label->sizeHint().width(), ui.label_2->sizeHint().width());
+    for (QLabel *label : {ui.label, ui.label_2})
+        label->setMinimumWidth(qMax(label->minimumWidth(), labelWidth));
+    const QSize form = minimumSize();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int width = qMax(form.width(), layout()->minimumSize().width());
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                     : layout()->minimumSize().height();
+    const int height = qMax(form.height(), needed);
+    setMinimumSize(width, height);
+    setMaximumHeight(height);
+    resize(width, height);
 }
 
 void ipaddrsetdialog::FillOctets(const QString &text, const QList<QLineEdit *> &edits)

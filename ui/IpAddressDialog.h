@@ -31,6 +31,7 @@ private slots:
     void on_lineEditIpSubnet_textChanged(const QString &text);
 
 private:
+    void FitToTexts();
     void SetOctetsEnabled(bool enabled);
     static void FillOctets(const QString &text, const QList<QLineEdit *> &edits);
     static QString JoinOctets(const QList<QLineEdit *> &edits);

@@ -9,6 +9,7 @@
 #include "DebugLog.h"
 #include "FolderPath.h"
 #include "NetworkIFMatch.h"
+#include "RegularFile.h"
 #include "SingleInstance.h"
 #include "WindowModelStore.h"
 
@@ -123,9 +124,13 @@ void VRDmonitor::Construct()
     if (arguments.size() == 2) {
         TESS_DEBUG("スナップショットファイルから起動した");
         if (QDir(dataFolder).exists()) {
-            if (!CopySnapshotFile(arguments.at(1), CSnapshot::GetSnapshotFilePath()))
-                QMessageBox::critical(this, tr("エラー"), tr("指定されたスナップショットファイルからの起動に失敗しました。"),
-                                      QMessageBox::Ok);
+            QString why;
+            if (!CopySnapshotFile(arguments.at(1), CSnapshot::GetSnapshotFilePath(), &why)) {
+                QMessageBox box(QMessageBox::Critical, tr("エラー"),
+                                tr("指定されたスナップショットファイルからの起動に失敗しました。"), QMessageBox::Ok, this);
+                box.setInformativeText(why);
+                box.exec();
+            }
         } else {
             TESS_DEBUG("%s データフォルダがないのでスナップショットファイルをコピー出来ない", qUtf8Printable(dataFolder));
         }
@@ -178,7 +183,15 @@ int VRDmonitor::init()
         QMessageBox::critical(this, tr("エラー"),
                               tr("OUIファイルがありません。必要な情報をバックアップし、インストールし直してください。"),
                               QMessageBox::Ok);
-    m_snapshot.load()->InitSnapshot();
+    const int read = m_snapshot.load()->InitSnapshot();
+    if (read == CSnapshot::kFileOpenFailed || read == CSnapshot::kFileHeaderInvalid) {
+        const QString path = CSnapshot::GetSnapshotFilePath();
+        const RegularFileError kind = CheckRegularFile(path, CSnapshot::kMaxFileBytes);
+        SetUnreadableFileAside(path,
+                               kind != RegularFileError::None ? ReadProblemText(kind, CSnapshot::kMaxFileBytes)
+                                                              : tr("スナップショットファイルではありません。"),
+                               tr("スナップショットファイルを読み込めないため、スナップショットなしで起動します。"));
+    }
     return 0;
 }
 
@@ -373,14 +386,15 @@ void VRDmonitor::LeaveToExit(void *object)
 
 // A basic setting outside its range, or stored as something that is no
 // number (which reads as 0), falls back to the default.
-static int ReadRangedInt(QSettings &settings, const QString &key, int min, int max, int def)
+static int ReadRangedInt(QSettings &settings, const QString &key, const BasicSettingLimit &limit)
 {
-    const int value = settings.value(key, def).toInt();
-    return (value < min || value > max) ? def : value;
+    const int value = settings.value(key, limit.defaultValue).toInt();
+    return limit.Holds(value) ? value : limit.defaultValue;
 }
 
 int VRDmonitor::readSettings()
 {
+    SetUnreadableSettingsAside(true);
     QSettings settings;
     m_geometry = settings.value(QStringLiteral("geometry")).toByteArray();
     m_windowState = settings.value(QStringLiteral("windowState")).toByteArray();
@@ -392,10 +406,11 @@ int VRDmonitor::readSettings()
                              settings.value(QStringLiteral("splitter4"), 365).toInt()});
 
     settings.beginGroup(QStringLiteral("BasicConfigInfo"));
-    const int slave = ReadRangedInt(settings, QStringLiteral("MoniTimeIntSlave"), 2, 10, 3);
-    const int loss = ReadRangedInt(settings, QStringLiteral("MoniNumTimeLossDetectSlave"), 2, 10, 3);
-    const int term = ReadRangedInt(settings, QStringLiteral("MoniTimeIntTermInfo"), 1800, 86400, 1800);
-    const bool comp = settings.value(QStringLiteral("CompTargetDevice"), true).toBool();
+    const int slave = ReadRangedInt(settings, QStringLiteral("MoniTimeIntSlave"), kMoniTimeIntSlaveLimit);
+    const int loss =
+        ReadRangedInt(settings, QStringLiteral("MoniNumTimeLossDetectSlave"), kMoniNumTimeLossDetectSlaveLimit);
+    const int term = ReadRangedInt(settings, QStringLiteral("MoniTimeIntTermInfo"), kMoniTimeIntTermInfoLimit);
+    const bool comp = settings.value(QStringLiteral("CompTargetDevice"), kCompTargetDeviceDefault).toBool();
     settings.endGroup();
 
     std::lock_guard<std::mutex> lock(m_shareMutex);
@@ -408,6 +423,8 @@ int VRDmonitor::readSettings()
 
 int VRDmonitor::writeSettings()
 {
+    // The store reads its file again before it writes.
+    SetUnreadableSettingsAside(false);
     QSettings settings;
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("windowState"), saveState(0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BasicSettingLimits.h"
 #include "CModelInfo.h"
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
@@ -9,6 +10,9 @@
 #include "ReferenceNodeInfo.h"
 #include "TreeEntries.h"
 #include "ui_VRDmonitor.h"
+
+struct DataFileCheck;
+enum class RegularFileError;
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -186,8 +190,24 @@ private slots:
     void requestListUpdate();
 
 private:
-    // Replaces the working snapshot file with a complete copy of `source`.
-    bool CopySnapshotFile(const QString &source, const QString &target);
+    // Replaces the working snapshot file with a complete copy of `source`,
+    // once the copy proved to be a whole snapshot file; else `why` (when
+    // given) says what is wrong, and the working file stays as it is.
+    bool CopySnapshotFile(const QString &source, const QString &target, QString *why = nullptr);
+    // The check and the copy of Open, the start-up argument and Import: one
+    // read of `source` (a regular file within `maxBytes`), `check` on those
+    // very bytes, then an atomic replacement of `working`.
+    bool ReplaceWorkingFile(const QString &source, const QString &working, qint64 maxBytes,
+                            DataFileCheck (*check)(const QByteArray &), const QString &wrongKind, QString &why);
+    QString ReadProblemText(RegularFileError error, qint64 maxBytes);
+    QString CheckProblemText(const DataFileCheck &check, const QString &wrongKind);
+    // At start: a working file that cannot be read is renamed out of the way,
+    // so that nothing overwrites it and the next start does not stumble on it
+    // again, and the user is told where it went.
+    void SetUnreadableFileAside(const QString &path, const QString &why, const QString &text);
+    // The settings store's own files, looked at before the store opens them;
+    // `tell`: with a message (not while the window ends).
+    void SetUnreadableSettingsAside(bool tell);
 
     void Construct();
     // Every owner's stop requests, the facade's cancel first; repeated calls
@@ -204,9 +224,9 @@ private:
     QByteArray m_networkIFDeviceName;
     QByteArray m_networkIFMacAddress;
     QByteArray m_selectMacAddress;
-    int m_moniTimeIntSlave = 3;
-    int m_moniNumTimeLossDetectSlave = 3;
-    int m_moniTimeIntTermInfo = 1800;
+    int m_moniTimeIntSlave = kMoniTimeIntSlaveLimit.defaultValue;
+    int m_moniNumTimeLossDetectSlave = kMoniNumTimeLossDetectSlaveLimit.defaultValue;
+    int m_moniTimeIntTermInfo = kMoniTimeIntTermInfoLimit.defaultValue;
     SlaveSettingDialog *m_slaveSettingDialog = nullptr;
     QObject *m_slaveSettingDialogObject = nullptr;
     // Held while a progress value is emitted on the dialog, and while the
@@ -228,7 +248,7 @@ private:
     QString m_lastFolder;
     QByteArray m_geometry;
     QByteArray m_windowState;
-    bool m_compTargetDevice = true;
+    bool m_compTargetDevice = kCompTargetDeviceDefault;
     QByteArray m_savedNetworkIF;
     QString m_savedNetworkIFName;   // capture device name; empty in older files
     QByteArray m_prevNetworkIFMacAddress;
@@ -325,7 +345,7 @@ private:
     // The start folder of the file dialogs: the last file's folder, the
     // documents folder at first.
     QString LastFileFolder();
-    void WarnFileCommand(const QString &text);
+    void WarnFileCommand(const QString &text, const QString &detail = QString());
 public:
     // ---- end snapshot and label-file commands ----
 

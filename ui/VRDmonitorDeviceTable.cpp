@@ -11,6 +11,7 @@
 #include "DebugLog.h"
 #include "EModelType.h"
 #include "FolderPath.h"
+#include "HeaderSectionFit.h"
 #include "MacAddress.h"
 #include "ModelCommentInfo.h"
 #include "ModelDataInfo.h"
@@ -126,9 +127,11 @@ int VRDmonitor::InitConnectDeviceTable()
     table->setHorizontalHeaderLabels({tr("ポート"), tr("VLAN ID"), tr("Snapshot"), tr("種類"), tr("機器ラベル"),
                                       tr("機種名"), tr("コメント"), tr("メーカー"), tr("IPアドレス"),
                                       tr("MACアドレス")});
+    // The least widths: "ポート" in 45 pixels lies under the sort arrow with a
+    // Linux desktop's fonts, and larger fonts need more for every header.
     const int widths[ColumnCount] = {45, 100, 80, 100, 150, 180, 150, 130, 110, 130};
     for (int c = 0; c < ColumnCount; ++c)
-        table->setColumnWidth(c, widths[c]);
+        table->setColumnWidth(c, HeaderSectionWidthForText(table->horizontalHeader(), c, widths[c]));
     // Until the user clicks a header: by port, lowest first.
     table->horizontalHeader()->setSortIndicator(ColPort, Qt::AscendingOrder);
     // The refreshes held back while a cell was edited, from the event loop

@@ -20,28 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTextCodec>
 #include <QThread>
-
-namespace {
-
-// What the label-setting reader would find at the top of `bytes`: a file
-// whose header it rejects holds no labels, and importing it would only wipe
-// the user's.
-bool IsLabelSettingFile(const QByteArray &bytes)
-{
-    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n')).mid(0, 3);
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return CModelInfo::CheckFileHeader(lines);
-}
-
-} // namespace
 
 void VRDmonitor::ConnectFileCommands()
 {
@@ -54,9 +33,11 @@ void VRDmonitor::ConnectFileCommands()
     connect(ui.actionExport, &QAction::triggered, this, &VRDmonitor::ExportClicked);
 }
 
-void VRDmonitor::WarnFileCommand(const QString &text)
+void VRDmonitor::WarnFileCommand(const QString &text, const QString &detail)
 {
-    QMessageBox::warning(this, tr("警告"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, this);
+    box.setInformativeText(detail);
+    box.exec();
 }
 
 QString VRDmonitor::LastFileFolder()
@@ -120,15 +101,17 @@ int VRDmonitor::RemoveSnapshotFile()
     return 0;
 }
 
-bool VRDmonitor::CopySnapshotFile(const QString &source, const QString &target)
+bool VRDmonitor::CopySnapshotFile(const QString &source, const QString &target, QString *why)
 {
-    if (!CopyWholeFile(source, target))
-        return false;
-    // The copy may come from a read-only medium; the working file is
-    // rewritten by the program (comments), and it is nobody else's.
-    if (!MakeWorkingFileWritable(target))
-        TESS_DEBUG("[ERR] permissions of %s not set", qUtf8Printable(target));
-    return true;
+    // Checked whole before anything is replaced: the reader empties the
+    // snapshot before it reads, so a file that is not one would lose the
+    // user's snapshot on disk and on screen.
+    QString problem;
+    const bool copied = ReplaceWorkingFile(source, target, CSnapshot::kMaxFileBytes, &CSnapshot::CheckSnapshotFile,
+                                           tr("スナップショットファイルではありません。"), problem);
+    if (why)
+        *why = problem;
+    return copied;
 }
 
 // ---- Snapshot commands ----
@@ -176,8 +159,9 @@ void VRDmonitor::OpenClicked()
                                                         tr("スナップショットファイル(*.tss)"));
     if (chosen.isEmpty())
         return;
-    if (!CopySnapshotFile(chosen, CSnapshot::GetSnapshotFilePath())) {
-        WarnFileCommand(tr("スナップショットファイルが開けませんでした。"));
+    QString why;
+    if (!CopySnapshotFile(chosen, CSnapshot::GetSnapshotFilePath(), &why)) {
+        WarnFileCommand(tr("スナップショットファイルが開けませんでした。"), why);
         return;
     }
     if (CSnapshot *snapshot = GetSnapshot())
@@ -198,7 +182,7 @@ void VRDmonitor::SaveAsClicked()
                                                         tr("スナップショットファイル(*.tss)"));
     if (chosen.isEmpty())
         return;
-    if (!CopyWholeFile(working, chosen)) {
+    if (!CopyWholeFile(working, chosen, CSnapshot::kMaxFileBytes)) {
         WarnFileCommand(tr("スナップショットファイルを保存できませんでした。"));
         return;
     }
@@ -213,7 +197,7 @@ void VRDmonitor::ExportClicked()
                                                         tr("ラベル設定ファイル(*.tsl)"));
     if (chosen.isEmpty())
         return;
-    if (!CopyWholeFile(CModelInfo::GetLabelSettingFilePath(), chosen)) {
+    if (!CopyWholeFile(CModelInfo::GetLabelSettingFilePath(), chosen, CModelInfo::kMaxLabelFileBytes)) {
         WarnFileCommand(tr("ラベル設定ファイルの保存に失敗しました。"));
         return;
     }
@@ -226,17 +210,12 @@ void VRDmonitor::ImportClicked()
                                                         tr("ラベル設定ファイル(*.tsl)"));
     if (chosen.isEmpty())
         return;
-    const QString working = CModelInfo::GetLabelSettingFilePath();
-    if (!IsSameFile(chosen, working)) {
-        // One read serves the check and the copy, so what was checked is
-        // what lands.
-        QByteArray bytes;
-        if (!ReadWholeFile(chosen, bytes) || !IsLabelSettingFile(bytes) || !WriteWholeFile(working, bytes)) {
-            WarnFileCommand(tr("ラベル設定ファイルを開けませんでした。"));
-            return;
-        }
-        if (!MakeWorkingFileWritable(working))
-            TESS_DEBUG("[ERR] permissions of %s not set", qUtf8Printable(working));
+    // A file the reader would not take whole would only wipe the user's labels.
+    QString why;
+    if (!ReplaceWorkingFile(chosen, CModelInfo::GetLabelSettingFilePath(), CModelInfo::kMaxLabelFileBytes,
+                            &CModelInfo::CheckLabelSettingFile, tr("ラベル設定ファイルではありません。"), why)) {
+        WarnFileCommand(tr("ラベル設定ファイルを開けませんでした。"), why);
+        return;
     }
     CModelInfo *modelInfo = GetModelInfo();
     if (modelInfo) {

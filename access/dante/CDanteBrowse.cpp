@@ -112,7 +112,7 @@ int CDanteBrowse::BrowseSession()
                      + std::chrono::microseconds(config.resolve_timeout_usec));
     while (result == VRD_OK && !m_worker.StopRequested()) {
         aud_socket_set ready = context.sockets;
-        const aud_timeval timeout = {0, SelectTimeoutUs};
+        const aud_timeval timeout = {0, uint32_t(m_macRunning.empty() ? SelectTimeoutUs : QueryPollUs)};
         uint32_t count = 0;
         aud_socket_set_wait(&ready, &timeout, &count);
         if (count > 0) {
@@ -137,6 +137,7 @@ int CDanteBrowse::BrowseSession()
         DropUnconfirmed();
         ResolveNextDevice();
     }
+    CancelMacQueries();
     db_browse_delete(context.browse);
     if (envSetUp) {
         std::lock_guard<std::mutex> lock(DanteLibraryMutex());
@@ -272,6 +273,16 @@ void CDanteBrowse::RemoveDevice(const std::string &name)
         m_macQueries.erase(queued->second);
         m_macQueryByName.erase(queued);
     }
+    if (m_macRunningNames.erase(name)) {
+        for (auto it = m_macRunning.begin(); it != m_macRunning.end(); ++it) {
+            if (it->query.name == name) {
+                if (CDanteController *controller = m_manager.GetDanteController())
+                    controller->Cancel(it->ticket);
+                m_macRunning.erase(it);
+                break;
+            }
+        }
+    }
     m_unconfirmed.erase(name);
     // Its subscription goes too, so that a restarted service is asked only
     // for the devices present.
@@ -300,35 +311,94 @@ void CDanteBrowse::DropUnconfirmed()
     }
 }
 
-// A device not asked yet goes first: the query client asks one device at a
-// time, and a device just published must not wait behind the time-outs of
-// devices that were published before it and do not answer.
+// A device not asked yet goes first, before the ones that failed and wait
+// for their next turn.
 void CDanteBrowse::QueueMacQuery(const std::string &name)
 {
-    if (m_macQueryByName.count(name))
+    if (m_macQueryByName.count(name) || m_macRunningNames.count(name))
         return;
     m_macQueries.push_front({name, std::chrono::steady_clock::now(), 0});
     m_macQueryByName.emplace(name, m_macQueries.begin());
 }
 
-// Asks the waiting devices in turn, as long as the pass's budget lasts. A
-// device whose query fails goes behind every device waiting, and is asked
-// again only after its back-off; one that left the browse, or whose entry
-// has its MAC by now, is not asked.
+// The queries run side by side: a device that does not answer holds up
+// nobody but itself, for its own time-out, and the thread goes on reading
+// DNS-SD meanwhile.
 void CDanteBrowse::ResolveNextDevice()
 {
+    CDanteController *controller = m_manager.GetDanteController();
+    if (!controller)
+        return;
+    if (!m_macRunning.empty())
+        controller->Process();
+    const bool reached = TakeMacQueries(*controller);
     CDantePlatformListener *listener = m_manager.GetDanteListener();
     // A query's answer comes through the listener's channels: while they
     // are not registered, asking would only put the devices on back-off.
-    if (!listener || !listener->IsListening())
+    if (!reached || !listener || !listener->IsListening())
         return;
-    const auto began = std::chrono::steady_clock::now();
-    // Each device is looked at once per pass, however often it fails.
-    size_t left = m_macQueries.size();
-    for (auto it = m_macQueries.begin(); it != m_macQueries.end() && left > 0 && !m_worker.StopRequested(); --left) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - began >= std::chrono::milliseconds(MacQueryBudgetMs))
-            return;
+    StartMacQueries(*controller);
+    if (m_macRunning.empty())
+        return;
+    // Sent at once; the ones the service cannot be reached for end at once
+    // too, and are taken now rather than after a wait for DNS-SD.
+    controller->Process();
+    TakeMacQueries(*controller);
+}
+
+bool CDanteBrowse::TakeMacQueries(CDanteController &controller)
+{
+    bool reached = true;
+    std::list<MacQuery> unreached;
+    for (auto it = m_macRunning.begin(); it != m_macRunning.end();) {
+        int result = VRD_ERR_GENERAL;
+        CDanteController::StatusReply reply;
+        if (!controller.Take(it->ticket, &result, &reply)) {
+            ++it;
+            continue;
+        }
+        if (!it->capabilities && result == VRD_OK) {
+            CDanteController::InterfaceMacsOf(reply, &it->macs);
+            if (!it->macs.empty()) {
+                it->capabilities = true;
+                it->ticket = controller.Begin(CDanteController::KindVersions, it->query.name);
+                ++it;
+                continue;
+            }
+            result = VRD_ERR_GENERAL;   // no real MAC: asked again after its back-off
+        }
+        if (it->capabilities) {
+            // Capability bits stay 0 when the device did not tell them.
+            StoreInterfaces(it->query.name, it->macs, result == VRD_OK ? CDanteController::CapabilitiesOf(reply) : 0);
+        } else if (result == VRD_ERR_DANTE_SEND) {
+            // No service to ask: not this device's silence, so it keeps its
+            // place and its back-off, and the others would fare no better.
+            reached = false;
+            unreached.push_back(it->query);
+        } else {
+            MacQuery again = it->query;
+            again.failures += 1;
+            const int waitMs = std::min(MacRetryFirstMs << std::min(again.failures - 1, 4), MacRetryMaxMs);
+            again.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+            m_macQueries.push_back(again);
+            m_macQueryByName[again.name] = std::prev(m_macQueries.end());
+        }
+        m_macRunningNames.erase(it->query.name);
+        it = m_macRunning.erase(it);
+    }
+    for (auto it = unreached.rbegin(); it != unreached.rend(); ++it) {
+        m_macQueries.push_front(*it);
+        m_macQueryByName[it->name] = m_macQueries.begin();
+    }
+    return reached;
+}
+
+// In the order they wait, as long as there is room; one that left the
+// browse, or whose entry has its MAC by now, is not asked.
+void CDanteBrowse::StartMacQueries(CDanteController &controller)
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_macQueries.begin(); it != m_macQueries.end() && m_macRunning.size() < MacQueriesInFlight;) {
         if (it->due > now) {
             ++it;
             continue;
@@ -339,40 +409,38 @@ void CDanteBrowse::ResolveNextDevice()
             const std::vector<DanteDeviceEntry *> *named = EntriesNamed(it->name);
             wanted = named && IsZero(named->front()->mac, 6) && !IsZero(named->front()->deviceId, 8);
         }
-        const int filled = wanted ? FillInterfaces(it->name) : VRD_OK;
-        // No service to ask: not this device's silence, so it keeps its
-        // place and its back-off, and the others would fare no better.
-        if (filled == VRD_ERR_DANTE_SEND)
-            return;
-        if (filled != VRD_OK) {
-            MacQuery again = *it;
-            again.failures += 1;
-            const int waitMs = std::min(MacRetryFirstMs << std::min(again.failures - 1, 4), MacRetryMaxMs);
-            again.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-            it = m_macQueries.erase(it);
-            m_macQueries.push_back(again);
-            m_macQueryByName[again.name] = std::prev(m_macQueries.end());
-            continue;
+        if (wanted) {
+            MacQueryRunning running;
+            running.query = *it;
+            running.ticket = controller.Begin(CDanteController::KindInterfaceMacs, it->name);
+            m_macRunning.push_back(running);
+            m_macRunningNames.insert(it->name);
         }
         m_macQueryByName.erase(it->name);
         it = m_macQueries.erase(it);
     }
 }
 
-int CDanteBrowse::FillInterfaces(const std::string &name)
+// The thread is ending its browse: the devices whose queries run wait
+// again, first, for the next one.
+void CDanteBrowse::CancelMacQueries()
 {
     CDanteController *controller = m_manager.GetDanteController();
-    if (!controller)
-        return VRD_ERR_GENERAL;
-    std::vector<CDanteController::Mac> macs;
-    const int asked = controller->GetInterfaceMacs(name, &macs);
-    if (asked != VRD_OK)
-        return asked;
-    if (macs.empty())
-        return VRD_ERR_GENERAL;   // no real MAC: asked again after its back-off
-    uint32_t bits = 0;
-    if (controller->GetCapabilities(name, &bits) != VRD_OK)
-        bits = 0;
+    for (auto it = m_macRunning.rbegin(); it != m_macRunning.rend(); ++it) {
+        if (controller)
+            controller->Cancel(it->ticket);
+        if (!m_macQueryByName.count(it->query.name)) {
+            m_macQueries.push_front(it->query);
+            m_macQueryByName[it->query.name] = m_macQueries.begin();
+        }
+    }
+    m_macRunning.clear();
+    m_macRunningNames.clear();
+}
+
+void CDanteBrowse::StoreInterfaces(const std::string &name, const std::vector<CDanteController::Mac> &macs,
+                                   uint32_t bits)
+{
     {
         std::lock_guard<std::mutex> lock(m_deviceMutex);
         // The device's entries take its MACs in interface order; a further
@@ -399,7 +467,7 @@ int CDanteBrowse::FillInterfaces(const std::string &name)
             last = it++;
         }
         if (seen == 0)
-            return VRD_OK;   // removed meanwhile
+            return;   // removed meanwhile
         for (auto at = std::next(last); seen < macs.size(); ++seen) {
             DanteDeviceEntry entry = model;
             entry.linkState = 1;
@@ -412,7 +480,6 @@ int CDanteBrowse::FillInterfaces(const std::string &name)
     // One subscription per device, whatever its number of interfaces.
     if (CDanteClient *client = m_manager.GetDanteClient())
         client->AddDevice(name, 0);
-    return VRD_OK;
 }
 
 // ---- Look-ups ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CDanteController.h"
 #include "DanteBrowseEvent.h"
 #include "DanteDeviceEntry.h"
 #include "EventData.h"
@@ -38,9 +39,12 @@ public:
     // the devices that were waiting behind it.
     static constexpr int MacRetryFirstMs = 2000;
     static constexpr int MacRetryMaxMs = 30000;
-    // The MAC queries of one pass end once they took this long, so that
-    // DNS-SD replies are read between them.
-    static constexpr int MacQueryBudgetMs = 100;
+    // Devices whose MAC and capability queries run at once: enough that
+    // devices that never answer leave room for the others.
+    static constexpr size_t MacQueriesInFlight = 32;
+    // How long the thread waits for DNS-SD while queries run, so that their
+    // answers are taken soon after they come.
+    static constexpr int QueryPollUs = 10000;
 
     explicit CDanteBrowse(CDanteManager &manager);
     ~CDanteBrowse();
@@ -88,12 +92,17 @@ private:
     // the ones it does not report within the resolve time are gone.
     void BeginSession(std::chrono::steady_clock::time_point deadline);
     void DropUnconfirmed();
+    // Takes the MAC and capability queries that ended and starts those of
+    // the devices whose turn it is.
     void ResolveNextDevice();
-    // Queries the MACs and capabilities of the named device and gives each
-    // of its interfaces one entry; the query's error, or VRD_ERR_GENERAL
-    // when no MAC was learnt.
-    int FillInterfaces(const std::string &name);
-    // Queues the device for its MAC query unless it waits already.
+    // False when the service could not be reached.
+    bool TakeMacQueries(CDanteController &controller);
+    void StartMacQueries(CDanteController &controller);
+    void CancelMacQueries();
+    // Gives each of the device's interfaces one entry, with its MAC and the
+    // device's capability bits.
+    void StoreInterfaces(const std::string &name, const std::vector<CDanteController::Mac> &macs, uint32_t bits);
+    // Queues the device for its MAC query unless it waits or runs already.
     void QueueMacQuery(const std::string &name);
     uint8_t Capability(const std::string &name, int bit);
     // The indexes follow the list: rebuilt at the first look-up after a
@@ -117,6 +126,17 @@ private:
     };
     std::list<MacQuery> m_macQueries;
     std::unordered_map<std::string, std::list<MacQuery>::iterator> m_macQueryByName;
+    // The devices whose queries run: the MACs first, then the capabilities.
+    // Browse thread only.
+    struct MacQueryRunning
+    {
+        MacQuery query;
+        CDanteController::Ticket ticket = 0;
+        bool capabilities = false;
+        std::vector<CDanteController::Mac> macs;
+    };
+    std::list<MacQueryRunning> m_macRunning;
+    std::unordered_set<std::string> m_macRunningNames;
     // The names a restarted browse has not reported yet, and when they go.
     std::unordered_set<std::string> m_unconfirmed;
     std::chrono::steady_clock::time_point m_unconfirmedDeadline;

@@ -119,15 +119,44 @@ int CDanteRouting::BusySlots()
     return m_context ? m_context->BusySlots() : 0;
 }
 
+bool CDanteRouting::EngineCounters(uint16_t *port, dr_devices_counters *counters)
+{
+    std::lock_guard<std::mutex> lock(m_queryMutex);
+    if (!m_context || !m_context->engine || !port || !counters)
+        return false;
+    *port = dr_devices_get_local_port(m_context->engine);
+    return dr_devices_get_counters(m_context->engine, counters) == AUD_SUCCESS;
+}
+
 int CDanteRouting::Query(uint32_t kind, const std::string &name, Result *result)
 {
+    bool askAgain = false;
+    return Read(kind, name, result, &askAgain);
+}
+
+int CDanteRouting::Read(uint32_t kind, const std::string &name, Result *result, bool *askAgain)
+{
+    *askAgain = false;
     if (!result || kind > RoutingLatency)
         return VRD_ERR_INVALID_ARG;
     std::lock_guard<std::mutex> lock(m_queryMutex);
-    const int opened = OpenDevice(name);
-    if (opened != VRD_OK)
-        return opened;
-    return ReadDevice(kind, result);
+    int status = OpenDevice(name);
+    if (status == VRD_OK)
+        status = ReadDevice(kind, result);
+    if (status == VRD_OK || !m_context || !m_context->engine)
+        return status;
+    const dr_devices_counters &before = m_context->atOpen;
+    dr_devices_counters after = before;
+    dr_devices_get_counters(m_context->engine, &after);
+    // A device that answered and still did not finish lost an answer; a
+    // read that ran out of time, or that other traffic shared the socket
+    // with, may have lost it for want of room in the socket's buffer. A
+    // device that never answered on a quiet socket is down or gone, and
+    // asking it again would only hold the thread.
+    const uint32_t answers = after.answers - before.answers;
+    const bool otherTraffic = after.datagrams - before.datagrams > answers;
+    *askAgain = !m_worker.StopRequested() && (status == VRD_ERR_DANTE_TIMEOUT || answers != 0 || otherTraffic);
+    return status;
 }
 
 namespace {
@@ -203,7 +232,7 @@ void CDanteRouting::RoutingThread()
             }
         }
         if (found) {
-            ProcessRequest(next.kind, next.name);
+            ProcessRequest(next);
             m_worker.Sleep(std::chrono::milliseconds(PassMs));
             continue;
         }
@@ -216,12 +245,30 @@ void CDanteRouting::RoutingThread()
     }
 }
 
-void CDanteRouting::ProcessRequest(uint32_t kind, const std::string &name)
+void CDanteRouting::ProcessRequest(const RoutingRequest &request)
 {
+    const uint32_t kind = request.kind;
+    const std::string &name = request.name;
     Result r{};
-    // A failed read is dropped: the device's next change report asks again.
-    if (Query(kind, name, &r) != VRD_OK)
+    bool askAgain = false;
+    if (Read(kind, name, &r, &askAgain) != VRD_OK) {
+        // Left without a new value the panel would keep the old one until
+        // the device's next change report: such a read is asked again, each
+        // time a little later so that the retries outlast a burst of
+        // traffic, a bounded number of times. Any other failure is dropped,
+        // and so is a retry when a fresh request is waiting anyway.
+        if (!askAgain || request.attempts + 1 >= ReadAttempts)
+            return;
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        for (const RoutingRequest &waiting : m_requests)
+            if (waiting.kind == kind && waiting.name == name)
+                return;
+        RoutingRequest again = request;
+        again.attempts++;
+        again.dueMs = NowMs() + int64_t(again.attempts) * RetryStepMs;
+        m_requests.push_back(std::move(again));
         return;
+    }
     EventData event{};
     if (kind == RoutingLatency) {
         event.code = EventDanteLatency;

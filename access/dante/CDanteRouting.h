@@ -12,6 +12,7 @@
 #include <string>
 
 class CDanteManager;
+struct dr_devices_counters;
 
 // Reads the audio routing of Dante devices over their ARC service: flow
 // counts and latency. One routing engine serves every read and holds one
@@ -30,11 +31,20 @@ public:
     static constexpr int FlowDebounceMs = 3000;
     // A read waits at most this long for the device's traffic to end...
     static constexpr int WaitDeadlineMs = 2000;
-    // ...and takes this much silence as the end of it.
+    // ...and takes this much silence of the device as the end of it.
     static constexpr int QuietMs = 500;
     // The wait looks at the stop request at least this often.
     static constexpr int WaitSliceMs = 50;
     static constexpr int SlotCount = 128;
+    // A background read that failed although the device answered, or ran out
+    // of time, or shared the socket with other traffic, is made at most this
+    // often before it is dropped; retry n waits n times the step.
+    static constexpr int ReadAttempts = 4;
+    static constexpr int RetryStepMs = 1000;
+    // Processing calls that empty the engine's socket before a device is
+    // opened: each reads at most DR_DEVICES_DRAIN_MAX datagrams, and together
+    // they take more than the socket's receive buffer holds.
+    static constexpr int DiscardPasses = 16;
 
     explicit CDanteRouting(CDanteManager &manager);
     ~CDanteRouting();
@@ -69,6 +79,9 @@ public:
     size_t RequestCount();
     // Library requests the monitor is still waiting for.
     int BusySlots();
+    // The routing engine's socket port (0 before its first send) and what
+    // the engine has served; false without an engine.
+    bool EngineCounters(uint16_t *port, dr_devices_counters *counters);
 
     struct Context;
 
@@ -76,10 +89,17 @@ private:
     void Init();
     void Release();
     void RoutingThread();
-    void ProcessRequest(uint32_t kind, const std::string &name);
+    void ProcessRequest(const RoutingRequest &request);
+    // A read; *askAgain tells whether it failed in a way that asking again
+    // may mend.
+    int Read(uint32_t kind, const std::string &name, Result *result, bool *askAgain);
     // Under the query mutex.
     int OpenDevice(const std::string &name);
     void CloseDevice();
+    void DiscardWaiting();
+    // Waits at most ms for a socket of the set to be ready; the ready ones
+    // stay in the context's copy. -1 on a wait error, else how many.
+    int WaitReady(int64_t ms);
     int WaitForDevice();
     int ReadDevice(uint32_t kind, Result *result);
 

@@ -150,8 +150,11 @@ int CDanteRouting::OpenDevice(const std::string &name)
         return VRD_ERR_GENERAL;
     Context &c = *m_context;
     CloseDevice();
-    m_openName = name;
+    // The closed device's DNS-SD sockets are gone: collect the set anew.
     c.socketsChanged = 1;
+    DiscardWaiting();
+    dr_devices_get_counters(c.engine, &c.atOpen);
+    m_openName = name;
     dr_device_config *config = dr_device_config_new(m_openName.c_str());
     if (!config)
         return VRD_ERR_GENERAL;
@@ -167,6 +170,51 @@ int CDanteRouting::OpenDevice(const std::string &name)
     return WaitForDevice();
 }
 
+int CDanteRouting::WaitReady(int64_t ms)
+{
+    Context &c = *m_context;
+    if (c.socketsChanged) {
+        aud_socket_set_clear(&c.sockets);
+        if (dr_devices_get_sockets(c.engine, &c.sockets) == AUD_SUCCESS)
+            c.socketsChanged = 0;
+    }
+    // The wait keeps only the ready sockets in its set: it waits on a copy.
+    c.ready.num_added = c.sockets.num_added;
+    c.ready.count = c.sockets.count;
+    std::memcpy(c.ready.sockets, c.sockets.sockets, sizeof c.sockets.sockets[0] * c.sockets.count);
+    const aud_timeval timeout = {uint32_t(ms / 1000), uint32_t(ms % 1000 * 1000)};
+    uint32_t ready = 0;
+    const aud_error waited = aud_socket_set_wait(&c.ready, &timeout, &ready);
+    if (waited == AUD_ERR_INTERRUPTED)
+        return 0;
+    return waited == AUD_SUCCESS ? int(ready) : -1;
+}
+
+// With no device open nothing is asked of anyone, so whatever waits on the
+// engine's socket answers nothing: traffic that came while no read ran. A
+// flood fills the socket's buffer in that time, and the kernel would drop
+// the device's first answer for want of room. The engine's own processing
+// reads it away, a budget per call, until a call finds less than a budget.
+void CDanteRouting::DiscardWaiting()
+{
+    Context &c = *m_context;
+    for (int pass = 0; pass < DiscardPasses && !m_worker.StopRequested(); ++pass) {
+        if (WaitReady(0) <= 0)
+            return;
+        dr_devices_counters before{}, after{};
+        dr_devices_get_counters(c.engine, &before);
+        if (dr_devices_process(c.engine, &c.ready) != AUD_SUCCESS)
+            return;
+        dr_devices_get_counters(c.engine, &after);
+        if (after.datagrams - before.datagrams < DR_DEVICES_DRAIN_MAX)
+            return;
+    }
+}
+
+// Anyone may send to the engine's socket: only what the device itself does
+// (an answer the engine took, progress of its resolution) counts as its
+// traffic. Junk from elsewhere keeps the loop busy but never extends the
+// wait, or a flood would hold every read until its deadline.
 int CDanteRouting::WaitForDevice()
 {
     Context &c = *m_context;
@@ -182,30 +230,20 @@ int CDanteRouting::WaitForDevice()
         const int64_t quietLeft = lastTraffic + QuietMs - now;
         if (quietLeft <= 0)
             return VRD_OK;
-        if (c.socketsChanged) {
-            aud_socket_set_clear(&c.sockets);
-            if (dr_devices_get_sockets(c.engine, &c.sockets) == AUD_SUCCESS)
-                c.socketsChanged = 0;
-        }
-        // The wait keeps only the ready sockets in its set: it waits on a copy.
-        c.ready.num_added = c.sockets.num_added;
-        c.ready.count = c.sockets.count;
-        std::memcpy(c.ready.sockets, c.sockets.sockets, sizeof c.sockets.sockets[0] * c.sockets.count);
         // Short slices, so that a stop is seen at once; the silence that ends
         // the wait is counted across them.
-        const int64_t sliceMs = quietLeft < WaitSliceMs ? quietLeft : WaitSliceMs;
-        const aud_timeval timeout = {0, uint32_t(sliceMs * 1000)};
-        uint32_t ready = 0;
-        const aud_error waited = aud_socket_set_wait(&c.ready, &timeout, &ready);
-        if (waited == AUD_ERR_INTERRUPTED)
-            continue;
-        if (waited != AUD_SUCCESS)
+        const int ready = WaitReady(quietLeft < WaitSliceMs ? quietLeft : WaitSliceMs);
+        if (ready < 0)
             return VRD_ERR_GENERAL;
         if (!ready)
             continue;
-        lastTraffic = NowMs();
+        dr_devices_counters before{}, after{};
+        dr_devices_get_counters(c.engine, &before);
         if (dr_devices_process(c.engine, &c.ready) != AUD_SUCCESS)
             return VRD_ERR_GENERAL;
+        dr_devices_get_counters(c.engine, &after);
+        if (after.answers != before.answers || after.dnssd_sockets != before.dnssd_sockets)
+            lastTraffic = NowMs();
     }
 }
 

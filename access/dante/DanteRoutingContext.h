@@ -24,6 +24,9 @@ struct CDanteRouting::Context
     // The sockets to wait on, and the copy the wait leaves the ready ones in.
     aud_socket_set sockets;
     aud_socket_set ready;
+    // What the engine had served when the open device was opened, after the
+    // socket was emptied.
+    dr_devices_counters atOpen = {};
 
     // A free slot labelled for its request, or null when all are taken.
     Slot *TakeSlot(const char *text);

@@ -19,4 +19,6 @@ struct RoutingRequest
     // Monotonic milliseconds: a wall-clock step must neither hold requests
     // back for hours nor let a burst through undebounced.
     int64_t dueMs = 0;
+    // Reads of this request so far that the device did not let finish.
+    int attempts = 0;
 };

@@ -1,8 +1,9 @@
-// 200 Dante devices are published at once and the ConMon service peer
-// answers for all of them: the time until every one is known by its MACs,
-// beside the time until the browse had resolved all 200 services, both from
-// the same publication in the same run. Every device must be known within
-// 30 s.
+// 200 Dante devices are published at once; the ConMon service peer answers
+// for 180 of them and acknowledges the queries of the other 20 without a
+// status ever following. The time until every answering device is known by
+// its MACs, beside the time until the browse had resolved all 200 services,
+// both from the same publication in the same run. Every answering device
+// must be known within 30 s.
 #include "DanteBridgeRig.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,11 @@
 namespace {
 
 constexpr int kDevices = 200;
+constexpr int kSilentEvery = 10;   // 20 of the 200
+constexpr int kAnswering = kDevices - kDevices / kSilentEvery;
 constexpr double kLimitMs = 30000;
+
+bool Silent(int i) { return i % kSilentEvery == 0; }
 
 std::string Name(int i) { return "bench" + std::to_string(i); }
 std::string Id(int i)
@@ -44,7 +49,8 @@ int main(int argc, char **argv)
         status.Be16(16 + 28 * 2, 1);
         if (rig.peer.Command("device " + Name(i) + " " + Id(i) + " 1") != "ok"
             || rig.peer.Command("status " + Name(i) + " " + status.Hex()) != "ok"
-            || rig.peer.Command("status " + Name(i) + " " + bridge::Versions().Hex()) != "ok") {
+            || rig.peer.Command("status " + Name(i) + " " + bridge::Versions().Hex()) != "ok"
+            || (Silent(i) && rig.peer.Command("silent " + Name(i) + " acked") != "ok")) {
             std::printf("set-up failed: device %d\n", i);
             return 1;
         }
@@ -81,18 +87,18 @@ int main(int argc, char **argv)
         }
         if (resolvedMs < 0 && resolved >= kDevices)
             resolvedMs = t.nsecsElapsed() / 1e6;
-        if (known >= kDevices)
+        if (known >= kAnswering)
             knownMs = t.nsecsElapsed() / 1e6;
         QThread::msleep(5);
     }
     rig.facade->Stop();
     if (knownMs < 0) {
-        std::printf("%-44s not reached in %.0f ms   limit %.0f ms: MISSED\n", "200 devices known by their MACs",
+        std::printf("%-44s not reached in %.0f ms   limit %.0f ms: MISSED\n", "180 answering of 200 known by MACs",
                     2 * kLimitMs, kLimitMs);
         return 1;
     }
     std::printf("%-44s %9.1f ms   reference (all 200 resolved) %9.1f ms   ratio %.2f   limit %.0f ms: %s\n",
-                "200 devices known by their MACs", knownMs, resolvedMs, resolvedMs > 0 ? knownMs / resolvedMs : 0.0,
+                "180 answering of 200 known by MACs", knownMs, resolvedMs, resolvedMs > 0 ? knownMs / resolvedMs : 0.0,
                 kLimitMs, knownMs < kLimitMs ? "met" : "MISSED");
     return knownMs < kLimitMs ? 0 : 1;
 }

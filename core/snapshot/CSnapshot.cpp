@@ -7,7 +7,9 @@
 #include "FolderPath.h"
 #include "MacAddress.h"
 #include "ProgramEvent.h"
+#include "RegularFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,25 +328,121 @@ int CSnapshot::ReadSnapshotFile()
     const QString path = GetSnapshotFilePath();
     if (!QFileInfo::exists(path))
         return kFileNotFound;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TESS_DEBUG("[ERR] Snapshot file open failed. (%s: %s)", qUtf8Printable(path),
-                   qUtf8Printable(file.errorString()));
+    // A FIFO, a device or a file far beyond any snapshot is not read at all:
+    // it would stall the start or fill the memory.
+    QByteArray bytes;
+    const RegularFileError read = ReadRegularFile(path, kMaxFileBytes, bytes);
+    if (read == RegularFileError::Missing)
+        return kFileNotFound;
+    if (read != RegularFileError::None) {
+        TESS_DEBUG("[ERR] Snapshot file open failed. (%s: %s)", qUtf8Printable(path), RegularFileErrorName(read));
         return kFileOpenFailed;
     }
 
-    QTextStream in(&file);
-    in.setCodec("UTF-8");   // a byte-order mark at the start is skipped
-    if (!CheckFileHeader(in)) {
+    const FileContent content = ParseSnapshotFile(bytes);
+    if (!content.header) {
         TESS_DEBUG("[ERR] Snapshot file header invalid. (%s)", qUtf8Printable(path));
         return kFileHeaderInvalid;
     }
-    const int result = SetSnapshotFileData(in);
-    file.close();
+    {
+        std::lock_guard<std::mutex> connectLock(m_connectMutex);
+        std::lock_guard<std::mutex> commentLock(m_commentMutex);
+        for (const FileLine &line : content.lines)
+            TakeSnapshotFileLine(line);
+    }
 
-    if (result == kOk && m_services.initLabelSettingData)
+    if (content.result == kOk && m_services.initLabelSettingData)
         m_services.initLabelSettingData();
-    return result;
+    return content.result;
+}
+
+DataFileCheck CSnapshot::CheckSnapshotFile(const QByteArray &bytes)
+{
+    DataFileCheck check;
+    const FileContent content = ParseSnapshotFile(bytes);
+    if (!content.header)
+        check.problem = DataFileCheck::WrongKind;
+    else if (!IsUtf8Text(bytes))
+        check.problem = DataFileCheck::NotUtf8;
+    else if (!bytes.endsWith('\n'))
+        check.problem = DataFileCheck::CutShort;
+    else if (content.result != kOk) {
+        check.problem = content.result == kDuplicateComment ? DataFileCheck::DuplicateKey : DataFileCheck::BadValue;
+        check.line = content.problemLine;
+    }
+    return check;
+}
+
+CSnapshot::FileContent CSnapshot::ParseSnapshotFile(const QByteArray &bytes)
+{
+    FileContent content;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
+    in.setCodec("UTF-8");   // a byte-order mark at the start is skipped
+    // The file is UTF-8; a UTF-16 text is not taken for one by its mark.
+    in.setAutoDetectUnicode(false);
+    if (!CheckFileHeader(in))
+        return content;
+    content.header = true;
+
+    int lineNumber = 3;
+    auto note = [&content, &lineNumber](int r) {
+        if (content.result == kOk && r != kOk) {
+            content.result = r;
+            content.problemLine = lineNumber;
+        }
+    };
+    QSet<QByteArray> commented;
+    int section = kSectionNone;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNumber;
+        if (line.isEmpty())
+            continue;
+        const int kind = CheckSectionName(line);
+        if (kind != kDataLine) {
+            section = kind;
+            if (kind == kSectionFormat || kind == kSectionOther)
+                note(VRD_ERR_SNAPFILE_WARDATA);
+            continue;
+        }
+        if (section != kSectionConnect && section != kSectionComment && section != kSectionModelType
+            && section != kSectionSystemName) {
+            note(VRD_ERR_SNAPFILE_WARDATA);
+            continue;
+        }
+
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        FileLine taken;
+        taken.section = section;
+        int r = kOk;
+        switch (section) {
+        case kSectionConnect:
+            r = ParseConnectLine(key, value, taken);
+            break;
+        case kSectionComment:
+            r = ParseCommentLine(key, value, taken);
+            if (r == kOk && commented.contains(taken.mac))
+                r = kDuplicateComment;
+            break;
+        default:
+            r = ReadNameLine(key, value, taken.mac, taken.text) ? kOk : VRD_ERR_SNAPFILE_WARDATA;
+            break;
+        }
+        note(r);
+        if (r != kOk)
+            continue;
+        if (section == kSectionComment)
+            commented.insert(taken.mac);
+        content.lines.append(taken);
+    }
+    return content;
 }
 
 bool CSnapshot::CheckFileHeader(QTextStream &in)
@@ -385,121 +483,54 @@ int CSnapshot::CheckSectionName(const QString &line)
     return kDataLine;
 }
 
-int CSnapshot::SetSnapshotFileData(QTextStream &in)
-{
-    std::lock_guard<std::mutex> connectLock(m_connectMutex);
-    std::lock_guard<std::mutex> commentLock(m_commentMutex);
-
-    int result = kOk;
-    auto note = [&result](int r) {
-        if (result == kOk)
-            result = r;
-    };
-
-    int section = kSectionNone;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty())
-            continue;
-        const int kind = CheckSectionName(line);
-        if (kind != kDataLine) {
-            section = kind;
-            if (kind == kSectionFormat || kind == kSectionOther)
-                note(VRD_ERR_SNAPFILE_WARDATA);
-            continue;
-        }
-        if (section != kSectionConnect && section != kSectionComment && section != kSectionModelType
-            && section != kSectionSystemName) {
-            note(VRD_ERR_SNAPFILE_WARDATA);
-            continue;
-        }
-
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        switch (section) {
-        case kSectionConnect:
-            note(SetSnapshotFileDataConnect(key, value));
-            break;
-        case kSectionComment:
-            note(SetSnapshotFileDataComment(key, value));
-            break;
-        case kSectionModelType:
-            note(SetSnapshotFileDataModelType(key, value));
-            break;
-        case kSectionSystemName:
-            note(SetSnapshotFileDataSystemName(key, value));
-            break;
-        }
-    }
-    return result;
-}
-
-// Called with both list mutexes held.
-int CSnapshot::SetSnapshotFileDataConnect(const QString &key, const QString &value)
+int CSnapshot::ParseConnectLine(const QString &key, const QString &value, FileLine &out)
 {
     const int underscore = key.indexOf(QLatin1Char('_'));
     if (underscore < 0)
         return VRD_ERR_SNAPFILE_WARDATA;
-    QByteArray parent;
-    QByteArray mac;
     bool ok = false;
-    const int port = key.mid(underscore + 1).toInt(&ok, 10);
-    if (!ReadMacKey(key.left(underscore), parent) || !ok || port == 0 || !ReadMacKey(value, mac))
+    out.port = key.mid(underscore + 1).toInt(&ok, 10);
+    if (!ReadMacKey(key.left(underscore), out.parent) || !ok || out.port == 0 || !ReadMacKey(value, out.mac))
         return VRD_ERR_SNAPFILE_WARDATA;
-
-    if (m_services.setModelDataInfoList)
-        m_services.setModelDataInfoList(parent, port, mac);
-    m_snapConnectList.append(ConnectInfo(parent, port, mac));
     return kOk;
 }
 
-// Called with both list mutexes held.
-int CSnapshot::SetSnapshotFileDataComment(const QString &key, const QString &value)
+int CSnapshot::ParseCommentLine(const QString &key, const QString &value, FileLine &out)
 {
-    QByteArray mac;
-    if (!ReadMacKey(key, mac))
+    if (!ReadMacKey(key, out.mac))
         return VRD_ERR_SNAPFILE_WARDATA;
-
     QString rest = value;
     const QString field = TakeField(rest);
-    QString comment;
-    if (!field.isEmpty() && !ReadQuotedField(field, comment))
+    if (!field.isEmpty() && !ReadQuotedField(field, out.text))
         return VRD_ERR_SNAPFILE_WARDATA;
-    if (comment.size() > ModelCommentInfo::kMaxCommentLength)
+    if (out.text.size() > ModelCommentInfo::kMaxCommentLength)
         return VRD_ERR_SNAPFILE_WARDATA;
-
-    int pos = 0;
-    if (SearchModelCommentInfo(mac, m_commentList, pos))
-        return kDuplicateComment;
-    m_commentList.append(ModelCommentInfo(mac, comment));
     return kOk;
 }
 
-int CSnapshot::SetSnapshotFileDataModelType(const QString &key, const QString &value)
+// Called with both list mutexes held, for the lines in file order.
+void CSnapshot::TakeSnapshotFileLine(const FileLine &line)
 {
-    QByteArray mac;
-    QString name;
-    if (!ReadNameLine(key, value, mac, name))
-        return VRD_ERR_SNAPFILE_WARDATA;
-    if (m_services.setModelDataModelName)
-        m_services.setModelDataModelName(mac, name);
-    if (ModelType(mac) == ModelTypeDante && m_services.setDanteDeviceName)
-        m_services.setDanteDeviceName(mac, name);
-    return kOk;
-}
-
-int CSnapshot::SetSnapshotFileDataSystemName(const QString &key, const QString &value)
-{
-    QByteArray mac;
-    QString name;
-    if (!ReadNameLine(key, value, mac, name))
-        return VRD_ERR_SNAPFILE_WARDATA;
-    if (m_services.setModelDataSystemName)
-        m_services.setModelDataSystemName(mac, name);
-    return kOk;
+    switch (line.section) {
+    case kSectionConnect:
+        if (m_services.setModelDataInfoList)
+            m_services.setModelDataInfoList(line.parent, line.port, line.mac);
+        m_snapConnectList.append(ConnectInfo(line.parent, line.port, line.mac));
+        break;
+    case kSectionComment:
+        m_commentList.append(ModelCommentInfo(line.mac, line.text));
+        break;
+    case kSectionModelType:
+        if (m_services.setModelDataModelName)
+            m_services.setModelDataModelName(line.mac, line.text);
+        if (ModelType(line.mac) == ModelTypeDante && m_services.setDanteDeviceName)
+            m_services.setDanteDeviceName(line.mac, line.text);
+        break;
+    case kSectionSystemName:
+        if (m_services.setModelDataSystemName)
+            m_services.setModelDataSystemName(line.mac, line.text);
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- comments and lists

@@ -2,6 +2,7 @@
 
 #include "CompareMatchInfo.h"
 #include "ConnectInfo.h"
+#include "DataFileCheck.h"
 #include "MacIndexedList.h"
 #include "ModelCommentInfo.h"
 #include "ModelDataInfo.h"
@@ -82,6 +83,16 @@ public:
     // Empties both lists and fills them from the file; one of EResult.
     int ReadSnapshotFile();
 
+    // The largest snapshot file read. A network of ten thousand devices, each
+    // with a connection line, a comment of the longest kind (128 characters,
+    // every one escaped and three bytes in UTF-8) and its names, stays below
+    // 10 MB; anything larger is no snapshot of ours.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    // Whether `bytes` may replace the working file: a snapshot file that the
+    // reader takes whole, without a line it would drop, in UTF-8 and not cut
+    // off inside its last line.
+    static DataFileCheck CheckSnapshotFile(const QByteArray &bytes);
+
     // Sets one device's comment and rewrites the file when something changed.
     // 0; 2 for a MAC that is not 6 bytes; -1 when the text is over 128 code
     // units (an existing comment stays); kFileNotFound, with EventSnapSaveFailed raised,
@@ -130,13 +141,29 @@ private:
     static void CollectConnectTree(const QByteArray &cameFrom, const QByteArray &parent,
                                    QList<ConnectInfo> &source, QList<ConnectInfo> &collected);
 
+    // One data line the reader takes, in file order.
+    struct FileLine
+    {
+        int section = kSectionNone;
+        QByteArray parent;   // "[CONNECTION]"
+        int port = 0;        // "[CONNECTION]"
+        QByteArray mac;
+        QString text;        // the comment, model name or system name
+    };
+    // A whole file as the reader sees it, before anything is taken from it.
+    struct FileContent
+    {
+        bool header = false;
+        int result = kOk;      // the first line's problem, as ReadSnapshotFile reports it
+        int problemLine = 0;   // its line number, from 1
+        QList<FileLine> lines;
+    };
+    static FileContent ParseSnapshotFile(const QByteArray &bytes);
     static bool CheckFileHeader(QTextStream &in);
     static int CheckSectionName(const QString &line);
-    int SetSnapshotFileData(QTextStream &in);
-    int SetSnapshotFileDataConnect(const QString &key, const QString &value);
-    int SetSnapshotFileDataComment(const QString &key, const QString &value);
-    int SetSnapshotFileDataModelType(const QString &key, const QString &value);
-    int SetSnapshotFileDataSystemName(const QString &key, const QString &value);
+    static int ParseConnectLine(const QString &key, const QString &value, FileLine &out);
+    static int ParseCommentLine(const QString &key, const QString &value, FileLine &out);
+    void TakeSnapshotFileLine(const FileLine &line);
 
     int ModelType(const QByteArray &mac) const;
 

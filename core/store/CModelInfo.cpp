@@ -4,10 +4,11 @@
 #include "FolderPath.h"
 #include "INetworkManagerLink.h"
 #include "MacAddress.h"
+#include "RegularFile.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -64,18 +65,21 @@ int CModelInfo::ReadOuiFile()
 
 int CModelInfo::ReadOuiFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        TESS_DEBUG("[ERR] OUI file cannot be opened: %s", qUtf8Printable(path));
+    // Not a FIFO or a device: the start would wait on it or fill the memory.
+    QByteArray bytes;
+    const RegularFileError read = ReadRegularFile(path, kMaxOuiFileBytes, bytes);
+    if (read != RegularFileError::None) {
+        TESS_DEBUG("[ERR] OUI file cannot be opened: %s (%s)", qUtf8Printable(path), RegularFileErrorName(read));
         std::lock_guard<std::mutex> lock(m_ouiMutex);
         m_ouiTable.Clear();
         return kOuiFileOpenError;
     }
-    QTextStream stream(&file);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
     stream.setCodec("UTF-8");
     OuiTable table;
     const int result = SetOuiData(stream, table);
-    file.close();
     if (result != 0)
         TESS_DEBUG("[ERR] OUI file reading stopped after %d entries. (code:0x%08X)", table.Count(), result);
     std::lock_guard<std::mutex> lock(m_ouiMutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataFileCheck.h"
 #include "EModelNo.h"
 #include "EModelType.h"
 #include "EventCode.h"
@@ -51,6 +52,13 @@ public:
     static constexpr int kLabelFileHeaderError = 0x20000005;
     static constexpr int VRD_ERR_LBLFILE_WARDATA = 0x20000006;
     static constexpr int kLabelFileDuplicateMac = 0x20000007;
+
+    // The largest files read. The IEEE listing is about 5 MB and grows slowly.
+    // A label line is at most about 3 KB (three 128-character texts, every
+    // character escaped and three bytes in UTF-8, and an icon name); ten
+    // thousand devices with ordinary labels stay below 2 MB.
+    static constexpr qint64 kMaxOuiFileBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxLabelFileBytes = 16 * 1024 * 1024;
 
     // The label-setting file's refusal under the name its callers know.
     static constexpr int kEventLabelFileInvalid = EventLabelFileInvalid;
@@ -170,6 +178,13 @@ public:
     int DeleteLabelSettingFileCaution();
 
     static bool CheckFileHeader(const QStringList &lines);
+    // Whether `bytes` may replace the working file: a label-setting file that
+    // the reader takes whole, without a line it would drop, in UTF-8 and not
+    // cut off inside its last line.
+    static DataFileCheck CheckLabelSettingFile(const QByteArray &bytes);
+    // The reader's work on a file's bytes: the records, the result code, and
+    // whether every byte was UTF-8.
+    static int ParseLabelSettingFile(const QByteArray &bytes, QList<ModelLabelInfo> &list, bool &utf8);
     static bool CheckTypeLine(const QString &line);
     static bool CheckVersionLine(const QString &line);
     // 0 "[FORMAT]", 1 "[USER_SETTING]", 2 another section, 3 a data line.

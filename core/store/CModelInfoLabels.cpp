@@ -8,6 +8,7 @@
 #include "INetworkManagerLink.h"
 #include "MacAddress.h"
 #include "ProgramEvent.h"
+#include "RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -219,24 +220,34 @@ int CModelInfo::ReadLabelSettingFile()
     std::lock_guard<std::mutex> lock(m_labelMutex);
     m_labelList.clear();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO, a device or a file far beyond any label file is not read: it
+    // would stall the start or fill the memory.
+    QByteArray bytes;
+    const RegularFileError read = ReadRegularFile(path, kMaxLabelFileBytes, bytes);
+    if (read != RegularFileError::None) {
         // A file that is there but cannot be read is still the user's.
-        m_labelFileUnclean = file.exists();
-        TESS_DEBUG("[ERR] Label setting file cannot be opened: %s", qUtf8Printable(path));
-        return kLabelFileOpenError;
-    }
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) {
-        m_labelFileUnclean = true;
-        TESS_DEBUG("[ERR] Label setting file cannot be read: %s", qUtf8Printable(path));
+        m_labelFileUnclean = read != RegularFileError::Missing;
+        TESS_DEBUG("[ERR] Label setting file cannot be read: %s (%s)", qUtf8Printable(path),
+                   RegularFileErrorName(read));
         return kLabelFileOpenError;
     }
 
+    QList<ModelLabelInfo> list;
+    bool utf8 = true;
+    const int result = ParseLabelSettingFile(bytes, list, utf8);
+    m_labelList = list;
+    // Bytes that are not UTF-8 would not survive a rewrite either.
+    m_labelFileUnclean = result != 0 || !utf8;
+    if (result != 0)
+        TESS_DEBUG("[ERR] Label setting file: %d records read. (code:0x%08X)", m_labelList.size(), result);
+    return result;
+}
+
+int CModelInfo::ParseLabelSettingFile(const QByteArray &bytes, QList<ModelLabelInfo> &list, bool &utf8)
+{
     QTextCodec::ConverterState state;
     QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    utf8 = state.invalidChars == 0 && state.remainingChars == 0;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -248,19 +259,28 @@ int CModelInfo::ReadLabelSettingFile()
     if (!lines.isEmpty() && lines.last().isEmpty() && text.endsWith(QLatin1Char('\n')))
         lines.removeLast();
 
-    int result = 0;
-    if (!CheckFileHeader(lines)) {
-        result = kLabelFileHeaderError;
-    } else {
-        QList<ModelLabelInfo> list;
-        result = SetLabelSettingFileData(lines, 3, list);
-        m_labelList = list;
-    }
-    // Bytes that are not UTF-8 would not survive a rewrite either.
-    m_labelFileUnclean = result != 0 || state.invalidChars > 0;
-    if (result != 0)
-        TESS_DEBUG("[ERR] Label setting file: %d records read. (code:0x%08X)", m_labelList.size(), result);
-    return result;
+    if (!CheckFileHeader(lines))
+        return kLabelFileHeaderError;
+    return SetLabelSettingFileData(lines, 3, list);
+}
+
+DataFileCheck CModelInfo::CheckLabelSettingFile(const QByteArray &bytes)
+{
+    DataFileCheck check;
+    QList<ModelLabelInfo> list;
+    bool utf8 = true;
+    const int result = ParseLabelSettingFile(bytes, list, utf8);
+    if (result == kLabelFileHeaderError)
+        check.problem = DataFileCheck::WrongKind;
+    else if (!utf8)
+        check.problem = DataFileCheck::NotUtf8;
+    else if (!bytes.endsWith('\n'))
+        check.problem = DataFileCheck::CutShort;
+    else if (result == kLabelFileDuplicateMac)
+        check.problem = DataFileCheck::DuplicateKey;
+    else if (result != 0)
+        check.problem = DataFileCheck::BadValue;
+    return check;
 }
 
 bool CModelInfo::CheckFileHeader(const QStringList &lines)

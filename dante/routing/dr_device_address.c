@@ -361,6 +361,7 @@ aud_error dr_device_addresses_process_sockets(dr_device *device, aud_socket_set 
         if (sock == AUD_SOCKET_INVALID || !aud_socket_set_contains(set, sock))
             continue;
         result = process_slot(slot, &changed);
+        device->engine->counters.dnssd_sockets++;
         AUD_PLOG(AUD_PLOG_DEBUG, "%s: removing processed socket %d (%s) from active sockets\n", __func__, sock,
                  slot_device_name(slot));
         aud_socket_set_remove(set, sock);

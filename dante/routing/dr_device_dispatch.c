@@ -102,8 +102,8 @@ static void full_dispatch(dr_device *device, dr_request *request, const dr_messa
     }
 }
 
-void dr_device_handle_response(dr_device *device, dr_request *request, const aud_socket_address *from,
-                               const dr_message *msg, const dr_header *header)
+aud_bool dr_device_handle_response(dr_device *device, dr_request *request, const aud_socket_address *from,
+                                   const dr_message *msg, const dr_header *header)
 {
     /* Anyone on the network can send to the comms socket and guess a
      * sequence number: a datagram that is not from the device is dropped
@@ -111,7 +111,7 @@ void dr_device_handle_response(dr_device *device, dr_request *request, const aud
     if (!dr_device_address_is_known(device, from))
     {
         AUD_PLOG(AUD_PLOG_WARNING, "%s: Message source port does not match any known addresses!\n", __func__);
-        return;
+        return false;
     }
     device->dispatching = true;
     device->collected = 0;
@@ -135,4 +135,5 @@ void dr_device_handle_response(dr_device *device, dr_request *request, const aud
     else
         dr_devices_complete_request(device->engine, request, dr_result_to_error(r));
     dr_device_end_dispatch(device);
+    return true;
 }

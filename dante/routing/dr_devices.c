@@ -95,6 +95,14 @@ uint16_t dr_devices_get_local_port(const dr_devices *engine)
     return aud_socket_address_get_port(&local);
 }
 
+aud_error dr_devices_get_counters(const dr_devices *engine, dr_devices_counters *counters)
+{
+    if (!engine || !counters)
+        return AUD_ERR_INVALIDPARAMETER;
+    *counters = engine->counters;
+    return AUD_SUCCESS;
+}
+
 aud_error dr_devices_get_sockets(dr_devices *engine, aud_socket_set *set)
 {
     if (!engine || !set)
@@ -114,16 +122,11 @@ aud_error dr_devices_get_sockets(dr_devices *engine, aud_socket_set *set)
     return AUD_SUCCESS;
 }
 
-/* Datagrams one processing call reads at most: the answers to a full request
- * table, each from both of a device's interfaces, twice over. A peer that
- * sends more leaves the rest for the next call, so a flood cannot keep the
- * owner from its deadline; the socket stays readable and its next wait
- * returns at once. */
-#define DR_DRAIN_MAX (4u * DR_NUM_REQUESTS * DR_MAX_INTERFACES)
-
-static aud_error drain_comms_socket(dr_devices *engine)
+/* Reads at most the budget; a call that reads it all leaves the rest
+ * readable for the next one. */
+static aud_error read_comms_socket(dr_devices *engine, unsigned *read)
 {
-    for (unsigned n = 0; n < DR_DRAIN_MAX; n++)
+    for (*read = 0; *read < DR_DEVICES_DRAIN_MAX;)
     {
         size_t length = sizeof engine->rx;
         const aud_error result = aud_socket_recvfrom(engine->sock, engine->rx, &length, &engine->from);
@@ -131,22 +134,33 @@ static aud_error drain_comms_socket(dr_devices *engine)
             return AUD_SUCCESS;
         if (result == AUD_ERR_INTERRUPTED)
             return result;
-        if (result == AUD_ERR_MSGSIZE || length > DR_MESSAGE_MAX)
-        {
-            /* Larger than any ARC message: nothing in it can be trusted. */
-            AUD_PLOG(AUD_PLOG_NOTICE, "%s: dropping an oversized datagram\n", __func__);
-            continue;
-        }
-        if (result != AUD_SUCCESS)
+        if (result != AUD_SUCCESS && result != AUD_ERR_MSGSIZE)
         {
             aud_errbuf text;
             AUD_PLOG(AUD_PLOG_ERROR, "%s: Error reading socket %d: %s\n", __func__, engine->sock,
                      aud_error_message(result, text));
             return result;
         }
+        ++*read;
+        if (result == AUD_ERR_MSGSIZE || length > DR_MESSAGE_MAX)
+        {
+            /* Larger than any ARC message: nothing in it can be trusted. */
+            AUD_PLOG(AUD_PLOG_NOTICE, "%s: dropping an oversized datagram\n", __func__);
+            continue;
+        }
         dr_devices_process_message(engine, &engine->from, engine->rx, length);
     }
     return AUD_SUCCESS;
+}
+
+static aud_error drain_comms_socket(dr_devices *engine)
+{
+    unsigned read = 0;
+    const aud_error result = read_comms_socket(engine, &read);
+    engine->counters.datagrams += read;
+    if (read > engine->counters.most_in_one_call)
+        engine->counters.most_in_one_call = read;
+    return result;
 }
 
 aud_error dr_devices_process(dr_devices *engine, aud_socket_set *set)
@@ -232,6 +246,7 @@ void dr_devices_process_message(dr_devices *engine, const aud_socket_address *fr
     dr_request *request = dr_request_table_match(&engine->requests, &header);
     if (!request)
         return;
-    dr_device_handle_response(request->device, request, from, &msg, &header);
+    if (dr_device_handle_response(request->device, request, from, &msg, &header))
+        engine->counters.answers++;
     AUD_PLOG(AUD_PLOG_DEBUG, "%s: finished\n", __func__);
 }

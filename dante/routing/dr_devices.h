@@ -102,6 +102,26 @@ aud_error dr_devices_get_sockets(dr_devices *engine, aud_socket_set *set);
 aud_error dr_devices_process(dr_devices *engine, aud_socket_set *set);
 /* The comms socket's local port (host order), 0 when unbound. */
 uint16_t dr_devices_get_local_port(const dr_devices *engine);
+
+/* Datagrams one dr_devices_process call reads at most: the answers to a full
+ * request table, each from both of a device's interfaces, twice over. A
+ * peer that sends more leaves the rest for the next call, so a flood cannot
+ * keep the owner from its deadline. */
+#define DR_DEVICES_DRAIN_MAX (4u * DR_NUM_REQUESTS * DR_DEVICE_MAX_INTERFACES)
+
+/* What the engine has served since it was made. Anyone can send to the
+ * comms socket: an owner that waits for a device's traffic to end counts
+ * the answers, not the datagrams. */
+typedef struct dr_devices_counters
+{
+    uint32_t datagrams;        /* read from the comms socket */
+    uint32_t answers;          /* of them, taken by a device as the answer to its request */
+    uint32_t dnssd_sockets;    /* ready DNS-SD sockets of the devices served */
+    uint32_t most_in_one_call; /* the most datagrams one processing call read */
+} dr_devices_counters;
+
+/* 3 for NULL arguments. */
+aud_error dr_devices_get_counters(const dr_devices *engine, dr_devices_counters *counters);
 /* Outstanding requests; 3 for an unknown handle. No callback runs. */
 aud_error dr_devices_cancel_request(dr_devices *engine, dr_request *request);
 

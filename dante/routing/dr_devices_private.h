@@ -175,8 +175,9 @@ struct dr_device
 void dr_device_report(dr_device *device, uint32_t changes);
 /* Runs the changed callback with what was collected. */
 void dr_device_end_dispatch(dr_device *device);
-/* A response matched to one of the device's requests. */
-void dr_device_handle_response(dr_device *device, dr_request *request, const aud_socket_address *from,
+/* A response matched to one of the device's requests; false when it did not
+ * come from the device and was dropped. */
+aud_bool dr_device_handle_response(dr_device *device, dr_request *request, const aud_socket_address *from,
                                const dr_message *msg, const dr_header *header);
 
 /* ---- engine ---- */
@@ -199,6 +200,7 @@ struct dr_devices
      * such instead of arriving cut to a plausible length. */
     uint8_t rx[DR_MESSAGE_MAX + 1];
     aud_socket_address from;
+    dr_devices_counters counters;
 };
 
 /* The sockets-changed callback now, or after dr_devices_process. */

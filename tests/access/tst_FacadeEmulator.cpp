@@ -120,16 +120,15 @@ FacadeCall CallIPAddressSetting()
                               .arg(dhcp ? 1 : 0)};
     };
 }
-// Sets the address setting; the value is what the switch then holds in the
-// slot the address dialog uses.
+// Sets the address setting; the value is the setting then read back as the
+// address dialog gets it, "<address> <mask> dhcp=<flag>".
 FacadeCall CallSetIPAddress(const char *address, const char *mask, bool dhcp)
 {
     return [address, mask, dhcp](CNetworkController &c, const unsigned char *mac) {
         const int r = c.SetIPAddress(mac, address, mask, 1, dhcp);
-        std::string held = "-";
-        if (r == 0)
-            static_cast<WireFacade &>(c).Link().GetApIpVlanAddress(mac, &held, 1);
-        return Outcome{r, QString::fromStdString(held)};
+        if (r != 0)
+            return Outcome{r, QStringLiteral("-")};
+        return CallIPAddressSetting()(c, mac);
     };
 }
 FacadeCall CallMacAddrConnectPort(int port)
@@ -436,8 +435,10 @@ private slots:
         QTest::newRow("setting refused") << 6 << "param 6 0x1013 1 * status 7" << CallIPAddressSetting() << 0x50000003
                                          << "- - dhcp=0" << 1;
         QTest::newRow("set address") << 6 << "" << CallSetIPAddress("192.168.000.010", "255.255.255.0", false) << 0
-                                     << "192.168.0.10/24" << 2;
-        QTest::newRow("set dhcp") << 7 << "" << CallSetIPAddress("", "", true) << 0 << "dhcp" << 2;
+                                     << "192.168.0.10 255.255.255.0 dhcp=0" << 2;
+        QTest::newRow("set /20") << 7 << "" << CallSetIPAddress("10.1.2.3", "255.255.240.0", false) << 0
+                                 << "10.1.2.3 255.255.240.0 dhcp=0" << 2;
+        QTest::newRow("set dhcp") << 7 << "" << CallSetIPAddress("", "", true) << 0 << "- - dhcp=1" << 2;
         QTest::newRow("set bad mask") << 6 << "" << CallSetIPAddress("10.0.0.1", "255.0.255.0", false) << 2 << "-" << 0;
         // Learned MACs: group addresses go; no link reads no table.
         QTest::newRow("learned macs") << 5 << "param 5 0x0206 7 * int 4;parts 5 0x0304 7 * 00112233445501005e000001"

@@ -3,10 +3,30 @@
 // the facade must read of them.
 
 #include "DanteDeviceModel.h"
+#include "DanteDevicePeer.h"
+
+#include "aud_interface.h"
 
 #include <vector>
 
 namespace routing {
+
+// The loopback's interface index, which a resolve answer names for a device
+// on this host.
+inline uint32_t LoopbackIndex()
+{
+    aud_interface lo;
+    return aud_interface_get_loopback(&lo) == AUD_SUCCESS ? lo.index : 1;
+}
+
+// Requests of one opcode a device peer has received.
+inline int CountOp(const DanteDevicePeer &peer, uint16_t opcode)
+{
+    int n = 0;
+    for (const DanteDevicePeer::Request &r : peer.Requests())
+        n += r.opcode == opcode;
+    return n;
+}
 
 inline DanteDeviceModel::Address At(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {

@@ -1,11 +1,17 @@
 // The browser's device list under broken and flapping devices: statuses with
-// zero MACs, devices the service never answers, a device published and
-// withdrawn over and over beside a steady one.
+// zero MACs, devices the service never answers or whose status never comes,
+// in any order beside answering ones, a device published and withdrawn over
+// and over beside a steady one; and a query of a silent device beside
+// another device's.
 #include "DanteBridgeRig.h"
 
 #include "EVrdRet.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <set>
+#include <thread>
 
 using namespace bridge;
 
@@ -34,6 +40,42 @@ bool Withdraw(ScriptedDnsSd &dnssd, const std::string &name)
     return dnssd.BrowseReply(kCmc, 0, kLan, DNSSD_OK, name) && dnssd.BrowseReply(kArc, 0, kLan, DNSSD_OK, name);
 }
 
+// A device on the peer whose resolves the DNS-SD back end answers at once,
+// so that many are published in one burst of browse replies.
+bool AddAnsweredDevice(Rig &rig, const std::string &name, uint8_t device)
+{
+    if (!rig.AddDevice(name, device, 1))
+        return false;
+    const std::string id = "id=001dc1fffe0000" + QByteArray(1, char(device)).toHex().toStdString();
+    rig.dnssd.AnswerResolves(name, kLan, name + ".local.", 4440,
+                             ScriptedDnsSd::Txt({"arcp_vers=2.7.1", "router_vers=4.0.2", id, "process=1"}));
+    return true;
+}
+
+bool Announce(Rig &rig, const std::vector<std::string> &names)
+{
+    for (const std::string &name : names)
+        if (!rig.dnssd.BrowseReply(kArc, DNSSD_FLAG_ADD, kLan, DNSSD_OK, name)
+            || !rig.dnssd.BrowseReply(kCmc, DNSSD_FLAG_ADD, kLan, DNSSD_OK, name))
+            return false;
+    return true;
+}
+
+// The names of `names` that have no entry with a MAC yet.
+QStringList WithoutMacs(Rig &rig, const std::vector<std::string> &names)
+{
+    static const uint8_t zero[6] = {};
+    std::set<std::string> known;
+    for (const DanteDeviceEntry &e : rig.Dante().GetDanteBrowse()->Devices())
+        if (std::memcmp(e.mac, zero, 6) != 0)
+            known.insert(e.name);
+    QStringList missing;
+    for (const std::string &name : names)
+        if (!known.count(name))
+            missing << QString::fromStdString(name);
+    return missing;
+}
+
 } // namespace
 
 class tst_DanteBrowseQueue : public QObject
@@ -44,6 +86,9 @@ private slots:
     void zeroMacsAreNoInterfaces_data();
     void zeroMacsAreNoInterfaces();
     void unansweredDevicesDoNotHoldUpANewOne();
+    void silentDevicesHoldUpNoAnsweringOne_data();
+    void silentDevicesHoldUpNoAnsweringOne();
+    void silentQueryHoldsUpNoOtherQuery();
     void flappingDeviceLeavesTheSteadyOneAlone();
 };
 
@@ -121,6 +166,110 @@ void tst_DanteBrowseQueue::unansweredDevicesDoNotHoldUpANewOne()
     rig.peer.MarkLog();
     QThread::msleep(5000);
     QCOMPARE(rig.peer.Count("rx SendMessage .*device=mute"), 0);
+}
+
+void tst_DanteBrowseQueue::silentDevicesHoldUpNoAnsweringOne_data()
+{
+    QTest::addColumn<QString>("order");      // when the silent devices are published
+    QTest::addColumn<int>("silent");
+    QTest::addColumn<int>("answering");
+    QTest::addColumn<QString>("silence");    // "acked": acknowledged, no status; "": no answer at all
+
+    QTest::newRow("10 silent resolved before one") << "before" << 10 << 1 << "acked";
+    QTest::newRow("10 silent together with one") << "together" << 10 << 1 << "acked";
+    QTest::newRow("10 silent just after one") << "after" << 10 << 1 << "acked";
+    QTest::newRow("50 at once, 10 silent") << "together" << 10 << 40 << "acked";
+    QTest::newRow("10 unacknowledged together with one") << "together" << 10 << 1 << "";
+}
+
+// Devices whose status never comes, in any order beside answering ones:
+// every answering device is known by its MACs within 10 s of its
+// publication, and the silent ones were asked all the same.
+void tst_DanteBrowseQueue::silentDevicesHoldUpNoAnsweringOne()
+{
+    QFETCH(QString, order);
+    QFETCH(int, silent);
+    QFETCH(int, answering);
+    QFETCH(QString, silence);
+
+    Rig rig;
+    QVERIFY(rig.Ok());
+    std::vector<std::string> mute, good, together;
+    for (int i = 0; i < silent + answering; ++i) {
+        // Together: the silent devices spread through the burst, every
+        // fifth one while both kinds are left.
+        const int leftSilent = silent - int(mute.size()), leftGood = answering - int(good.size());
+        const bool isSilent = order == "together" ? leftGood == 0 || (leftSilent > 0 && i % 5 == 0) : i < silent;
+        const std::string name = (isSilent ? "mute" : "good") + std::to_string(i);
+        QVERIFY(AddAnsweredDevice(rig, name, uint8_t(i + 1)));
+        if (isSilent)
+            QCOMPARE(rig.peer.Command("silent " + name + " " + silence.toStdString()), std::string("ok"));
+        (isSilent ? mute : good).push_back(name);
+        together.push_back(name);
+    }
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    QVERIFY(Eventually([&] { return rig.dnssd.Count(ScriptedDnsSd::Op::Browse) >= 2; }, Rig::PublishWaitMs));
+    QVERIFY(Eventually([&] { return rig.Dante().GetDanteListener()->IsListening(); }, Rig::PublishWaitMs));
+
+    if (order == "before") {
+        QVERIFY(Announce(rig, mute));
+        // All of them resolved, with their device ids, before the one comes.
+        QVERIFY(Eventually([&] {
+            static const uint8_t zero[8] = {};
+            int resolved = 0;
+            for (const DanteDeviceEntry &e : rig.Dante().GetDanteBrowse()->Devices())
+                resolved += std::memcmp(e.deviceId, zero, 8) != 0;
+            return resolved == silent;
+        }, Rig::PublishWaitMs));
+    }
+    QElapsedTimer t;
+    t.start();
+    if (order == "together") {
+        QVERIFY(Announce(rig, together));
+    } else {
+        QVERIFY(Announce(rig, good));
+        if (order == "after")
+            QVERIFY(Announce(rig, mute));
+    }
+    const bool known = Eventually([&] { return WithoutMacs(rig, good).isEmpty(); }, 10000);
+    QVERIFY2(known, qPrintable(QStringLiteral("after %1 ms still without MACs: %2")
+                                   .arg(t.elapsed())
+                                   .arg(WithoutMacs(rig, good).join(' '))));
+    // The silent devices were in the queue all along: each is asked.
+    for (const std::string &name : mute)
+        QVERIFY2(rig.peer.WaitFor("rx SendMessage .*device=" + name + " .*query=0x0013 ", 1, 15000), name.c_str());
+    QCOMPARE(WithoutMacs(rig, mute).size(), int(mute.size()));
+}
+
+// Two getters at once: the one asking a device whose status never comes does
+// not hold up the other, which is answered while the first still waits.
+void tst_DanteBrowseQueue::silentQueryHoldsUpNoOtherQuery()
+{
+    Rig rig;
+    QVERIFY(rig.Ok());
+    QVERIFY(rig.AddDevice("mute", 1, 1));
+    QVERIFY(rig.AddDevice("good", 2, 1));
+    QCOMPARE(rig.peer.Command("silent mute acked"), std::string("ok"));
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    // The listener names a status's sender from the browse list.
+    QVERIFY(rig.Publish("mute", 1));
+    QVERIFY(rig.Publish("good", 2));
+    QVERIFY(rig.WaitForMacs("good", 1));
+    CDanteController &c = *rig.Dante().GetDanteController();
+
+    constexpr int kRunning = 1;
+    std::atomic<int> silentResult{kRunning};
+    rig.peer.MarkLog();
+    std::thread silent([&] { silentResult = c.QueryStatus(CDanteController::KindSampleRate, "mute", nullptr); });
+    QVERIFY(rig.peer.WaitFor("silent no status device=mute ", 1, 3000));
+    CDanteController::StatusReply rate;
+    QCOMPARE(c.QueryStatus(CDanteController::KindSampleRate, "good", &rate), 0);
+    QCOMPARE(rate.values[1], 48000u);
+    QCOMPARE(silentResult.load(), kRunning);
+    silent.join();
+    QCOMPARE(silentResult.load(), int(VRD_ERR_DANTE_TIMEOUT));
 }
 
 // A device published and withdrawn 30 times, 0.3 s apart, three times over:

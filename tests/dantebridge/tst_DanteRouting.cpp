@@ -25,20 +25,6 @@ constexpr int32_t kTxFlowEvent = 0x10000002;
 constexpr int32_t kLatencyEvent = 0x10000005;
 constexpr uint16_t kCapabilitiesOp = 0x1000;
 
-uint32_t LoopbackIndex()
-{
-    aud_interface lo;
-    return aud_interface_get_loopback(&lo) == AUD_SUCCESS ? lo.index : 1;
-}
-
-int CountOp(const DanteDevicePeer &peer, uint16_t opcode)
-{
-    int n = 0;
-    for (const DanteDevicePeer::Request &r : peer.Requests())
-        n += r.opcode == opcode;
-    return n;
-}
-
 std::vector<int32_t> Words(const EventData &e, int n) { return std::vector<int32_t>(e.dante, e.dante + n); }
 
 } // namespace

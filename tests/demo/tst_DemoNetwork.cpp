@@ -3,28 +3,36 @@
 // this program in place of the window's; inside the demo's PC namespace it
 // opens the window, looks at what a person would (a switch's address, its
 // lit uplinks and VLANs; the Dante panel of an unmuted and the state of the
-// muted device) and saves screenshots to build/screenshots. The outer run
+// muted device; an address set through Device settings and read back) and
+// saves screenshots to build/screenshots. The outer run
 // checks the inner one's verdict, the screenshots and that the script left
 // nothing behind.
 #include "CModelInfo.h"
 #include "DanteInfo.h"
+#include "IpAddressDialog.h"
 #include "MacAddress.h"
+#include "ModalDriver.h"
 #include "ModelDetailInfo.h"
 #include "ModelPortInfo.h"
 #include "ModelVlanInfo.h"
+#include "SlaveSettingDialog.h"
 #include "TestSkip.h"
 #include "TreeTestSupport.h"
 #include "WindowRig.h"
 #include "XvfbServer.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -192,6 +200,68 @@ private slots:
             QTest::qWait(500);
             QVERIFY(!WindowRig::Save(m_window.get(), screenshot).isEmpty());
         }
+    }
+
+    // Device settings -> Set: the address set is the one the next Set
+    // opens with, and the one the detail then shows.
+    void addressSetIsReadBack()
+    {
+        Select(kFohCore);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(W<QWidget>("pushButtonBaseSetting")->isVisible(), 10000 * kSlack);
+        const char *const octets[] = {"lineEditIpAddr1", "lineEditIpAddr2", "lineEditIpAddr3", "lineEditIpAddr4",
+                                      "lineEditSubnet1", "lineEditSubnet2", "lineEditSubnet3", "lineEditSubnet4"};
+        QStringList shown;   // what each Set opened with
+        auto look = [&](ipaddrsetdialog *d) {
+            QStringList fields;
+            for (const char *name : octets)
+                fields << d->findChild<QLineEdit *>(name)->text();
+            shown << fields.join(' ');
+        };
+        ModalDriver driver;
+        auto openSet = [](SlaveSettingDialog *d) { d->findChild<QPushButton *>("pushButtonDispIPSetting")->click(); };
+        driver.On<SlaveSettingDialog>(openSet);
+        driver.On<ipaddrsetdialog>([&](ipaddrsetdialog *d) {
+            look(d);
+            d->findChild<QLineEdit *>("lineEditIpAddr4")->setText("50");
+            d->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        // The confirmation is answered by m_boxes; then Set once more.
+        QString addressLine;
+        driver.On<SlaveSettingDialog>([&](SlaveSettingDialog *d) {
+            addressLine = d->findChild<QLineEdit *>("lineEditIPAddress")->text();
+            openSet(d);
+        });
+        driver.On<ipaddrsetdialog>([&](ipaddrsetdialog *d) {
+            look(d);
+            d->reject();
+        });
+        driver.On<SlaveSettingDialog>([](SlaveSettingDialog *d) { d->reject(); });
+        // A dialog that never gets the state a step waits for is closed, so
+        // that the test fails instead of hanging.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                    d->reject();
+            }
+        });
+        deadline.start(60000 * kSlack);
+        const int boxesBefore = m_boxes->texts.size();
+        W<QPushButton>("pushButtonBaseSetting")->click();
+        QVERIFY2(driver.Done(), qPrintable(QStringLiteral("%1 steps left; opened with: %2")
+                                               .arg(driver.Left()).arg(shown.join(" | "))));
+        QCOMPARE(m_boxes->texts.mid(boxesBefore), QStringList{QStringLiteral("IPアドレスを設定しました。")});
+        QCOMPARE(shown, QStringList({"192 0 2 1 255 255 255 0", "192 0 2 50 255 255 255 0"}));
+        QCOMPARE(addressLine, QString("192.0.2.50"));   // the address it now uses
+        auto address = [&] {
+            ModelDetailInfo detail;
+            Store()->GetModelDetailInfo(kFohCore, detail);
+            return detail.GetIpAddress();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(address(), QString("192.0.2.50"), 20000 * kSlack);
     }
 };
 

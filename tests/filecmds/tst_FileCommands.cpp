@@ -327,6 +327,56 @@ private slots:
         QCOMPARE(m_calls.at(1).folder, QFileInfo(dir.path()).absoluteFilePath());
     }
 
+    // The name chosen in Save As and Export gets the filter's suffix unless
+    // it ends in it, so that Open and Import, which list only files with
+    // it, show the file. A folder is no file to save to.
+    void saveNamesGetTheFilterSuffix_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");   // empty: refused with the warning
+        for (const QString action : {"actionSaveAs", "actionExport"}) {
+            const QString suffix = action == "actionSaveAs" ? "tss" : "tsl";
+            const auto row = [&](const QString &name, const QString &chosen, const QString &written) {
+                QTest::newRow(qPrintable(QString("%1 %2").arg(action, name))) << action << chosen << written;
+            };
+            row("a", "a", "a." + suffix);
+            row("a.b", "a.b", "a.b." + suffix);
+            row("gig 16.12", "gig 16.12", "gig 16.12." + suffix);
+            row("a.", "a.", "a." + suffix);
+            row("its suffix", "a." + suffix, "a." + suffix);
+            row("its suffix in capitals", "a." + suffix.toUpper(), "a." + suffix.toUpper());
+            row("a folder", "gigs", "");
+        }
+    }
+    void saveNamesGetTheFilterSuffix()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        f.SeeVrd1(VRD);
+        Write(Working(), kSnapshotA);
+        f.model->ChangeModelName(K420, QStringLiteral("KMT420-8G"));
+        f.model->ChangeModelLabel(K420, QStringLiteral("Stage left"));
+        const QByteArray source = Bytes(action == "actionSaveAs" ? Working() : Labels());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("gigs"));
+        m_answers << dir.filePath(chosen);
+        ModalCloser closer;
+        Action(qPrintable(action))->trigger();
+        QCOMPARE(m_calls.size(), 1);
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        if (written.isEmpty()) {
+            QCOMPARE(closer.boxTexts.size(), 1);
+            QCOMPARE(files, QStringList());
+            QVERIFY(QDir(dir.filePath("gigs")).isEmpty());
+            return;
+        }
+        QVERIFY2(closer.boxTexts.isEmpty(), qPrintable(closer.boxTexts.join('\n')));
+        QCOMPARE(files, QStringList{written});
+        QCOMPARE(Bytes(dir.filePath(written)), source);
+    }
+
     // ---- Snap ----
 
     void snapAsksThenSaves()

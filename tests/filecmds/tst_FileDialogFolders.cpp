@@ -141,14 +141,19 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::newRow("Save As snap1") << "actionSaveAs" << "snap1" << "snap1.tss";
         QTest::newRow("Save As snap1.tss") << "actionSaveAs" << "snap1.tss" << "snap1.tss";
-        QTest::newRow("Save As with a suffix of its own") << "actionSaveAs" << "snap1.old" << "snap1.old";
+        QTest::newRow("Save As with a dot in the name") << "actionSaveAs" << "gig 16.12" << "gig 16.12.tss";
+        QTest::newRow("Save As snap1.TSS") << "actionSaveAs" << "snap1.TSS" << "snap1.TSS";
         QTest::newRow("Export labels") << "actionExport" << "labels" << "labels.tsl";
+        QTest::newRow("Export with a dot in the name") << "actionExport" << "gig 16.12" << "gig 16.12.tsl";
     }
     void typedNameGetsTheFilterSuffix()
     {
         QFETCH(QString, action);
         QFETCH(QString, typed);
         QFETCH(QString, written);
+        // Nothing of an earlier row: a file of the typed name would be asked about.
+        QFile::remove(Home() + "/" + typed);
+        QFile::remove(Home() + "/" + written);
         const Shown shown = Run(qPrintable(action), typed);
         QCOMPARE(shown.folder, QDir(Home()).absolutePath());
         const QByteArray expected = action == "actionSaveAs" ? kSnapshot : kLabels;
@@ -158,15 +163,23 @@ private slots:
         QFile::remove(Home() + "/" + written);
     }
 
-    // The question about replacing a file is about the file with the suffix.
+    // The question about replacing a file is about the file with the suffix;
+    // No leaves it as it was.
+    void replacingTheSuffixedFileIsAsked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("snap1") << "snap1";
+        QTest::newRow("gig 16.12") << "gig 16.12";
+    }
     void replacingTheSuffixedFileIsAsked()
     {
-        const QString target = Home() + "/snap1.tss";
+        QFETCH(QString, typed);
+        const QString target = Home() + "/" + typed + ".tss";
         Write(target, "an older copy");
         QStringList asked;
         ModalDriver driver;
-        driver.On<QFileDialog>([](QFileDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText("snap1");
+        driver.On<QFileDialog>([typed](QFileDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         driver.On<QMessageBox>([&](QMessageBox *box) {
@@ -177,8 +190,10 @@ private slots:
         Action("actionSaveAs")->trigger();
         QVERIFY(driver.Done());
         QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.first().contains("snap1.tss"), qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(typed + ".tss"), qPrintable(asked.first()));
         QCOMPARE(Bytes(target), QByteArray("an older copy"));
+        QVERIFY(!QFile::exists(Home() + "/" + typed));
+        QFile::remove(target);
     }
 };
 

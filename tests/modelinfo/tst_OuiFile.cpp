@@ -1,7 +1,12 @@
 #include "CModelInfo.h"
+#include "FifoFeeder.h"
 #include "ModelInfoTestSupport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 // The vendor table read from the IEEE listing.
 class tst_OuiFile : public QObject
@@ -11,6 +16,8 @@ class tst_OuiFile : public QObject
 private slots:
     void fixture();
     void missingFile();
+    void notARegularFile_data();
+    void notARegularFile();
     void lines_data();
     void lines();
     void headingLineIsNotParsed();
@@ -52,6 +59,46 @@ void tst_OuiFile::missingFile()
     QCOMPARE(info.GetOuiVendorName(Mac("002272010203")), QString());
     // The program folder holds no listing for the test programs.
     QCOMPARE(info.ReadOuiFile(), CModelInfo::kOuiFileOpenError);
+}
+
+// What takes the listing's place is refused without being read: a FIFO
+// would hold the start until some writer came, /dev/zero would fill the memory.
+void tst_OuiFile::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("over the size limit") << "large";
+}
+
+void tst_OuiFile::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("oui.txt"));
+    QFile fixture(FixturePath());
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    std::unique_ptr<FifoFeeder> fifo;
+    if (kind == QLatin1String("fifo")) {
+        fifo = std::make_unique<FifoFeeder>(path, fixture.readAll());
+        QVERIFY(fifo->made);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::copy(FixturePath(), path));
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::ReadWrite));
+        QVERIFY(large.resize(CModelInfo::kMaxOuiFileBytes + 1));
+    }
+    CModelInfo info;
+    QCOMPARE(info.ReadOuiFile(FixturePath()), 0);
+    QCOMPARE(info.ReadOuiFile(path), CModelInfo::kOuiFileOpenError);
+    QCOMPARE(info.GetOuiEntryCount(), 0);
+    if (fifo)
+        QCOMPARE(fifo->fed.load(), 0);
 }
 
 void tst_OuiFile::lines_data()

@@ -338,6 +338,10 @@ void ConmonService::OnSendMessage(const uint8_t *m, size_t n, const sockaddr_in 
     }
     if (wantsAnswer)
         Respond(from, version, seq, OpSendMessage, KindResponse);
+    if (m_silentAcked.count(Lower(device->name))) {
+        Log("silent no status device=%s seq=%u", device->name.c_str(), seq);
+        return;
+    }
     if (m_faults.ackOnly || !platform)
         return;
     const auto it = device->bodies.find(AnswerType(query));

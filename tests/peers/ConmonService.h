@@ -51,7 +51,9 @@ public:
     //   held CLIENT                  logs "held client=CLIENT count=N names=A,B,..." (the
     //                                lower-case names the client holds subscribed, sorted)
     //   fault NAME [ARG] | fault clear
-    //   silent NAME | silent clear   Send Message to that device gets no answer at all
+    //   silent NAME [acked] | silent clear
+    //                                Send Message to that device gets no answer at all
+    //                                (acked: it is acknowledged, and no status follows)
     //   quit
     // Faults (each stays on until "fault clear"):
     //   downgrade V        a Connect above version V is answered with status 4 and version V
@@ -188,7 +190,8 @@ private:
     std::vector<Network> m_networks;
     std::vector<Scheduled> m_scheduled;
     Faults m_faults;
-    std::set<std::string> m_silent;   // lower-case device names
+    std::set<std::string> m_silent;        // lower-case device names
+    std::set<std::string> m_silentAcked;   // the same, acknowledged
     std::string m_localName = "tess-pc";
     std::string m_domain = "local.";
     uint8_t m_localId[8] = {0x02, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};

@@ -213,17 +213,21 @@ std::string ConmonService::FaultCommand(const std::vector<std::string> &w)
 }
 
 // Devices the service never answers for: their Send Message gets neither an
-// acknowledgement nor a status, while the other devices are served.
+// acknowledgement nor a status (or, marked "acked", an acknowledgement and no
+// status), while the other devices are served.
 std::string ConmonService::SilentCommand(const std::vector<std::string> &w)
 {
-    if (w.size() != 2)
-        return "error: usage: silent NAME | silent clear";
-    if (w[1] == "clear")
+    const bool acked = w.size() == 3 && w[2] == "acked";
+    if (w.size() != 2 && !acked)
+        return "error: usage: silent NAME [acked] | silent clear";
+    if (w[1] == "clear") {
         m_silent.clear();
-    else if (NameFits(w[1]))
-        m_silent.insert(Lower(w[1]));
-    else
+        m_silentAcked.clear();
+    } else if (NameFits(w[1])) {
+        (acked ? m_silentAcked : m_silent).insert(Lower(w[1]));
+    } else {
         return "error: bad name " + w[1];
-    Log("silent %s", w[1].c_str());
+    }
+    Log("silent %s%s", w[1].c_str(), acked ? " acked" : "");
     return "ok";
 }

@@ -61,7 +61,43 @@ bool ParseInt(const std::string &text, int64_t &value)
 
 SwitchEmulator::Bytes Content(const BerWriter &w) { return w.Bytes(); }
 
+// The address parameter: slot 0 the address in use, slot 1 the setting.
+const int kAddressParameter = 0x1013;
+const int64_t kAddressCurrentSlot = 0;
+const int64_t kAddressSettingSlot = 1;
+
 } // namespace
+
+void SwitchEmulator::TakeAddressSetting(Switch &sw, Value &setting)
+{
+    // A switch is set with "dhcp" or "192.0.2.50/24" and reports its
+    // setting as a mode word, a blank and the address with its prefix, as
+    // the address it then uses in slot 0.
+    const std::string sent(setting.octets.begin(), setting.octets.end());
+    if (sent == "dhcp")
+        return;
+    const size_t slash = sent.find('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string reported = "static " + sent;
+    setting.octets.assign(reported.begin(), reported.end());
+    // In the entry a read of slot 0 finds, so that a later "param" command
+    // for that slot still decides what it says.
+    Value *current = nullptr;
+    for (const Key &k : {Key(kAddressParameter, kAddressCurrentSlot, 0),
+                         Key(kAddressParameter, kAddressCurrentSlot, INT64_MIN),
+                         Key(kAddressParameter, INT64_MIN, INT64_MIN)}) {
+        auto it = sw.params.find(k);
+        if (it != sw.params.end()) {
+            current = &it->second;
+            break;
+        }
+    }
+    if (!current || current->status != 0)
+        return;
+    current->kind = 1;
+    current->octets.assign(sent.begin(), sent.begin() + long(slash));
+}
 
 SwitchEmulator::SwitchEmulator(int socketFd, FILE *log) : m_socket(socketFd), m_log(log) {}
 
@@ -702,6 +738,8 @@ void SwitchEmulator::HandleParamRequest(Switch &sw, int index, const Bytes &pcMa
             stored.kind = valueKind;
             stored.integer = integer;
             stored.octets = octets;
+            if (id == kAddressParameter && i1 == kAddressSettingSlot && valueKind == 1)
+                TakeAddressSetting(sw, stored);
             sw.params[Key(id, i1, i2)] = stored;
         }
         body.Integer(status);

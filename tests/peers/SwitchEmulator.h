@@ -97,6 +97,8 @@ private:
     // burst <count> <seed> (SwitchEmulatorBurst.cpp): hostile frames, 1 ms apart.
     std::string Burst(int count, uint32_t seed);
     bool DropPart(Switch &sw, int64_t part);
+    // A set of the address setting, kept as the switch reports it.
+    static void TakeAddressSetting(Switch &sw, Value &setting);
     int FirmwareEnd(Switch &sw, int64_t block);
     void Log(const char *format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -187,8 +187,10 @@ void tst_MainWindow::snapshotFileArgument()
     const QString folder = home.path() + QStringLiteral("/data/Kalvex/Tessavo");
     QVERIFY(QDir().mkpath(folder));
     const QString working = folder + QStringLiteral("/snapshot.tss");
-    const QByteArray old("old working snapshot\n");
-    const QByteArray fresh("snapshot from the command line\n");
+    // Both are snapshot files: one that is not is refused, and a working
+    // file that is not one is moved aside at start.
+    const QByteArray old("[FORMAT]\nTYPE = NETWORK_SNAPSHOT\nVERSION = 1.0\n\n[CONNECTION]\na4c1e0000001_2 = a4c1e0000002\n");
+    const QByteArray fresh("[FORMAT]\nTYPE = NETWORK_SNAPSHOT\nVERSION = 1.0\n\n[CONNECTION]\na4c1e0000001_3 = a4c1e0000002\n");
     {
         QFile f(working);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -453,10 +453,10 @@ private slots:
         QCOMPARE(m_f.Requests(Ap, QStringLiteral("part=0 op=0 id=0x1013 value=oct:%1 idx=1$")
                                       .arg(Hex(sent.toLatin1()))), 1);
         QCOMPARE(m_f.Requests(Ap), 1);
-        // The switch now holds it as its setting.
+        // The switch now holds it as its setting, in the form it reports one.
         std::string back;
         QCOMPARE(C().GetApIpVlanAddress(Mac(Ap), &back, 1), 0);
-        QCOMPARE(QString::fromStdString(back), sent);
+        QCOMPARE(QString::fromStdString(back), dhcp ? sent : "static " + sent);
     }
 
     void setRefusesBadTextsWithoutAFrame_data()

@@ -95,7 +95,9 @@ private slots:
             headers << Table()->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, QString::fromUtf8("ポート|VLAN ID|Snapshot|種類|機器ラベル|機種名|コメント|メーカー|IPアドレス|MACアドレス")
                               .split('|'));
-        QCOMPARE(Table()->columnWidth(Port), 45);
+        // At least the given widths; wider where a header's text needs it
+        // (tst_WindowLanguages measures the texts).
+        QVERIFY(Table()->columnWidth(Port) >= 45);
         QCOMPARE(Table()->columnWidth(Model), 180);
     }
 

@@ -191,6 +191,24 @@ private slots:
         }
     }
 
+    // The tool-bar icons never change with what their lists hold, so none
+    // carries a red badge that would tell of something unread.
+    void toolBarIconsCarryNoBadge()
+    {
+        for (const char *name : {"icon_toolbar_Notifications.png", "icon_toolbar_History.png"}) {
+            const QImage icon = QImage(Path(name)).convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(!icon.isNull(), name);
+            int red = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QRgb c = icon.pixel(x, y);
+                    red += qAlpha(c) > 128 && qRed(c) > 160 && qGreen(c) < 100 && qBlue(c) < 100;
+                }
+            }
+            QVERIFY2(red == 0, qPrintable(QStringLiteral("%1: %2 red pixels").arg(name).arg(red)));
+        }
+    }
+
     void defaultUserIconIsInTheProgramFolder()
     {
         const QString dir = qEnvironmentVariable("TESS_BINARY_DIR");

@@ -1,23 +1,30 @@
 // The window's dialogs in its two languages, as a user on a Japanese system
 // and on an English one meets them: the toolkit's own buttons in Japanese
 // through the program's start-up translation loading, the snapshot
-// confirmation sized to its text (screenshots go to
+// confirmation sized to its text, the address dialog's labels and the device
+// table's headers fitting their texts (screenshots go to
 // ${TESS_BINARY_DIR}/screenshots), and the About box's title. Runs on an X
 // server of its own when one starts, with the process's system language
 // Japanese; the English rows install the program's English translation.
 #include "AboutDialog.h"
 #include "FontSubstitution.h"
+#include "IpAddressDialog.h"
 #include "ModuleVersionInfo.h"
 #include "SnapshotSaveDialog.h"
 #include "Translation.h"
+#include "TreeTestSupport.h"
 #include "XvfbServer.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
 #include <QTranslator>
 #include <QtTest>
 
@@ -29,6 +36,14 @@ class tst_WindowLanguages : public QObject
     Q_OBJECT
 
 private:
+    static QString ScreenshotFolder()
+    {
+        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
+        const QString folder = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
+        QDir().mkpath(folder);
+        return folder;
+    }
+
     QTranslator m_toolkit;
     QFont m_font;
     std::unique_ptr<QTranslator> m_english;
@@ -45,6 +60,17 @@ private:
         m_english = std::make_unique<QTranslator>();
         QVERIFY(m_english->load(binary + "/bin/Tessaline_en"));
         QCoreApplication::installTranslator(m_english.get());
+    }
+
+    // The row's language, and its point size as the desktop's font size.
+    void UseRowLanguageAndSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, pointSize);
+        UseLanguage(language);
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
     }
 
 private slots:
@@ -96,10 +122,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(int, pointSize);
         QFETCH(QString, secondSentence);
-        UseLanguage(language);
-        QFont font = QApplication::font();
-        font.setPointSize(pointSize);
-        QApplication::setFont(font);
+        UseRowLanguageAndSize();
         SnapshotSaveDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -121,10 +144,87 @@ private slots:
         QVERIFY(label->geometry().bottom() < buttons->geometry().top());
         // Still no smaller than the form's 420 x 90.
         QVERIFY(dialog.width() >= 420 && dialog.height() >= 90);
-        const QString binary = qEnvironmentVariable("TESS_BINARY_DIR");
-        const QString folder = (binary.isEmpty() ? QDir::currentPath() : binary) + "/screenshots";
-        QDir().mkpath(folder);
-        QVERIFY(dialog.grab().save(QString("%1/snapshot-dialog-%2-%3pt.png").arg(folder, language).arg(pointSize)));
+        QVERIFY(dialog.grab().save(QString("%1/snapshot-dialog-%2-%3pt.png").arg(ScreenshotFolder(), language).arg(pointSize)));
+    }
+
+    // The same languages and sizes.
+    void textsFitTheirWidgets_data() { snapshotDialogFitsItsText_data(); }
+    // Each text as its widget lays it out: the address dialog's labels and
+    // buttons inside their widgets, its widgets inside the dialog; the
+    // device table's header texts clear of the sort arrow, which any column
+    // shows once the user sorts by it.
+    void textsFitTheirWidgets()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, pointSize);
+        UseRowLanguageAndSize();
+        QStringList cut;
+
+        const unsigned char mac[6] = {0xa4, 0xc1, 0xe0, 0, 0, 1};
+        ipaddrsetdialog dialog(mac, false, "192.168.100.200", "255.255.255.0", nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            const QRect area = label->contentsRect();
+            const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, area.width(), 10000), flags,
+                                                                    label->text());
+            // A wrapped text is as high as the label lays out its lines.
+            const int height = label->wordWrap() ? label->heightForWidth(label->width()) : needed.height();
+            const int has = label->wordWrap() ? label->height() : area.height();
+            if (needed.width() > area.width() || height > has)
+                cut << QString("%1 \"%2\": needs %3x%4, has %5x%6")
+                           .arg(label->objectName(), label->text())
+                           .arg(needed.width()).arg(height).arg(area.width()).arg(has);
+        }
+        for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+            if (button->width() < button->sizeHint().width() || button->height() < button->sizeHint().height())
+                cut << QString("button \"%1\"").arg(button->text());
+        }
+        for (QLineEdit *edit : dialog.findChildren<QLineEdit *>()) {
+            if (edit->width() < edit->fontMetrics().horizontalAdvance("255") + 6)
+                cut << edit->objectName();
+        }
+        for (QWidget *child : dialog.findChildren<QWidget *>()) {
+            const QRect inDialog(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+            if (child->isVisible() && !dialog.rect().contains(inDialog))
+                cut << child->objectName() + " outside the dialog";
+        }
+        QVERIFY(dialog.width() >= 355 && dialog.height() >= 240);
+        QVERIFY(dialog.grab().save(QString("%1/ip-dialog-%2-%3pt.png").arg(ScreenshotFolder(), language).arg(pointSize)));
+
+        std::unique_ptr<TreeTestWindow> window;
+        {
+            // The start-up boxes: no adapter on the window's own facade, no OUI file.
+            BoxAnswerer startUp;
+            window = std::make_unique<TreeTestWindow>();
+        }
+        auto *table = window->findChild<QTableWidget *>("tableWidget");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QHeaderView *header = table->horizontalHeader();
+        QFont bold = header->font();
+        bold.setBold(true);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.state |= QStyle::State_Horizontal;
+            option.orientation = Qt::Horizontal;
+            option.rect = QRect(0, 0, header->sectionSize(c), header->height());
+            option.sortIndicator = QStyleOptionHeader::SortUp;
+            const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            const QRect arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+            const QString text = table->horizontalHeaderItem(c)->text();
+            const QSize size(QFontMetrics(bold).horizontalAdvance(text), QFontMetrics(bold).height());
+            const QRect drawn = QStyle::alignedRect(Qt::LeftToRight, header->defaultAlignment(), size, label);
+            if (size.width() > label.width() || drawn.intersects(arrow))
+                cut << QString("header \"%1\": %2 px of text, %3 px wide").arg(text).arg(size.width())
+                           .arg(header->sectionSize(c));
+        }
+        table->sortByColumn(0, Qt::AscendingOrder);
+        QVERIFY(header->grab(QRect(0, 0, 400, header->height()))
+                    .save(QString("%1/device-table-header-%2-%3pt.png").arg(ScreenshotFolder(), language).arg(pointSize)));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
     void aboutBoxTitle_data()

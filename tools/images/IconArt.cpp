@@ -121,8 +121,8 @@ QImage Notifications()
     p.drawPath(bell);
     p.drawEllipse(QPointF(cx, 5.2), 1.8, 1.8);
     p.drawEllipse(QPointF(cx, 24.5), 3, 3);
-    p.setBrush(QColor(228, 36, 28));
-    p.drawEllipse(QPointF(cx + 9, 8), 4, 4);
+    // No badge: the icon stays the same whatever the list holds, so it must
+    // not look like one telling of unread notifications.
     return image;
 }
 

@@ -429,6 +429,74 @@
         <translation>There is no snapshot. Click the snapshot button to create one.</translation>
     </message>
     <message>
+        <source>ファイルがありません。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません（フォルダ、デバイス、パイプなど）。</source>
+        <translation>It is not a regular file (a folder, a device, a pipe or the like).</translation>
+    </message>
+    <message>
+        <source>ファイルが大きすぎます（上限 %1 MB）。</source>
+        <translation>The file is too large (the limit is %1 MB).</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>UTF-8 のテキストではありません。</source>
+        <translation>It is not UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>ファイルが途中で切れています。</source>
+        <translation>The file is cut off.</translation>
+    </message>
+    <message>
+        <source>%1 行目の値が不正です。</source>
+        <translation>Line %1 has an invalid value.</translation>
+    </message>
+    <message>
+        <source>不正な値の行があります。</source>
+        <translation>A line has an invalid value.</translation>
+    </message>
+    <message>
+        <source>%1 行目の MAC アドレスは既に出ています。</source>
+        <translation>The MAC address on line %1 occurs earlier in the file.</translation>
+    </message>
+    <message>
+        <source>同じ MAC アドレスの行が二つあります。</source>
+        <translation>Two lines have the same MAC address.</translation>
+    </message>
+    <message>
+        <source>作業ファイルに書き込めません。</source>
+        <translation>The working file cannot be written.</translation>
+    </message>
+    <message>
+        <source>%1 を移動できませんでした。</source>
+        <translation>%1 could not be moved.</translation>
+    </message>
+    <message>
+        <source>元のファイルは %1 にあります。</source>
+        <translation>The original file is kept as %1.</translation>
+    </message>
+    <message>
+        <source>設定ファイルを読み込めないため、初期設定で起動します。</source>
+        <translation>The settings file cannot be read; the program starts with the default settings.</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルではありません。</source>
+        <translation>It is not a snapshot file.</translation>
+    </message>
+    <message>
+        <source>ラベル設定ファイルではありません。</source>
+        <translation>It is not a label setting file.</translation>
+    </message>
+    <message>
+        <source>スナップショットファイルを読み込めないため、スナップショットなしで起動します。</source>
+        <translation>The snapshot file cannot be read; the program starts without a snapshot.</translation>
+    </message>
+    <message>
         <source>スナップショットファイルを保存できませんでした。</source>
         <translation>The snapshot file could not be saved.</translation>
     </message>
