@@ -448,6 +448,14 @@ int CNetworkController::GetDanteSampleRate(const unsigned char *mac, int32_t *sa
 
 uint8_t CNetworkController::GetDanteLinkState(const unsigned char *mac) { return m_dante->GetDanteLinkState(mac); }
 
+QList<QByteArray> CNetworkController::GetDanteInterfaceMacs(const unsigned char *mac)
+{
+    QList<QByteArray> macs;
+    for (const auto &m : m_dante->GetDanteInterfaceMacs(mac))
+        macs << QByteArray(reinterpret_cast<const char *>(m.data()), int(m.size()));
+    return macs;
+}
+
 CDanteManager *CNetworkController::GetDanteManager() { return m_dante.get(); }
 
 // ---- Search and events ----

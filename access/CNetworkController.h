@@ -96,6 +96,10 @@ public:
     virtual int GetDanteSampleRate(const unsigned char *mac, int32_t *sampleRate);
     // 0 for a MAC the Dante browser does not know, else 1 or 2.
     virtual uint8_t GetDanteLinkState(const unsigned char *mac);
+    // Every interface MAC of the Dante device that has this interface, in
+    // interface order, this one included; empty for a MAC the browser does
+    // not know.
+    virtual QList<QByteArray> GetDanteInterfaceMacs(const unsigned char *mac);
     CDanteManager *GetDanteManager();
 
     // ---- Search and events ----

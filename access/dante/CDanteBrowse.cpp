@@ -566,6 +566,26 @@ uint8_t CDanteBrowse::GetLinkState(const uint8_t *mac)
     return it == m_byMac.end() ? 0 : it->second->linkState;
 }
 
+std::vector<std::array<uint8_t, 6>> CDanteBrowse::GetInterfaceMacs(const uint8_t *mac)
+{
+    std::vector<std::array<uint8_t, 6>> macs;
+    if (!mac)
+        return macs;
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    Reindex();
+    const auto it = m_byMac.find(Key(mac, 6));
+    if (it == m_byMac.end())
+        return macs;
+    for (const DanteDeviceEntry *e : *EntriesNamed(it->second->name)) {
+        if (IsZero(e->mac, 6))
+            continue;
+        std::array<uint8_t, 6> m;
+        std::memcpy(m.data(), e->mac, 6);
+        macs.push_back(m);
+    }
+    return macs;
+}
+
 uint8_t CDanteBrowse::Capability(const std::string &name, int bit)
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);

@@ -7,6 +7,7 @@
 #include "StoppableThread.h"
 #include "db_browse.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -61,6 +62,10 @@ public:
     int GetInterfaceMac(const std::string &name, EventData *event, uint32_t index);
     int SetLinkState(const std::string &name, uint8_t link, uint32_t index);
     uint8_t GetLinkState(const uint8_t *mac);
+    // The known MACs of every interface of the device that has this
+    // interface, in interface order, this one included; empty for a MAC the
+    // browser does not know.
+    std::vector<std::array<uint8_t, 6>> GetInterfaceMacs(const uint8_t *mac);
     uint8_t CanQuerySampleRate(const std::string &name) { return Capability(name, 0); }
     uint8_t CanQueryBitDepth(const std::string &name) { return Capability(name, 1); }
     uint8_t CanQueryPullUp(const std::string &name) { return Capability(name, 2); }

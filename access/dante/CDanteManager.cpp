@@ -63,6 +63,11 @@ bool CDanteManager::AreAllThreadsRunning() const
 
 uint8_t CDanteManager::GetDanteLinkState(const unsigned char *mac) { return m_browse.GetLinkState(mac); }
 
+std::vector<std::array<uint8_t, 6>> CDanteManager::GetDanteInterfaceMacs(const unsigned char *mac)
+{
+    return m_browse.GetInterfaceMacs(mac);
+}
+
 int CDanteManager::GetDanteDeviceName(const unsigned char *mac, std::string *name)
 {
     if (!mac || !name)

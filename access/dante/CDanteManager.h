@@ -9,10 +9,12 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The Dante bridge inside the facade: builds the browse, the status
 // listener, the query client, the routing monitor and the name client,
@@ -47,6 +49,7 @@ public:
     bool AreAllThreadsRunning() const;
 
     uint8_t GetDanteLinkState(const unsigned char *mac);
+    std::vector<std::array<uint8_t, 6>> GetDanteInterfaceMacs(const unsigned char *mac);
     int GetDanteDeviceName(const unsigned char *mac, std::string *name);
 
     // Forwarded getters; each -1 while suspended.

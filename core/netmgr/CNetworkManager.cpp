@@ -596,6 +596,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                 t->StopRequest();
         }
         WakeThreadController();
+        QList<QByteArray> lostTerms;
         for (auto t = m_termList.begin(); t != m_termList.end();) {
             if (t->GetParentMacAddr() != mac) {
                 ++t;
@@ -605,11 +606,13 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                        MacChars(t->GetMacAddr()).c_str());
             if (m_model.delModelPortInfo)
                 m_model.delModelPortInfo(mac, t->GetPort(), false);
-            DeleteCautionEventTermLinkdown(t->GetMacAddr());
-            if (m_model.clearDanteInfo)
-                m_model.clearDanteInfo(t->GetMacAddr());
+            lostTerms.append(t->GetMacAddr());
             t = m_termList.erase(t);
         }
+        // Once all of the switch's terminals are out: a Dante device with
+        // interfaces on this switch and another one is judged as a whole.
+        for (const QByteArray &term : qAsConst(lostTerms))
+            mask |= ReleaseLostTerminal(term);
         mask |= DeleteCautionEventTermLinkdown(mac);
         for (auto c = m_connectList.begin(); c != m_connectList.end();) {
             if (c->GetParentMacAddr() != mac) {
@@ -1014,6 +1017,8 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_termList.clear();
         m_topology.InvalidateAll();
         m_matchList.clear();
+        m_keptDanteInterfaces.clear();
+        m_keptDanteWaiting.clear();
     }
     QList<NetworkCautionInfo> cautions;
     {

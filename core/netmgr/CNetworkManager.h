@@ -203,6 +203,14 @@ public:
     int UpdateTermConnectUpdateThread(const NetworkSearchReply &reply);
     // Removes the link-down cautions of `mac`; 2 when one went.
     int DeleteCautionEventTermLinkdown(const QByteArray &mac);
+    // A terminal that left the list: its link-down cautions and its Dante
+    // record go with it, unless it is an interface of a Dante device still
+    // connected through another one (a redundant device whose primary link
+    // failed is still there, and the failure is what the user must see).
+    // Such an interface is kept, its events still pass the device filter,
+    // until it is confirmed again or the last of its device's interfaces
+    // leaves. The caller holds the four topology mutexes; the mask.
+    int ReleaseLostTerminal(const QByteArray &mac);
 
     // ---- Events and cautions ----
     int UpdateEventInfo(QByteArray mac, int code, int value, int value2, EventData data) override;
@@ -442,6 +450,14 @@ private:
     QList<CompareMatchInfo> m_matchList;
     // Beside the slave, connection and terminal lists, under the same mutexes.
     TopologyIndex m_topology;
+    // The kept Dante interfaces (see ReleaseLostTerminal) with the other
+    // interfaces of their device, and for each of those the kept ones that
+    // wait on it; under the four topology mutexes, read under the match
+    // list's alone by the device filter.
+    QHash<QByteArray, QList<QByteArray>> m_keptDanteInterfaces;
+    QMultiHash<QByteArray, QByteArray> m_keptDanteWaiting;
+    bool IsAnyTermDevice(const QList<QByteArray> &macs);
+    void ForgetKeptDanteInterface(const QByteArray &mac);
     // VLAN jobs of switches that answered for the first time, started when
     // UpdateNetworkInfo releases the topology mutexes; under them.
     QList<QPair<QByteArray, int>> m_deferredVlanJobs;

@@ -50,7 +50,7 @@ bool CNetworkManager::IsEventDeviceKnown(const QByteArray &mac)
 {
     Lock lock(m_matchMutex);
     QList<CompareMatchInfo>::iterator it;
-    if (SearchCompareMatchInfo(mac, &m_matchList, &it))
+    if (SearchCompareMatchInfo(mac, &m_matchList, &it) || m_keptDanteInterfaces.contains(mac))
         return true;
     for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
         if (c.GetParentMacAddr() == mac)

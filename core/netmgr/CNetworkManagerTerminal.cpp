@@ -329,6 +329,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                         danteNameJobs.append(o->GetMacAddr());
                 } else {
                     o->SetRecognitionCnt(1);
+                    ForgetKeptDanteInterface(o->GetMacAddr());
                     TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
                                qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 1);
                     changed = true;
@@ -358,9 +359,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                 TESS_DEBUG("Model Lost(Term)!!!  Parent:%s  Port:%02d  MacAddr:%s",
                            qUtf8Printable(MacBytesToText(o.GetParentMacAddr())), o.GetPort(),
                            qUtf8Printable(MacBytesToText(o.GetMacAddr())));
-                mask |= DeleteCautionEventTermLinkdown(o.GetMacAddr());
-                if (m_model.clearDanteInfo)
-                    m_model.clearDanteInfo(o.GetMacAddr());
+                mask |= ReleaseLostTerminal(o.GetMacAddr());
             }
         }
 
@@ -379,4 +378,64 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             StartIpAddrUpdateThread(mac);
     }
     return 0;
+}
+
+bool CNetworkManager::IsAnyTermDevice(const QList<QByteArray> &macs)
+{
+    const TopologyIndex *index = MemberIndex(nullptr, &m_termList);
+    for (const QByteArray &mac : macs) {
+        if (index->HasTermDevice(mac))
+            return true;
+    }
+    return false;
+}
+
+void CNetworkManager::ForgetKeptDanteInterface(const QByteArray &mac)
+{
+    const auto kept = m_keptDanteInterfaces.find(mac);
+    if (kept == m_keptDanteInterfaces.end())
+        return;
+    for (const QByteArray &other : qAsConst(kept.value()))
+        m_keptDanteWaiting.remove(other, mac);
+    m_keptDanteInterfaces.erase(kept);
+}
+
+int CNetworkManager::ReleaseLostTerminal(const QByteArray &mac)
+{
+    // The device's other interfaces: those the Dante browser names, and
+    // those kept while this one was connected, which the browser may have
+    // forgotten by now.
+    QList<QByteArray> others = m_keptDanteWaiting.values(mac);
+    if (CNetworkController *facade = mac.size() == 6 ? Facade() : nullptr) {
+        for (const QByteArray &other : facade->GetDanteInterfaceMacs(Raw(mac))) {
+            if (other != mac && !others.contains(other))
+                others.append(other);
+        }
+    }
+    ForgetKeptDanteInterface(mac);
+    if (IsAnyTermDevice(others)) {
+        TESS_DEBUG("Dante interface kept, its device is connected through another. MacAddr:%s",
+                   qUtf8Printable(MacBytesToText(mac)));
+        m_keptDanteInterfaces.insert(mac, others);
+        for (const QByteArray &other : qAsConst(others))
+            m_keptDanteWaiting.insert(other, mac);
+        return 0;
+    }
+
+    int mask = DeleteCautionEventTermLinkdown(mac);
+    if (m_model.clearDanteInfo)
+        m_model.clearDanteInfo(mac);
+    // The device has gone on every interface: the ones kept for it go too.
+    const QList<QByteArray> waiting = m_keptDanteWaiting.values(mac);
+    for (const QByteArray &kept : waiting) {
+        const auto it = m_keptDanteInterfaces.constFind(kept);
+        if (it == m_keptDanteInterfaces.constEnd() || IsAnyTermDevice(it.value()))
+            continue;
+        ForgetKeptDanteInterface(kept);
+        mask |= DeleteCautionEventTermLinkdown(kept);
+        if (m_model.clearDanteInfo)
+            m_model.clearDanteInfo(kept);
+    }
+    m_keptDanteWaiting.remove(mac);
+    return mask;
 }

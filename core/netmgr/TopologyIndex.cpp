@@ -58,6 +58,11 @@ void TopologyIndex::CountConnect(const ConnectInfo &c, int delta)
 
 void TopologyIndex::CountTerm(const TermConnectInfo &t, int delta)
 {
+    const MacKey device(t.GetMacAddr());
+    int &devices = m_termDevices[device];
+    devices += delta;
+    if (devices <= 0)
+        m_termDevices.remove(device);
     const MacKey parent(t.GetParentMacAddr());
     Ports &ports = m_ports[parent];
     for (int i = 0; i < ports.termPorts.size(); ++i) {
@@ -106,6 +111,7 @@ void TopologyIndex::Sync(const QList<SlaveConnectInfo> &slaves, const QList<Conn
     }
     if (termsStale) {
         m_termSize = 0;
+        m_termDevices.clear();
         for (const TermConnectInfo &t : terms)
             TermAdded(t);
     }

@@ -70,6 +70,8 @@ public:
     void ConnectRemoved(const ConnectInfo &c);
 
     bool HasTerm(const QByteArray &parentMac, int port) const;
+    // A terminal with this device MAC on any port of any parent.
+    bool HasTermDevice(const QByteArray &mac) const { return m_termDevices.contains(MacKey(mac)); }
     void TermAdded(const TermConnectInfo &t);
     void TermRemoved(const TermConnectInfo &t);
 
@@ -86,6 +88,7 @@ private:
 
     QHash<MacKey, int> m_slavePos;
     QHash<MacKey, Ports> m_ports;
+    QHash<MacKey, int> m_termDevices;   // terminal device MAC, count
     int m_slaveSize = -1;
     int m_connectSize = -1;
     int m_termSize = -1;

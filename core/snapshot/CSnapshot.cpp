@@ -217,22 +217,39 @@ void CSnapshot::SaveSnapshotFileConnectSection(QTextStream &out, int mode)
 void CSnapshot::CheckConnectTree(QList<ConnectInfo> &connections, QList<Terminal> &terminals,
                                  const QByteArray &pcMac)
 {
+    // The PC hangs on its root switch as a neighbour in the search, or only
+    // as an address the root learned on a port. The comparison and the tree
+    // find it either way; the snapshot must too, or it holds no end device and
+    // every one of them counts as new right after the save.
+    QByteArray root;
     const auto pcLink = std::find_if(connections.cbegin(), connections.cend(),
                                      [&pcMac](const ConnectInfo &c) { return c.GetMacAddr() == pcMac; });
-    if (pcLink == connections.cend()) {
+    if (pcLink != connections.cend()) {
+        root = pcLink->GetParentMacAddr();
+    } else {
+        const auto pcTerm = std::find_if(terminals.cbegin(), terminals.cend(), [&pcMac](const Terminal &t) {
+            return t.recognitionCnt != 0 && t.link.GetMacAddr() == pcMac;
+        });
+        if (pcTerm != terminals.cend())
+            root = pcTerm->link.GetParentMacAddr();
+    }
+    if (root.isEmpty()) {
         terminals.clear();
         return;
     }
 
     QList<ConnectInfo> source = connections;
     QList<ConnectInfo> collected;
-    CollectConnectTree(pcMac, pcLink->GetParentMacAddr(), source, collected);
+    CollectConnectTree(pcMac, root, source, collected);
     connections = collected;
 
+    // The root counts even when no switch hangs on it.
+    QSet<QByteArray> treeParents{root};
+    for (const ConnectInfo &c : qAsConst(connections))
+        treeParents.insert(c.GetParentMacAddr());
     QList<Terminal> kept;
     for (const Terminal &t : qAsConst(terminals)) {
-        int pos = 0;
-        if (SearchSnapConnectInfoByParent(t.link.GetParentMacAddr(), connections, pos))
+        if (t.link.GetMacAddr() != pcMac && treeParents.contains(t.link.GetParentMacAddr()))
             kept.append(t);
     }
     terminals = kept;

@@ -204,6 +204,20 @@ void tst_SnapshotFile::connectionSection_data()
         << QList<ConnectInfo>{ConnectInfo(kA, 1, kPc), ConnectInfo(kX, 1, kY), ConnectInfo(kA, 2, kB)}
         << Terminals{Term(kX, 2, kT1, 1), Term(kA, 5, kT2, 1)}
         << QStringList{"00000000000a_2 = 00000000000b", "00000000000a_5 = 0000000000f2"};
+    // The root knows the PC only as an address learned on a port.
+    QTest::newRow("pc learned on the root: its tree and terminals, not the pc")
+        << QList<ConnectInfo>{ConnectInfo(kX, 1, kY), ConnectInfo(kB, 1, kA), ConnectInfo(kA, 2, kB)}
+        << Terminals{Term(kB, 3, kT2, 1), Term(kA, 1, kPc, 1), Term(kX, 2, kT1, 1), Term(kA, 5, kT1, 1)}
+        << QStringList{"00000000000a_2 = 00000000000b", "00000000000b_1 = 00000000000a",
+                       "00000000000a_5 = 0000000000f1", "00000000000b_3 = 0000000000f2"};
+    QTest::newRow("pc learned on a lone switch")
+        << QList<ConnectInfo>{}
+        << Terminals{Term(kA, 1, kPc, 1), Term(kA, 4, kT1, 1)}
+        << QStringList{"00000000000a_4 = 0000000000f1"};
+    QTest::newRow("pc learned but unconfirmed: not in the tree yet")
+        << QList<ConnectInfo>{ConnectInfo(kA, 2, kB)}
+        << Terminals{Term(kA, 1, kPc, 0), Term(kA, 4, kT1, 1)}
+        << QStringList{"00000000000a_2 = 00000000000b"};
     QTest::newRow("unconfirmed and access-point terminals not written")
         << QList<ConnectInfo>{ConnectInfo(kA, 1, kPc), ConnectInfo(kA, 2, kW)}
         << Terminals{Term(kA, 3, kT1, 0), Term(kW, -1, kT2, 1)}

@@ -176,12 +176,28 @@ void FakeNetworkController::SetDanteLinkState(const QByteArray &mac, uint8_t sta
     m_danteLinkStates[mac] = state;
 }
 
+void FakeNetworkController::SetDanteInterfaces(const QList<QByteArray> &macs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_danteInterfaces.clear();
+    for (const QByteArray &mac : macs)
+        m_danteInterfaces[mac] = macs;
+}
+
 uint8_t FakeNetworkController::GetDanteLinkState(const unsigned char *mac)
 {
     if (!mac)
         return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_danteLinkStates.value(Mac(mac), 0);
+}
+
+QList<QByteArray> FakeNetworkController::GetDanteInterfaceMacs(const unsigned char *mac)
+{
+    if (!mac)
+        return {};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_danteInterfaces.value(Mac(mac));
 }
 
 void FakeNetworkController::PushTrap(const QByteArray &mac, int code, int value, int value2, int value3)

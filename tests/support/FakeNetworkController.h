@@ -79,6 +79,10 @@ public:
     // The Dante browser's link state of an interface MAC (0 unknown, 1, 2);
     // the other Dante getters fail as the real facade's do without a bridge.
     void SetDanteLinkState(const QByteArray &mac, uint8_t state);
+    // The interface MACs of the one Dante device the browser knows, in
+    // interface order: what GetDanteInterfaceMacs gives for each of them. An
+    // empty list: the browser knows no device.
+    void SetDanteInterfaces(const QList<QByteArray> &macs);
 
     // Events: straight into the real queue (PushEventData keeps its rules).
     void PushTrap(const QByteArray &mac, int code, int value = 0, int value2 = 0, int value3 = 0);
@@ -110,6 +114,7 @@ public:
     int SetIPAddress(const unsigned char *mac, std::string address, std::string mask, int slot, bool dhcp) override;
     bool IsVlanModel(const unsigned char *mac) override;
     uint8_t GetDanteLinkState(const unsigned char *mac) override;
+    QList<QByteArray> GetDanteInterfaceMacs(const unsigned char *mac) override;
 
     int NetworkSearch() override;
     int GetNetworkSearchReply(NetworkSearchReply *reply) override;
@@ -183,6 +188,7 @@ private:
     QList<Call> m_calls;
     QList<NetworkSearchReply> m_searchReplies;
     QMap<QByteArray, uint8_t> m_danteLinkStates;
+    QMap<QByteArray, QList<QByteArray>> m_danteInterfaces;
     bool m_autoSearchReplies = true;
     QList<PcapDeviceInfo> m_ifList;
     int m_ifListResult = 0;

@@ -2,6 +2,8 @@
 // pass at a time on the calling thread, against the scripted facade.
 #include "TerminalTestSupport.h"
 
+#include "EventCode.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -41,6 +43,8 @@ private slots:
     void portMoveIsLossPlusNewEntry();
     void portsToMakerDevicesContributeNothing();
     void danteTerminalNeedsLink();
+    void danteInterfaceKeptWhileItsDeviceIsConnected_data();
+    void danteInterfaceKeptWhileItsDeviceIsConnected();
     void accessPointTerminalsAtPortMinusOne();
     void failedReadLeavesListsUnchanged_data();
     void failedReadLeavesListsUnchanged();
@@ -145,6 +149,81 @@ void TestTerminalReconcile::danteTerminalNeedsLink()
     f.Pass(kSw);
     f.Pass(kSw);
     QCOMPARE(f.store.Count("dante 001dc1000003"), 2);
+}
+
+void TestTerminalReconcile::danteInterfaceKeptWhileItsDeviceIsConnected_data()
+{
+    QTest::addColumn<bool>("switchLost");
+    QTest::addColumn<bool>("browserForgets");
+    QTest::newRow("primary link down") << false << false;
+    QTest::newRow("primary link down, device gone from the browser") << false << true;
+    QTest::newRow("primary's switch lost") << true << false;
+}
+
+// A redundant Dante device: the primary on port 2 of one switch, the
+// secondary on port 3 of another.
+void TestTerminalReconcile::danteInterfaceKeptWhileItsDeviceIsConnected()
+{
+    QFETCH(bool, switchLost);
+    QFETCH(bool, browserForgets);
+    const QByteArray primary = TMac("001dc1000011"), secondary = TMac("001dc1000012");
+    TermFixture f;
+    DebugLines log(DebugLines::Quiet);
+    for (const QByteArray &mac : {primary, secondary}) {
+        f.store.SetType(mac, 1);
+        f.facade.SetDanteLinkState(mac, 1);
+    }
+    f.facade.SetDanteInterfaces({primary, secondary});
+    f.AddSwitch(kSw);
+    f.AddSwitch(kSw2);
+    f.Announce(kSw);
+    f.Announce(kSw2);
+    f.Learn(kSw, 2, {primary});
+    f.Learn(kSw2, 3, {secondary});
+    for (int i = 0; i < 2; ++i) {
+        f.Pass(kSw);
+        f.Pass(kSw2);
+    }
+    QCOMPARE(f.Terms().size(), 2);
+    const auto event = [&f](const QByteArray &mac, int code) { return f.manager.UpdateEventInfo(mac, code, 0, 0, EventData{}); };
+    const auto hasCaution = [&f](const QByteArray &mac) {
+        QList<NetworkCautionInfo> list;
+        f.manager.GetNetowrkCautionInfo(list);
+        return std::any_of(list.cbegin(), list.cend(), [&](const NetworkCautionInfo &c) {
+            return c.GetKind() == EventDanteClockUnlocked && c.GetMacAddr() == mac;
+        });
+    };
+    QCOMPARE(event(primary, EventDanteClockUnlocked), 6);
+
+    // The primary leaves; the device is still connected through the secondary.
+    if (switchLost) {
+        for (int i = 0; i < 4; ++i) {
+            f.Announce(kSw2);
+            f.manager.DeleteConnectInfoListLostCntOver();
+        }
+    } else {
+        f.facade.SetDanteLinkState(primary, 2);
+        QCOMPARE(f.Pass(kSw), 0);
+    }
+    QCOMPARE(f.Terms(), QList<TermConnectInfo>{TermConnectInfo(kSw2, 3, secondary, 1)});
+    QVERIFY(hasCaution(primary));
+    QCOMPARE(f.store.Count("clear 001dc1000011"), 0);
+    // Its events still count: the clock locks and unlocks again.
+    QCOMPARE(event(primary, EventDanteClockLocked), 6);
+    QCOMPARE(event(primary, EventDanteClockUnlocked), 6);
+    QCOMPARE(event(secondary, EventDanteClockUnlocked), 6);
+
+    // Then the device goes on its last interface: every caution of it goes.
+    if (browserForgets)
+        f.facade.SetDanteInterfaces({});
+    f.facade.SetDanteLinkState(secondary, 2);
+    QCOMPARE(f.Pass(kSw2), 0);
+    QVERIFY(f.Terms().isEmpty());
+    QVERIFY(!hasCaution(primary));
+    QVERIFY(!hasCaution(secondary));
+    QCOMPARE(f.store.Count("clear 001dc1000011"), 1);
+    QCOMPARE(f.store.Count("clear 001dc1000012"), 1);
+    QCOMPARE(event(primary, EventDanteClockLocked), 0);   // no longer known
 }
 
 void TestTerminalReconcile::accessPointTerminalsAtPortMinusOne()
