@@ -293,7 +293,6 @@ private slots:
         }
         m_manager.reset();
         m_info.reset();
-        CNetworkManager::ResetClosingFlag();
         m_window.reset();
         m_rig.reset();
     }

@@ -151,7 +151,6 @@ private slots:
             m_snapshot.reset();
             m_rig.window.SetNetworkManager(nullptr);
             m_manager.reset();
-            CNetworkManager::ResetClosingFlag();
         }
         m_rig.Stop();
     }
