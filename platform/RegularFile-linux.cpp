@@ -103,12 +103,18 @@ const char *RegularFileErrorName(RegularFileError error)
     return "?";
 }
 
-QString MoveFileAside(const QString &path)
+QString FreeAsideName(const QString &path)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = QStringLiteral("%1.%2.bak").arg(path, stamp);
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = QStringLiteral("%1.%2-%3.bak").arg(path, stamp).arg(n);
+    return aside;
+}
+
+QString MoveFileAside(const QString &path)
+{
+    const QString aside = FreeAsideName(path);
     // rename(2) moves a FIFO, a device node or a folder as it is, without
     // opening it.
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {

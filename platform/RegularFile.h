@@ -28,6 +28,10 @@ RegularFileError CheckRegularFile(const QString &path, qint64 maxBytes);
 // For the debug output; the window words its own messages.
 const char *RegularFileErrorName(RegularFileError error);
 
-// Renames `path` to "<path>.<date-time>.bak" (numbered when that is taken),
-// whatever kind of file it is; the new name, or empty when it stays where it is.
+// "<path>.<date-time>.bak", numbered when that name is taken (by a file or a
+// link): where a file is kept aside.
+QString FreeAsideName(const QString &path);
+
+// Renames `path` to FreeAsideName(path), whatever kind of file it is; the new
+// name, or empty when it stays where it is.
 QString MoveFileAside(const QString &path);

@@ -10,7 +10,6 @@
 #include "ProgramEvent.h"
 #include "RegularFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -492,10 +491,7 @@ int CModelInfo::SaveLabelSettingFileLocked()
 
 bool CModelInfo::MoveLabelSettingFileAside(const QString &path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = QStringLiteral("%1.%2.bak").arg(path, stamp);
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = QStringLiteral("%1.%2-%3.bak").arg(path, stamp).arg(n);
+    const QString aside = FreeAsideName(path);
     if (QFile::rename(path, aside) || QFile::copy(path, aside)) {
         TESS_DEBUG("Label setting file kept as %s before rewriting", qUtf8Printable(aside));
         return true;
