@@ -1,13 +1,43 @@
 #include "aud_time.h"
 
+#include <errno.h>
+#include <stdatomic.h>
 #include <string.h>
 
 #include "WallClock.h"
+
+static _Atomic(aud_clock_fn) aud_wall_clock;
+static _Atomic(aud_clock_fn) aud_monotonic_clock;
+
+void aud_time_set_clocks(aud_clock_fn wall, aud_clock_fn monotonic)
+{
+    atomic_store(&aud_wall_clock, wall);
+    atomic_store(&aud_monotonic_clock, monotonic);
+}
+
+aud_error aud_get_monotonic_time(aud_timeval *now)
+{
+    if (!now)
+        return AUD_ERR_INVALIDPARAMETER;
+    const aud_clock_fn hook = atomic_load(&aud_monotonic_clock);
+    if (hook)
+        return hook(now);
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        return aud_error_from_errno(errno);
+    /* Seconds since boot: 32 bits last 136 years of uptime. */
+    now->tv_sec = (uint32_t)ts.tv_sec;
+    now->tv_usec = (uint32_t)(ts.tv_nsec / 1000);
+    return AUD_SUCCESS;
+}
 
 aud_error aud_gettimeofday(aud_timeval *now)
 {
     if (!now)
         return AUD_ERR_INVALIDPARAMETER;
+    const aud_clock_fn hook = atomic_load(&aud_wall_clock);
+    if (hook)
+        return hook(now);
     int64_t seconds = 0;
     int32_t micro = 0;
     const int err = tess_wallclock_now(&seconds, &micro);

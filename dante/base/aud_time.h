@@ -1,7 +1,9 @@
 #ifndef AUD_TIME_H
 #define AUD_TIME_H
 
-/* Wall-clock time values and their text. */
+/* Time values from two clocks, and their text. The wall clock stamps what a
+ * user sees; deadlines, windows and ages are measured on the monotonic
+ * clock, which a time-sync step of the wall clock does not move. */
 
 #include <time.h>
 
@@ -9,8 +11,9 @@
 
 AUD_BEGIN_DECLS
 
-/* Seconds since 1970-01-01 UTC and microseconds below 1,000,000 (after
- * every addition). */
+/* Seconds (since 1970-01-01 UTC on the wall clock, since an arbitrary start
+ * on the monotonic clock) and microseconds below 1,000,000 (after every
+ * addition). */
 typedef struct aud_timeval
 {
     uint32_t tv_sec;
@@ -19,6 +22,16 @@ typedef struct aud_timeval
 
 /* The current wall-clock time. 3 for NULL. */
 aud_error aud_gettimeofday(aud_timeval *now);
+
+/* The current time on the monotonic clock: it never steps, so a deadline
+ * taken from it holds however the wall clock is set. 3 for NULL. */
+aud_error aud_get_monotonic_time(aud_timeval *now);
+
+/* Where aud_gettimeofday and aud_get_monotonic_time read their clocks, so
+ * that a test can step one of them; NULL gives the system's clock back.
+ * Process-wide, for tests: set it while no other thread reads the time. */
+typedef aud_error (*aud_clock_fn)(aud_timeval *now);
+void aud_time_set_clocks(aud_clock_fn wall, aud_clock_fn monotonic);
 
 /* Size of the buffer of aud_time_to_string: 24 characters, a newline's room
  * and a NUL, as the standard ctime text. */

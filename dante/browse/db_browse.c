@@ -54,7 +54,7 @@ aud_error db_browse_new(aud_env *env, uint32_t type_mask, db_browse **out)
     browse->max_resolves = DB_BROWSE_DEFAULT_MAX_RESOLVES;
     db_browse_config_init(&browse->config);
     db_browse_tree_init(&browse->tree, browse, browse->type_mask);
-    browse->time_source = aud_gettimeofday;
+    browse->time_source = aud_get_monotonic_time;
 
     aud_interface loopback;
     const aud_error error = aud_interface_get_loopback(&loopback);
@@ -120,7 +120,7 @@ void db_browse_set_sockets_changed_callback(db_browse *browse, db_browse_changed
 void db_browse_set_time_source(db_browse *browse, db_browse_time_source now)
 {
     if (browse)
-        browse->time_source = now ? now : aud_gettimeofday;
+        browse->time_source = now ? now : aud_get_monotonic_time;
 }
 
 aud_bool db_browse_is_running(const db_browse *browse) { return browse && browse->running; }

@@ -29,7 +29,7 @@ typedef struct db_resolve
     char name[DB_BROWSE_RESOLVE_NAME_SIZE];
     dnssd_ref ref;
     aud_socket sock;
-    aud_timeval deadline;
+    aud_timeval deadline; /* on the browse's clock */
 } db_resolve;
 
 struct db_browse_tree
@@ -65,7 +65,7 @@ struct db_browse
     db_browse_node_changed_fn node_changed;
     db_browse_changed_fn network_changed_fn;
     db_browse_changed_fn sockets_changed_fn;
-    aud_timeval now; /* taken at the start of each db_browse_process */
+    aud_timeval now; /* monotonic, taken at the start of each db_browse_process */
     db_browse_time_source time_source;
     aud_error error; /* set by the DNS-SD callbacks, returned by the pass */
     aud_bool sockets_changed;

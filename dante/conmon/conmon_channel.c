@@ -229,8 +229,11 @@ static void conmon_channel_take(conmon_channel *channel, const uint8_t *datagram
     }
     conmon_instance_id source;
     conmon_message_get_source(datagram, &source);
+    /* The window is measured on the monotonic clock: a step of the wall
+     * clock would let the second copy through or hold every later message
+     * of that number back. */
     aud_timeval now;
-    aud_gettimeofday(&now);
+    aud_get_monotonic_time(&now);
     if (conmon_duplicate_table_check(&channel->duplicates, conmon_message_get_seqnum(datagram), &source,
                                      (uint16_t)network, &info->from, &now)) {
         AUD_ENV_LOG_VERBOSE(env, "%s(%s): finished (duplicate message)", fn, name);

@@ -57,8 +57,9 @@ typedef struct conmon_duplicate_table
 void conmon_duplicate_table_init(conmon_duplicate_table *table);
 
 /* True when a message of that sequence number and source arrived less than
- * the window ago (on any network): the network and sender are added to its
- * entry. Otherwise the message is recorded in the next entry (round robin)
+ * the window before now (on any network; now and the arrivals are times of
+ * the monotonic clock): the network and sender are added to its entry.
+ * Otherwise the message is recorded in the next entry (round robin)
  * and false is returned. */
 aud_bool conmon_duplicate_table_check(conmon_duplicate_table *table, uint16_t seqnum,
                                       const conmon_instance_id *source, uint16_t network,

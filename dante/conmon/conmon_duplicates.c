@@ -8,8 +8,8 @@ void conmon_duplicate_table_init(conmon_duplicate_table *table)
     table->window_seconds = CONMON_DUPLICATE_WINDOW_SECONDS;
 }
 
-/* True when `then` lies less than `window` seconds before `now`. A time
- * from the future (the clock was set back) counts as recent. */
+/* True when `then` lies less than `window` seconds before `now` (both on the
+ * monotonic clock). */
 static aud_bool conmon_within(const aud_timeval *then, const aud_timeval *now, uint16_t window)
 {
     int64_t elapsed = ((int64_t)now->tv_sec - then->tv_sec) * 1000000 + ((int64_t)now->tv_usec - then->tv_usec);

@@ -238,8 +238,10 @@ aud_error db_browse_sap_process(aud_socket sock, db_browse_sap *sap)
         return e;
     }
     sap->buffer[len] = '\0';
+    /* Ages are measured on the monotonic clock, so that a step of the wall
+     * clock neither keeps a withdrawn session nor expires every one. */
     aud_timeval now;
-    aud_gettimeofday(&now);
+    aud_get_monotonic_time(&now);
     return db_browse_sap_handle_packet(sap, sap->buffer, len, now.tv_sec);
 }
 
@@ -263,6 +265,6 @@ void db_browse_sap_expire_at(db_browse_sap *sap, uint32_t now)
 void db_browse_sap_expire(db_browse_sap *sap)
 {
     aud_timeval now;
-    aud_gettimeofday(&now);
+    aud_get_monotonic_time(&now);
     db_browse_sap_expire_at(sap, now.tv_sec);
 }

@@ -43,7 +43,7 @@ typedef struct db_browse_sap_session
 {
     aud_list_node node;
     struct db_browse_sap_session *index_next; /* the index's chain */
-    uint32_t last_seen; /* seconds since 1970 */
+    uint32_t last_seen; /* seconds on the monotonic clock */
     void *context;      /* the browse's */
     db_sap_parsed parsed;
 } db_browse_sap_session;
@@ -97,11 +97,12 @@ void db_browse_sap_clear(db_browse_sap *sap);
  * one that does not parse; socket failures as aud_error. */
 aud_error db_browse_sap_process(aud_socket sock, db_browse_sap *sap);
 
-/* Handles one SAP packet received at now (seconds since 1970). */
+/* Handles one SAP packet received at now (seconds on the monotonic clock,
+ * aud_get_monotonic_time). */
 aud_error db_browse_sap_handle_packet(db_browse_sap *sap, const uint8_t *packet, size_t size, uint32_t now);
 
 /* Removes, with event 2, every session last announced 3600 s or more
- * before now; db_browse_sap_expire uses the current time. */
+ * before now; db_browse_sap_expire uses the monotonic clock's time. */
 void db_browse_sap_expire_at(db_browse_sap *sap, uint32_t now);
 void db_browse_sap_expire(db_browse_sap *sap);
 

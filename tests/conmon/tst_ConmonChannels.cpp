@@ -3,6 +3,7 @@
 // the serial channel's multicast on two networks.
 #include "ConmonTestBytes.h"
 #include "NetnsVethPair.h"
+#include "SteppedClocks.h"
 #include "TestSkip.h"
 
 #include "aud_env.h"
@@ -94,6 +95,8 @@ private slots:
     void defaultMaskHasNoChannels();
     void meteringChannelOnTheLoopback();
     void duplicatesWithinTheWindow();
+    void duplicateWindowIgnoresWallClockSteps_data();
+    void duplicateWindowIgnoresWallClockSteps();
     void serialChannelOnTwoNetworks();
 
 private:
@@ -204,6 +207,44 @@ void tst_ConmonChannels::duplicatesWithinTheWindow()
     QVERIFY(conmon_duplicate_table_check(&table, 100, &a, 0, &from0, &t0));
     QVERIFY(!conmon_duplicate_table_check(&table, 31, &a, 0, &from0, &t0));
     QVERIFY(!conmon_duplicate_table_check(&table, 100, &a, 0, &from0, &t0));
+}
+
+void tst_ConmonChannels::duplicateWindowIgnoresWallClockSteps_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("wall clock back a day") << int(-SteppedClocks::DaySeconds);
+    QTest::newRow("wall clock forward a day") << int(SteppedClocks::DaySeconds);
+}
+
+// Through the metering channel, with the wall clock stepped a day between
+// two copies of one message: the copy a second later is still dropped, and
+// the same number 2 s after the first is new again.
+void tst_ConmonChannels::duplicateWindowIgnoresWallClockSteps()
+{
+    QFETCH(int, step);
+    SteppedClocks clocks;
+    std::vector<Received> got;
+    conmon_channel_config config = {};
+    config.channel_type_mask = 0x15D | 0x2;
+    conmon_channel_set *set = nullptr;
+    QCOMPARE(conmon_channel_set_new(m_env, &config, OnMessage, &got, &set), 0u);
+    conmon_channel_set_set_local_identity(set, &kLocal);
+    const uint16_t port = conmon_channel_set_get_port(set, CONMON_CHANNEL_TYPE_METERING);
+    UdpSender sender;
+
+    sender.Send(Message(1, 0x22), "127.0.0.1", port);
+    Process(set);
+    QCOMPARE(int(got.size()), 1);
+    clocks.StepWall(step);
+    clocks.AdvanceMs(1000);
+    sender.Send(Message(1, 0x22), "127.0.0.1", port);
+    Process(set);
+    QCOMPARE(int(got.size()), 1);
+    clocks.AdvanceMs(1000);
+    sender.Send(Message(1, 0x22), "127.0.0.1", port);
+    Process(set);
+    QCOMPARE(int(got.size()), 2);
+    conmon_channel_set_delete(set);
 }
 
 void tst_ConmonChannels::serialChannelOnTwoNetworks()

@@ -3,6 +3,7 @@
 
 #include "BrowseRig.h"
 #include "ScriptedDnsSd.h"
+#include "SteppedClocks.h"
 
 #include "db_browse_private.h"
 #include "dt_dns_sd.h"
@@ -265,6 +266,34 @@ private slots:
         QVERIFY(s.dnssd.BrowseReply(kArc, kAdd, kLan, DNSSD_OK, "Silent"));
         s.rig.Drain();
         QCOMPARE(Opened(s.dnssd, ScriptedDnsSd::Op::Resolve, "Silent"), 2);
+    }
+
+    // On the library's own clock: the wall clock stepped a day either way
+    // while the resolve waits neither holds it nor times it out early.
+    void resolveDeadlineIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("wall clock back a day") << int(-SteppedClocks::DaySeconds);
+        QTest::newRow("wall clock forward a day") << int(SteppedClocks::DaySeconds);
+    }
+    void resolveDeadlineIgnoresWallClockSteps()
+    {
+        QFETCH(int, step);
+        SteppedClocks clocks;
+        Started s;
+        db_browse_set_time_source(s.rig.Browse(), nullptr);
+        QVERIFY(s.dnssd.BrowseReply(kArc, kAdd, kLan, DNSSD_OK, "Silent"));
+        QCOMPARE(s.rig.Pass(0), AUD_SUCCESS);
+        QVERIFY(s.dnssd.ResolveOpen("Silent"));
+
+        clocks.StepWall(step);
+        clocks.AdvanceMs(29999);
+        QCOMPARE(s.rig.Pass(0), AUD_SUCCESS);
+        QVERIFY(s.dnssd.ResolveOpen("Silent"));
+        clocks.AdvanceMs(2);
+        QCOMPARE(s.rig.Pass(0), AUD_SUCCESS);
+        QVERIFY(!s.dnssd.ResolveOpen("Silent"));
+        QCOMPARE(s.dnssd.Count(ScriptedDnsSd::Op::Reconfirm), 1);
     }
 
     // A resolve error, or a failing resolve reference, costs that instance

@@ -1,4 +1,5 @@
 #include "SapTestPackets.h"
+#include "SteppedClocks.h"
 
 #include "aud_env.h"
 #include "db_browse_sap.h"
@@ -7,6 +8,10 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -311,6 +316,54 @@ private slots:
             QCOMPARE(db_browse_sap_find(sap, uint64_t(i / 150), htonl(origin(i))) != nullptr, kept);
         }
         QCOMPARE(db_browse_sap_session_count(sap), uint32_t(100));
+        db_browse_sap_delete(sap);
+    }
+
+    // A session announced once through the listener's socket, then no
+    // more: the wall clock stepped a day either way neither keeps it past
+    // its hour nor takes it before.
+    void sessionAgeIgnoresWallClockSteps_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("wall clock back a day") << int(-SteppedClocks::DaySeconds);
+        QTest::newRow("wall clock forward a day") << int(SteppedClocks::DaySeconds);
+    }
+    void sessionAgeIgnoresWallClockSteps()
+    {
+        QFETCH(int, step);
+        SteppedClocks clocks;
+        db_browse_sap *sap = nullptr;
+        Recorder rec;
+        QCOMPARE(db_browse_sap_new(m_env, &rec, &sap), AUD_SUCCESS);
+        db_browse_sap_set_callback(sap, &Recorder::Callback);
+        // A loopback socket stands in for the group's: the listener reads
+        // whatever socket it holds.
+        sap->socket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        QCOMPARE(bind(sap->socket, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+        QCOMPARE(getsockname(sap->socket, reinterpret_cast<sockaddr *>(&at), &length), 0);
+        const QByteArray packet = SapPacket(Aes67Sdp(), 0x1111);
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        QCOMPARE(sendto(sender, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr *>(&at),
+                        sizeof at),
+                 ssize_t(packet.size()));
+        close(sender);
+        pollfd readable = {sap->socket, POLLIN, 0};
+        QCOMPARE(poll(&readable, 1, 5000), 1);
+        QCOMPARE(db_browse_sap_process(sap->socket, sap), AUD_SUCCESS);
+        QCOMPARE(db_browse_sap_session_count(sap), 1u);
+
+        clocks.StepWall(step);
+        clocks.AdvanceMs(3599 * 1000);
+        db_browse_sap_expire(sap);
+        QCOMPARE(db_browse_sap_session_count(sap), 1u);
+        clocks.AdvanceMs(1000);
+        db_browse_sap_expire(sap);
+        QCOMPARE(db_browse_sap_session_count(sap), 0u);
+        QCOMPARE(rec.events.last(), QString("2:3:Stage Left:1111"));
         db_browse_sap_delete(sap);
     }
 
