@@ -159,9 +159,6 @@ bool CDanteClient::Subscribe(conmon_client *client, const std::string &name)
                                 name.c_str());
     if (sent == AUD_ERR_NOBUFS) {
         m_pending = nullptr;
-        if (!m_full)
-            TESS_DEBUG("%zu Dante devices wait for a ConMon subscription: the client holds the %u it can",
-                       m_waiting.size(), conmon_client_get_subscription_limit(client));
         m_full = true;
         return true;
     }
@@ -200,7 +197,27 @@ bool CDanteClient::Step(conmon_client *client)
     while (!m_full && !m_waiting.empty() && !m_worker.StopRequested())
         if (!Subscribe(client, m_waiting.begin()->second))
             return false;
+    ReportWaiting();
     return true;
+}
+
+// The devices the service does not keep in view are told of whenever their
+// number changes, so that the line read last is the one that holds.
+void CDanteClient::ReportWaiting()
+{
+    const size_t waiting = m_waiting.size();
+    if (waiting == m_reportedWaiting)
+        return;
+    m_reportedWaiting = waiting;
+    if (waiting == 0) {
+        TESS_DEBUG("Dante devices waiting for a ConMon subscription: 0");
+        return;
+    }
+    size_t held = 0;
+    for (const auto &entry : m_present)
+        held += entry.second.state == NameState::Subscribed;
+    TESS_DEBUG("Dante devices waiting for a ConMon subscription: %zu (the client holds %zu, as many as it can)",
+               waiting, held);
 }
 
 bool CDanteClient::Connect(conmon_client *client)

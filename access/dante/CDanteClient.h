@@ -83,6 +83,8 @@ private:
     // removed devices and subscribes waiting ones while there is room.
     // False when the service is lost.
     bool Step(conmon_client *client);
+    // Writes the number of devices that wait for room when it changed.
+    void ReportWaiting();
     void TakeQueue();
     void Arrive(const std::string &name);
     void Depart(const std::string &name);
@@ -110,4 +112,6 @@ private:
     // The client holds all the subscriptions it can: the waiting devices
     // wait until one leaves.
     bool m_full = false;
+    // The number of waiting devices last written to the debug log.
+    size_t m_reportedWaiting = 0;
 };

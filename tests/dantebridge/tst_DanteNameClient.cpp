@@ -3,6 +3,7 @@
 // many devices over time, more devices at once than that list can carry, a
 // service that restarts, and one that refuses every subscription.
 #include "DanteBridgeRig.h"
+#include "DebugLines.h"
 
 #include "CDanteClient.h"
 #include "conmon_client.h"
@@ -89,6 +90,20 @@ bool StartPeer(ConmonServicePeer &peer, const std::string &command)
     return peer.Command(command) == "ok";
 }
 
+// The numbers of waiting devices the name client has told, in order.
+QList<int> WaitingCounts(const DebugLines &lines)
+{
+    static const QRegularExpression told(
+        QStringLiteral("Dante devices waiting for a ConMon subscription: (\\d+)"));
+    QList<int> counts;
+    for (const QString &line : lines.All()) {
+        const QRegularExpressionMatch m = told.match(line);
+        if (m.hasMatch())
+            counts << m.captured(1).toInt();
+    }
+    return counts;
+}
+
 const std::regex kResponseSize("tx Response op=Subscribe .* size=(\\d+) ");
 const std::regex kHeld("client=DanteClient held=(\\d+) ");
 
@@ -101,6 +116,8 @@ class tst_DanteNameClient : public QObject
 private slots:
     void devicesComeAndGoAndTheServiceRestarts();
     void devicesPastTheListWaitForRoom();
+    void waitingDevicesAreCountedAsTheyChange();
+    void oversizedAnswerEndsTheSubscription();
     void refusedSubscriptionsBackOff();
 };
 
@@ -194,6 +211,65 @@ void tst_DanteNameClient::devicesPastTheListWaitForRoom()
     QCOMPARE(peer.Count("rx Connect .*name=DanteClient "), 1);
     QCOMPARE(Largest(log, kHeld), 96L);
     QVERIFY(Largest(log, kResponseSize) <= long(CONMON_CLIENT_BUFFER_SIZE));
+}
+
+// 100 devices, then some leave and come: the debug log tells the number of
+// devices left waiting each time it changes, and only then.
+void tst_DanteNameClient::waitingDevicesAreCountedAsTheyChange()
+{
+    ConmonServicePeer peer;
+    QVERIFY(StartPeer(peer, "subscriptions all"));
+    DebugLines lines(DebugLines::Quiet);
+    CDanteClient client(peer.Port());
+    for (int i = 0; i < 100; ++i)
+        client.AddDevice(Name(i), 0);
+    client.Start();
+    QList<int> expected{4};
+    QVERIFY(Eventually([&] { return WaitingCounts(lines) == expected; }, 20000));
+
+    // Two subscribed devices leave: two of the waiting ones take their place.
+    client.RemoveDevice(Name(10));
+    client.RemoveDevice(Name(20));
+    expected << 2;
+    QVERIFY(Eventually([&] { return WaitingCounts(lines) == expected; }, 10000));
+    for (int i = 100; i < 103; ++i)
+        client.AddDevice(Name(i), 0);
+    expected << 5;
+    QVERIFY(Eventually([&] { return WaitingCounts(lines) == expected; }, 10000));
+    client.RemoveDevice(Name(101));   // waiting: one fewer
+    expected << 4;
+    QVERIFY(Eventually([&] { return WaitingCounts(lines) == expected; }, 10000));
+    for (int i = 30; i < 34; ++i)
+        client.RemoveDevice(Name(i));
+    expected << 0;
+    QVERIFY(Eventually([&] { return WaitingCounts(lines) == expected; }, 10000));
+
+    // Passes go on (a keepalive is a later pass): nothing more is told.
+    peer.MarkLog();
+    QVERIFY(peer.WaitFor("rx NULL ", 1, 10000));
+    QCOMPARE(Held(peer).size(), size_t(96));
+    client.Stop();
+    client.Join();
+    QCOMPARE(WaitingCounts(lines), expected);
+}
+
+// A Subscribe answer longer than the client can read: the subscription the
+// service made is ended again, and the device waits.
+void tst_DanteNameClient::oversizedAnswerEndsTheSubscription()
+{
+    ConmonServicePeer peer;
+    QVERIFY(StartPeer(peer, "subscriptions all"));
+    QCOMPARE(peer.Command("fault pad-subscriptions 97"), std::string("ok"));
+    DebugLines lines(DebugLines::Quiet);
+    CDanteClient client(peer.Port());
+    client.AddDevice("big", 0);
+    client.Start();
+    QVERIFY(Eventually([&] { return WaitingCounts(lines) == QList<int>{1}; }, 10000));
+    QCOMPARE(peer.Count("rx Unsubscribe .*name=big$"), 1);
+    QCOMPARE(peer.Command("held DanteClient"), std::string("ok"));
+    QCOMPARE(peer.Count("^held client=DanteClient count=0 "), 1);
+    client.Stop();
+    client.Join();
 }
 
 // A service that answers every Subscribe with "Invalid State" loses the
