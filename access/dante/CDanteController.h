@@ -139,6 +139,9 @@ public:
     // of the client wait for their acknowledgement (call between queries).
     size_t PendingStatusReplies();
     unsigned RequestsInUse();
+    // For tests: how many queries are held, from Begin until taken or
+    // cancelled.
+    size_t HeldQueries();
     // For tests: holds the hand-over of answers, so that one waits until
     // the lock is dropped.
     std::unique_lock<std::mutex> HoldRepliesForTest() { return std::unique_lock<std::mutex>(m_handOverMutex); }

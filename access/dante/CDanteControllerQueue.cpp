@@ -366,3 +366,9 @@ unsigned CDanteController::RequestsInUse()
     std::lock_guard<std::mutex> client(m_clientMutex);
     return conmon_client_get_requests_in_use(m_client);
 }
+
+size_t CDanteController::HeldQueries()
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    return m_queries.size();
+}

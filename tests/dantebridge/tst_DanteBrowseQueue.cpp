@@ -89,6 +89,7 @@ private slots:
     void silentDevicesHoldUpNoAnsweringOne_data();
     void silentDevicesHoldUpNoAnsweringOne();
     void silentQueryHoldsUpNoOtherQuery();
+    void leavingDeviceGivesUpItsQuery();
     void flappingDeviceLeavesTheSteadyOneAlone();
 };
 
@@ -270,6 +271,24 @@ void tst_DanteBrowseQueue::silentQueryHoldsUpNoOtherQuery()
     QCOMPARE(silentResult.load(), kRunning);
     silent.join();
     QCOMPARE(silentResult.load(), int(VRD_ERR_DANTE_TIMEOUT));
+}
+
+// A device that leaves while its MAC query waits for the status: the query
+// is given up, not left behind in the query client.
+void tst_DanteBrowseQueue::leavingDeviceGivesUpItsQuery()
+{
+    Rig rig;
+    QVERIFY(rig.Ok());
+    QVERIFY(rig.AddDevice("mute", 1, 1));
+    QCOMPARE(rig.peer.Command("silent mute acked"), std::string("ok"));
+    rig.Build();
+    QCOMPARE(rig.Dante().Start(), 0);
+    QVERIFY(rig.Publish("mute", 1));
+    QVERIFY(rig.peer.WaitFor("silent no status device=mute ", 1, 10000));
+    CDanteController &c = *rig.Dante().GetDanteController();
+    QCOMPARE(c.HeldQueries(), size_t(1));
+    QVERIFY(Withdraw(rig.dnssd, "mute"));
+    QVERIFY(Eventually([&] { return rig.Entries("mute").empty() && c.HeldQueries() == 0; }, 10000));
 }
 
 // A device published and withdrawn 30 times, 0.3 s apart, three times over:
