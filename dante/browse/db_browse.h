@@ -134,8 +134,9 @@ aud_error db_browse_get_sockets(db_browse *browse, aud_socket_set *set);
 /* Handles the ready sockets of set (taking out those it served), times out
  * stale resolves, starts queued ones and runs the callbacks. *next (may be
  * NULL) receives the deadline of the first outstanding resolve on the
- * monotonic clock (aud_get_monotonic_time), {0, 0} when none. A non-zero result means browsing has failed: 12 when a DNS-SD browse
- * reference failed, 6 out of memory. */
+ * monotonic clock (aud_get_monotonic_time), {0, 0} when none. A non-zero
+ * result means browsing has failed: 12 when a DNS-SD browse reference
+ * failed, 6 out of memory. */
 aud_error db_browse_process(db_browse *browse, aud_socket_set *set, aud_timeval *next);
 /* Stops every browse and resolve and empties the tree (without reports). */
 aud_error db_browse_stop(db_browse *browse);
