@@ -48,7 +48,10 @@ QString DebugPrefix(const char *prettyFunction, int line)
     return it.value();
 }
 
-static void DebugWrite(const char *prettyFunction, int line, const QString &text)
+// Debug lines are off by default in this category; a rule turns them on.
+Q_LOGGING_CATEGORY(tessDump, "tessaline.dump", QtInfoMsg)
+
+static void DebugWrite(const QMessageLogContext &context, const char *prettyFunction, int line, const QString &text)
 {
     const QString prefix = DebugPrefix(prettyFunction, line);
     QString out;
@@ -56,20 +59,16 @@ static void DebugWrite(const char *prettyFunction, int line, const QString &text
     out += prefix;
     out += QLatin1Char(' ');
     out += text;
-    // The context qDebug() gives in a build without file and line records.
-    static const QMessageLogContext context(nullptr, 0, nullptr, "default");
     qt_message_output(QtDebugMsg, context, out);
 }
 
-void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
+static void DebugVWritef(const QMessageLogContext &context, const char *prettyFunction, int line, const char *format,
+                         va_list args)
 {
     char stack[512];
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     int length = std::vsnprintf(stack, sizeof stack, format, args);
-    va_end(args);
     QByteArray longer;
     const char *text = stack;
     if (length < 0) {
@@ -81,5 +80,24 @@ void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
         text = longer.constData();
     }
     va_end(again);
-    DebugWrite(prettyFunction, line, QString::fromUtf8(text, length));
+    DebugWrite(context, prettyFunction, line, QString::fromUtf8(text, length));
+}
+
+void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
+{
+    // The context qDebug() gives in a build without file and line records.
+    static const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    va_list args;
+    va_start(args, format);
+    DebugVWritef(context, prettyFunction, line, format, args);
+    va_end(args);
+}
+
+void DebugDumpf(const char *prettyFunction, int line, const char *format, ...)
+{
+    static const QMessageLogContext context(nullptr, 0, nullptr, tessDump().categoryName());
+    va_list args;
+    va_start(args, format);
+    DebugVWritef(context, prettyFunction, line, format, args);
+    va_end(args);
 }

@@ -266,12 +266,12 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItemTop(QTreeWidgetItem *parent, const QB
 QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, int status,
                                             const QByteArray &restoreMac)
 {
-    TESS_DEBUG("%sのツリーアイテム作成 flag=0x%X", qPrintable(MacText(mac)), unsigned(status));
+    TESS_DUMP("%sのツリーアイテム作成 flag=0x%X", qPrintable(MacText(mac)), unsigned(status));
     QTreeWidgetItem *item = NewTreeItem(parent, mac, restoreMac);
     const bool dante = IsDanteDevice(mac);
     bool byChildren = true;
     if (status == COMPARE_LACK) {
-        TESS_DEBUG("グレーアウト対象");
+        TESS_DUMP("グレーアウト対象");
         item->setForeground(0, QBrush(Qt::gray));
         if (dante) {
             item->setIcon(0, CreateIconAbonormalDevice(mac, 1));
@@ -280,7 +280,7 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByte
     } else if (status == COMPARE_UNKNOW) {
         byChildren = false;
         if (!dante) {
-            TESS_DEBUG("異常アイコン2");
+            TESS_DUMP("異常アイコン2");
             item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
         } else if (GetCompTargetDevice() && TreeSnapshotEnabled(mac)) {
             item->setIcon(0, CreateIconAbonormalDevice(mac, 2));
@@ -313,7 +313,7 @@ void VRDmonitor::SetTreeItemChildrenIcon(QTreeWidgetItem *item, const QByteArray
 {
     const int mark = GetAbnormalIconTypeIsAbnormalChildren(mac);
     if (mark != 0) {
-        TESS_DEBUG("作成するツリーアイテムの子が異常状態");
+        TESS_DUMP("作成するツリーアイテムの子が異常状態");
         item->setIcon(0, CreateIconAbonormalDevice(mac, mark));
     } else {
         item->setIcon(0, TreeModelIcon(mac));
@@ -354,7 +354,7 @@ bool VRDmonitor::TreeSnapshotEnabled(const QByteArray &mac)
 
 int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
 {
-    TESS_DEBUG_STREAM();
+    TESS_DUMP_STREAM();
     int result = 0;
     const TreeEntries entries = TreeConnectInfo(mac);
     // One kind look-up per entry: a switch may carry dozens of plain devices.
@@ -380,7 +380,7 @@ int VRDmonitor::GetAbnormalIconTypeIsAbnormalChildren(const QByteArray &mac)
 
 QIcon VRDmonitor::CreateIconAbonormalDevice(const QByteArray &mac, int mark)
 {
-    TESS_DEBUG_STREAM();
+    TESS_DUMP_STREAM();
     const QString key = GetModelIconPath(mac) + QLatin1Char('|') + QString::number(mark);
     if (m_treeBuilding && m_treeIcons.contains(key))
         return m_treeIcons.value(key);

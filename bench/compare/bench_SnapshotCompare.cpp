@@ -175,7 +175,7 @@ int main(int argc, char **argv)
         const double passesMs = StepMs(bare, net, rounds);
         // The same with the pass-by-pass list dump switched on (lines built
         // and handed to a handler that drops them).
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true\ntessaline.dump.debug=true"));
         const double dumpMs = StepMs(manager, net, size >= 5000 ? 1 : 5);
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 

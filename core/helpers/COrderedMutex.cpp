@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,12 @@ void FatalInversion(int rank, uint32_t heldRanks)
 }
 
 std::atomic<COrderedMutex::ViolationHandler> g_handler{&FatalInversion};
+
+std::vector<std::function<void()>> &AfterUnlockWork()
+{
+    thread_local std::vector<std::function<void()>> work;
+    return work;
+}
 
 } // namespace
 
@@ -24,6 +31,27 @@ uint32_t &COrderedMutex::HeldRanks()
 COrderedMutex::ViolationHandler COrderedMutex::SetViolationHandler(ViolationHandler handler)
 {
     return g_handler.exchange(handler ? handler : &FatalInversion);
+}
+
+void COrderedMutex::AfterUnlock(std::function<void()> work)
+{
+    if (HeldRanks() == 0) {
+        work();
+        return;
+    }
+    AfterUnlockWork().push_back(std::move(work));
+}
+
+void COrderedMutex::RunAfterUnlock()
+{
+    std::vector<std::function<void()>> &queued = AfterUnlockWork();
+    if (queued.empty())
+        return;
+    // Taken out first: a piece of work may lock and unlock again.
+    std::vector<std::function<void()>> work;
+    work.swap(queued);
+    for (const std::function<void()> &w : work)
+        w();
 }
 
 void COrderedMutex::CheckOrder() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // A std::mutex with a rank. The network manager takes several of its mutexes
@@ -33,7 +34,16 @@ public:
     {
         HeldRanks() &= ~Bit();
         m_mutex.unlock();
+        if (HeldRanks() == 0)
+            RunAfterUnlock();
     }
+
+    // Runs `work` in the calling thread once it holds none of these mutexes:
+    // at once when it holds none now, else right after its last unlock, in
+    // the order given. The debug dumps of the lists handled under the locks
+    // are written so: the formatting of thousands of lines would otherwise
+    // keep every other thread of the manager waiting.
+    static void AfterUnlock(std::function<void()> work);
 
     // Ranks (bit n for rank n) that the calling thread holds now.
     static uint32_t HeldByThisThread() { return HeldRanks(); }
@@ -54,6 +64,7 @@ private:
     uint32_t Bit() const { return uint32_t(1) << m_rank; }
     void CheckOrder() const;
     static uint32_t &HeldRanks();
+    static void RunAfterUnlock();
 
     std::mutex m_mutex;
     const int m_rank;

@@ -82,6 +82,17 @@ QList<T> DetachedCopy(const QList<T> &source)
     return copy;
 }
 
+// A port of a search reply whose neighbour is known already: a line of the
+// reply's port dump. The reply is handled under the topology mutexes; the
+// line is formatted once this thread has released them.
+void DumpKnownPort(const char *site, int line, const QByteArray &parent, int port, const QByteArray &mac)
+{
+    COrderedMutex::AfterUnlock([=] {
+        DebugDumpf(site, line, "              [-] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(), port,
+                   MacChars(mac).c_str());
+    });
+}
+
 } // namespace
 
 class CNetworkManager::TopologyLock
@@ -509,14 +520,14 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         // The usual answer repeats what is known: asked without a copy of
         // the neighbour's MAC.
         if (known && known->HasConnect(port, MacKey(raw))) {
-            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
-                       port, MacChars(raw, 6).c_str());
+            if (TESS_DUMP_ENABLED())
+                DumpKnownPort(Q_FUNC_INFO, __LINE__, parent, port, QByteArray(reinterpret_cast<const char *>(raw), 6));
             continue;
         }
         const QByteArray neighbour = ReplyPortMac(reply, port);
         if (!index && SearchConnectInfo(parent, port, neighbour, &connects, &it)) {
-            TESS_DEBUG("              [-] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
-                       port, MacChars(neighbour).c_str());
+            if (TESS_DUMP_ENABLED())
+                DumpKnownPort(Q_FUNC_INFO, __LINE__, parent, port, neighbour);
             continue;
         }
         TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(), port,

@@ -5,6 +5,7 @@
 #include "CNetworkManager.h"
 
 #include "CModelInfo.h"
+#include "COrderedMutex.h"
 #include "CompareMatchOrder.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -135,6 +137,56 @@ void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pa
     cnct = rest;
 }
 
+// A copy that shares no list storage with the original: the dump copies the
+// member lists and lets them go after the mutexes are released, while
+// another thread may already append to the originals.
+template <class T>
+QList<T> DetachedCopy(const QList<T> &source)
+{
+    QList<T> copy;
+    copy.reserve(source.size());
+    for (const T &item : source)
+        copy.append(item);
+    return copy;
+}
+
+// The working lists after one pass (pass 0: before the first), for the dump.
+struct CompareDumpStep
+{
+    int pass;
+    QList<ConnectInfo> cnct;
+    QList<ConnectInfo> snap;
+    QList<CompareMatchInfo> matches;
+};
+
+// The lines of one comparison's dump, with the separator and the size line of
+// every pass between the lists, as they would have come during the passes.
+// `site` and the lines are those of the comparison, so the lines carry its
+// prefix.
+struct CompareDump
+{
+    const char *site = nullptr;
+    int separatorLine = 0;
+    int sizeLine = 0;
+    QList<TermConnectInfo> terms;
+    std::vector<CompareDumpStep> steps;
+};
+
+// Written after the mutexes are released: the lines are formatted here.
+void WriteCompareDump(CNetworkManager &manager, const CompareDump &dump)
+{
+    const bool lines = QLoggingCategory::defaultCategory()->isDebugEnabled();
+    if (lines)
+        DebugWritef(dump.site, dump.separatorLine, "%s",
+                    "===============================================================================================================");
+    for (const CompareDumpStep &step : dump.steps) {
+        if (step.pass > 0 && lines)
+            DebugWritef(dump.site, dump.sizeLine, "[%d] Cnct:%d  Snap:%d  Match:%d", step.pass, int(step.cnct.size()),
+                        int(step.snap.size()), int(step.matches.size()));
+        manager.DebugDispCompareList(step.pass, dump.terms, step.cnct, step.snap, step.matches);
+    }
+}
+
 CModelInfo *WindowModelInfo()
 {
     const auto window = IMainWindow::GetMainWindow();
@@ -248,8 +300,20 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     }
     QList<ConnectInfo> &snap = snapshot;
 
-    TESS_DEBUG("===============================================================================================================");
-    DebugDispCompareList(0, terms, cnct, snap, matches);
+    // With the dumps on, copies of the working lists are taken after every
+    // pass and written, with the separator and size lines between them, once
+    // this thread holds none of the manager's mutexes (the caller holds the
+    // topology mutexes). Otherwise only those few lines are written, at once.
+    std::shared_ptr<CompareDump> dump;
+    if (TESS_DUMP_ENABLED()) {
+        dump = std::make_shared<CompareDump>();
+        dump->site = Q_FUNC_INFO;
+        dump->terms = DetachedCopy(terms);
+        dump->separatorLine = __LINE__;
+        dump->steps.push_back({0, DetachedCopy(cnct), DetachedCopy(snap), DetachedCopy(matches)});
+    } else {
+        TESS_DEBUG("===============================================================================================================");
+    }
 
     using Pass = int (CNetworkManager::*)(QList<ConnectInfo> &, QList<ConnectInfo> &, QList<CompareMatchInfo> &);
     static const Pass passes[] = {
@@ -261,10 +325,16 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     int n = 1;
     for (Pass pass : passes) {
         (this->*pass)(cnct, snap, matches);
-        TESS_DEBUG("[%d] Cnct:%d  Snap:%d  Match:%d", n, int(cnct.size()), int(snap.size()), int(matches.size()));
-        DebugDispCompareList(n, terms, cnct, snap, matches);
+        if (dump) {
+            dump->sizeLine = __LINE__;
+            dump->steps.push_back({n, DetachedCopy(cnct), DetachedCopy(snap), DetachedCopy(matches)});
+        } else {
+            TESS_DEBUG("[%d] Cnct:%d  Snap:%d  Match:%d", n, int(cnct.size()), int(snap.size()), int(matches.size()));
+        }
         ++n;
     }
+    if (dump)
+        COrderedMutex::AfterUnlock([this, dump] { WriteCompareDump(*this, *dump); });
     return 0;
 }
 
@@ -384,42 +454,42 @@ void CNetworkManager::DebugDispCompareList(int pass, const QList<TermConnectInfo
                                            const QList<CompareMatchInfo> &matches)
 {
     // Formatting thousands of lines costs far more than the comparison
-    // itself, which runs under the topology locks: with the debug output
-    // switched off nothing is built.
-    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+    // itself: with the dumps off nothing is built. The comparison hands its
+    // copies in once the topology mutexes are released.
+    if (!TESS_DUMP_ENABLED())
         return;
 
-    TESS_DEBUG("-- TermConnectList(%d) ----------------------------------------------------------------------", pass);
+    TESS_DUMP("-- TermConnectList(%d) ----------------------------------------------------------------------", pass);
     if (terms.isEmpty())
-        TESS_DEBUG(" (none)");
+        TESS_DUMP(" (none)");
     for (int i = 0; i < terms.size(); ++i) {
         const TermConnectInfo &t = terms.at(i);
-        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(t.GetParentMacAddr())),
-                   t.GetPort(), qUtf8Printable(MacBytesToText(t.GetMacAddr())));
+        TESS_DUMP("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(t.GetParentMacAddr())),
+                  t.GetPort(), qUtf8Printable(MacBytesToText(t.GetMacAddr())));
     }
-    TESS_DEBUG("-- ConnectList(%d) ----------------------------------------------------------------------", pass);
+    TESS_DUMP("-- ConnectList(%d) ----------------------------------------------------------------------", pass);
     if (cnct.isEmpty())
-        TESS_DEBUG(" (none)");
+        TESS_DUMP(" (none)");
     for (int i = 0; i < cnct.size(); ++i) {
         const ConnectInfo &c = cnct.at(i);
-        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
-                   c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
+        TESS_DUMP("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
+                  c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
     }
-    TESS_DEBUG("-- SnapList(%d) -------------------------------------------------------------------------", pass);
+    TESS_DUMP("-- SnapList(%d) -------------------------------------------------------------------------", pass);
     if (snap.isEmpty())
-        TESS_DEBUG(" (none)");
+        TESS_DUMP(" (none)");
     for (int i = 0; i < snap.size(); ++i) {
         const ConnectInfo &c = snap.at(i);
-        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
-                   c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
+        TESS_DUMP("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
+                  c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
     }
-    TESS_DEBUG("-- MatchList(%d) ------------------------------------------------------------------------", pass);
+    TESS_DUMP("-- MatchList(%d) ------------------------------------------------------------------------", pass);
     if (matches.isEmpty())
-        TESS_DEBUG(" (none)");
+        TESS_DUMP(" (none)");
     for (int i = 0; i < matches.size(); ++i) {
         const CompareMatchInfo &m = matches.at(i);
-        TESS_DEBUG("[%d][%d] Parent:%s  Port:%02d  MacAddr:%s  StatusFlg:%s", i, m.GetPass(),
-                   qUtf8Printable(MacBytesToText(m.GetParentMacAddr())), m.GetPort(),
-                   qUtf8Printable(MacBytesToText(m.GetMacAddr())), qUtf8Printable(CompareStatusName(m.GetStatus())));
+        TESS_DUMP("[%d][%d] Parent:%s  Port:%02d  MacAddr:%s  StatusFlg:%s", i, m.GetPass(),
+                  qUtf8Printable(MacBytesToText(m.GetParentMacAddr())), m.GetPort(),
+                  qUtf8Printable(MacBytesToText(m.GetMacAddr())), qUtf8Printable(CompareStatusName(m.GetStatus())));
     }
 }

@@ -111,14 +111,16 @@ int CSnapshotSaveThread::ExecNetworkUpdate()
         m_connectList = connects;
         m_termList = terms;
     }
-    TESS_DEBUG("-- ConnectList(SnapSave NetworkSearch) "
-               "----------------------------------------------------------------------");
+    if (!TESS_DUMP_ENABLED())
+        return 0;
+    TESS_DUMP("-- ConnectList(SnapSave NetworkSearch) "
+              "----------------------------------------------------------------------");
     if (connects.isEmpty())
-        TESS_DEBUG(" (none)");
+        TESS_DUMP(" (none)");
     for (int i = 0; i < connects.size(); ++i) {
         const ConnectInfo &c = connects.at(i);
-        TESS_DEBUG("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
-                   c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
+        TESS_DUMP("[%d] Parent:%s  Port:%02d  MacAddr:%s", i, qUtf8Printable(MacBytesToText(c.GetParentMacAddr())),
+                  c.GetPort(), qUtf8Printable(MacBytesToText(c.GetMacAddr())));
     }
     return 0;
 }

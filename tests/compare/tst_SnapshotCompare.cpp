@@ -198,7 +198,10 @@ void tst_SnapshotCompare::passesLogTheirSizes()
                                                         "MacAddr:00:00:00:00:00:d1  StatusFlg:UNKNOW$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[2\\]\\[9\\] Parent:00:a0:de:00:00:01  Port:02  "
                                                         "MacAddr:00:00:00:00:00:d1  StatusFlg:LACK$"));
+    // The list dump is off unless a rule turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("tessaline.dump.debug=true"));
     manager.CompareNetworkInfo(connects, terms, snapshot, matches);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_GUILESS_MAIN(tst_SnapshotCompare)

@@ -5,6 +5,7 @@
 #include "NetmgrTestSupport.h"
 
 #include <QSignalSpy>
+#include <QLoggingCategory>
 #include <QtTest>
 
 class tst_NetworkTopology : public QObject
@@ -60,9 +61,14 @@ private slots:
         QCOMPARE(f.jobs.Count("term"), 1);
         QCOMPARE(log.Count("Model Find(New)!!! Parent:00:11:22:00:00:01  Port:02  MacAddr:00:11:22:00:00:02"), 1);
 
-        // The same answer again changes nothing.
+        // The same answer again changes nothing. The known ports are a dump,
+        // written only when the dumps are turned on.
         log.Clear();
         QCOMPARE(f.Apply(reply), 0);
+        QCOMPARE(log.Count("              [-] Parent:"), 0);
+        QLoggingCategory::setFilterRules(QStringLiteral("tessaline.dump.debug=true"));
+        QCOMPARE(f.Apply(reply), 0);
+        QLoggingCategory::setFilterRules(QString());
         QCOMPARE(f.Connections().size(), 2);
         QCOMPARE(log.Count("              [-] Parent:"), 2);
         QCOMPARE(f.jobs.Count("term"), 1);   // the running terminal thread is left alone

@@ -11,6 +11,18 @@ void Capture(QtMsgType, const QMessageLogContext &context, const QString &text)
     g_categories << QString::fromLatin1(context.category ? context.category : "(none)");
 }
 
+int g_formatted = 0;
+int Formatted()
+{
+    return ++g_formatted;
+}
+
+int DumpOne()
+{
+    TESS_DUMP("[%d] Parent:%s", Formatted(), "00:a0:de:00:00:01");
+    return __LINE__ - 1;
+}
+
 int WriteOne(const char *text)
 {
     TESS_DEBUG("%s", text);
@@ -41,6 +53,8 @@ private slots:
     void lineShape();
     void textsAsWritten_data();
     void textsAsWritten();
+    void dumpCategory_data();
+    void dumpCategory();
 };
 
 void tst_DebugLog::lineShape()
@@ -81,6 +95,37 @@ void tst_DebugLog::textsAsWritten()
     QCOMPARE(g_lines.size(), 1);
     QCOMPARE(g_lines.at(0), QStringLiteral("{anonymous}::WriteOne:L%1: ").arg(line) + written);
     QCOMPARE(g_categories.at(0), QStringLiteral("default"));
+}
+
+void tst_DebugLog::dumpCategory_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("default") << QString() << false;
+    QTest::newRow("dump on") << QStringLiteral("tessaline.dump.debug=true") << true;
+    QTest::newRow("dump on, default off") << QStringLiteral("default.debug=false\ntessaline.dump.debug=true") << true;
+    QTest::newRow("all debug off") << QStringLiteral("*.debug=false") << false;
+}
+
+void tst_DebugLog::dumpCategory()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, written);
+    g_lines.clear();
+    g_categories.clear();
+    g_formatted = 0;
+    QLoggingCategory::setFilterRules(rules);
+    QtMessageHandler old = qInstallMessageHandler(Capture);
+    const int line = DumpOne();
+    qInstallMessageHandler(old);
+    QLoggingCategory::setFilterRules(QString());
+    // Off: not even the arguments are evaluated.
+    QCOMPARE(g_formatted, written ? 1 : 0);
+    QCOMPARE(g_lines.size(), written ? 1 : 0);
+    if (!written)
+        return;
+    QCOMPARE(g_lines.at(0), QStringLiteral("{anonymous}::DumpOne:L%1: [1] Parent:00:a0:de:00:00:01").arg(line));
+    QCOMPARE(g_categories.at(0), QStringLiteral("tessaline.dump"));
 }
 
 QTEST_APPLESS_MAIN(tst_DebugLog)
