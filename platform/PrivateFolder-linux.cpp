@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Empty when `path` is a private folder of ours, else what is wrong with it.
 QString PrivateFolderFault(const QString &path)
 {
     struct stat st {};
@@ -23,6 +26,8 @@ QString PrivateFolderFault(const QString &path)
         return QStringLiteral("%1 has mode %2, not 0700").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return QString();
 }
+
+} // namespace
 
 QString MakeUserTemporaryFolder(const QString &prefix, QString &fault)
 {

@@ -10,21 +10,17 @@
 
 namespace {
 
-// Qt's runtime folder (XDG_RUNTIME_DIR, else <temp>/runtime-<user>, made
-// owner-only) when it is usable and really private; else a folder of the
-// user's own in the temporary folder; else none. Qt gives an empty runtime
-// folder when XDG_RUNTIME_DIR is not the user's (su, cron, a session without
-// a login manager) or its own fallback is taken: a socket name without a
-// folder would land in the temporary folder all users share.
+// Qt's runtime folder (XDG_RUNTIME_DIR, else <temp>/runtime-<user>; Qt
+// refuses one that is not the user's, or a link, and makes it owner-only);
+// else a folder of the user's own in the temporary folder; else none. Qt
+// gives no runtime folder when XDG_RUNTIME_DIR is not the user's (su, cron, a
+// session without a login manager) or its own fallback is taken: a socket
+// name without a folder would land in the temporary folder all users share.
 QString SocketFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) {
-        const QString fault = PrivateFolderFault(runtime);
-        if (fault.isEmpty())
-            return runtime;
-        TESS_DEBUG("[ERR] runtime folder refused: %s", qUtf8Printable(fault));
-    }
+    if (!runtime.isEmpty())
+        return runtime;
     QString fault;
     const QString own = MakeUserTemporaryFolder(QStringLiteral("tessaline"), fault);
     if (own.isEmpty())

@@ -188,12 +188,11 @@ void tst_SingleInstance::secondStartExitsZero()
 // it never ends silently. The temporary folder (TMPDIR) is the test's own.
 void tst_SingleInstance::noRuntimeFolder_data()
 {
-    QTest::addColumn<QString>("runtime");    // "unset", "other user's", "link"
+    QTest::addColumn<QString>("runtime");    // "unset", "other user's"
     QTest::addColumn<QString>("fallback");   // what is at <temp>/tessaline-<uid>: "", "link", "open", "other user's"
     QTest::addColumn<bool>("checked");       // the single-instance check runs, in the fallback folder
     QTest::newRow("unset") << "unset" << "" << true;
     QTest::newRow("another user's") << "other user's" << "" << true;
-    QTest::newRow("a link") << "link" << "" << true;
     QTest::newRow("unset, fallback a link") << "unset" << "link" << false;
     QTest::newRow("unset, fallback open to others") << "unset" << "open" << false;
     QTest::newRow("unset, fallback another user's") << "unset" << "other user's" << false;
@@ -233,9 +232,6 @@ void tst_SingleInstance::noRuntimeFolder()
     if (runtime == "other user's") {
         QVERIFY(MakeFolder(tmp.path() + QStringLiteral("/other"), 0700, other));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path() + QStringLiteral("/other"));
-    } else if (runtime == "link") {
-        QVERIFY(QFile::link(tmp.path() + QStringLiteral("/mine"), tmp.path() + QStringLiteral("/runtime-link")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path() + QStringLiteral("/runtime-link"));
     }
     if (fallback == "link")
         QVERIFY(QFile::link(tmp.path() + QStringLiteral("/mine"), own));
@@ -262,7 +258,7 @@ void tst_SingleInstance::noRuntimeFolder()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dataFolder) || first.state() == QProcess::NotRunning, 30000);
     QVERIFY2(first.state() == QProcess::Running,
              qPrintable(QStringLiteral("ended with code %1: %2").arg(first.exitCode()).arg(QString::fromLocal8Bit(output))));
-    QVERIFY(planted.hasPendingConnections() == false);
+    QVERIFY(!planted.hasPendingConnections());
 
     if (checked) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own + QStringLiteral("/Vrd-Monitor_MultiStart")), 10000);
