@@ -38,10 +38,21 @@ int InstallOnce()
     // a close that hangs cannot make the program unstoppable.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
+    bool installed[sizeof kSignals / sizeof kSignals[0]] = {};
     for (unsigned i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        if (sigaction(kSignals[i], &action, &previous[i]) != 0) {
-            while (i-- > 0)
-                sigaction(kSignals[i], &previous[i], nullptr);
+        // A signal ignored when we were started stays ignored: nohup ignores
+        // SIGHUP so that the program outlives its terminal, a shell ignores
+        // SIGINT for a job in the background.
+        bool ok = sigaction(kSignals[i], nullptr, &previous[i]) == 0;
+        if (ok && previous[i].sa_handler == SIG_IGN)
+            continue;
+        ok = ok && sigaction(kSignals[i], &action, nullptr) == 0;
+        installed[i] = ok;
+        if (!ok) {
+            while (i-- > 0) {
+                if (installed[i])
+                    sigaction(kSignals[i], &previous[i], nullptr);
+            }
             s_writeEnd = -1;
             close(ends[0]);
             close(ends[1]);

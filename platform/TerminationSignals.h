@@ -12,8 +12,9 @@ namespace TerminationSignals {
 
 // Installs the three handlers (once a process: later calls return the same
 // descriptor) and returns the end to watch for reading, non-blocking and
-// closed on exec. -1 when the socket pair or a handler cannot be set up; the
-// signals then keep the actions they had.
+// closed on exec. A signal that is ignored when this is called (SIGHUP under
+// nohup, SIGINT in a background job) is left ignored. -1 when the socket pair
+// or a handler cannot be set up; the signals then keep the actions they had.
 int Install();
 
 // Takes every signal number waiting on `descriptor`; the last one, or 0 when

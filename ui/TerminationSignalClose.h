@@ -8,6 +8,7 @@ class QWidget;
 // event loop, also one that a modal box or dialog runs. Before this call
 // the signals end the program at once, as they always did: during the
 // window's construction there is nothing of the user's to keep. A second
-// signal ends the program at once, should the close hang. False when the
-// signals cannot be caught; they then keep their default action.
+// signal ends the program at once, should the close hang. One that was
+// ignored when the program started (SIGHUP under nohup) stays ignored. False
+// when the signals cannot be caught; they then keep their default action.
 bool CloseOnTerminationSignals(QWidget *window);

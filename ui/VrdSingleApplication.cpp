@@ -1,5 +1,6 @@
 #include "VrdSingleApplication.h"
 
+#include "DebugLog.h"
 #include "SingleInstance.h"
 
 #include <QLocalServer>
@@ -9,6 +10,12 @@
 VrdSingleApplication::VrdSingleApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     const QString detection = SingleInstanceSocketPath(applicationName() + QStringLiteral("Multi-Start"));
+    // Never a name in a folder others can reach: their socket there would end
+    // this start silently. Without a private folder the program runs, unchecked.
+    if (detection.isEmpty()) {
+        TESS_DEBUG("[ERR] this start runs without the single-instance check");
+        return;
+    }
 
     m_localSocket = new QLocalSocket(this);
     m_localSocket->connectToServer(detection, QIODevice::ReadWrite);

@@ -23,6 +23,8 @@ private slots:
     void initTestCase();
     void signalWritesSettings_data();
     void signalWritesSettings();
+    void ignoredSignalStaysIgnored_data();
+    void ignoredSignalStaysIgnored();
     void cleanupTestCase();
 
 private:
@@ -51,22 +53,59 @@ void tst_TerminationSignals::signalWritesSettings_data()
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
+namespace {
+
+// The environment of a program with a home of its own in `home`.
+QProcessEnvironment ProgramEnvironment(const QString &home)
+{
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));   // the start-up's debug line is the gate
+    return env;
+}
+
+QString SettingsFile(const QString &home) { return home + QStringLiteral("/config/Kalvex/Tessavo.conf"); }
+
+// The settings the window's end writes, as a close writes them.
+void VerifySettingsWritten(const QString &home)
+{
+    QSettings settings(SettingsFile(home), QSettings::IniFormat);
+    QVERIFY(!settings.value(QStringLiteral("geometry")).toByteArray().isEmpty());
+    QCOMPARE(settings.value(QStringLiteral("BasicConfigInfo/MoniTimeIntSlave")).toInt(), 3);
+    QCOMPARE(settings.value(QStringLiteral("BasicConfigInfo/CompTargetDevice")).toBool(), true);
+}
+
+// The signals the process `pid` ignores ("SigIgn") or catches ("SigCgt"),
+// from its status in /proc.
+quint64 SignalMask(qint64 pid, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+bool InMask(quint64 mask, int number) { return mask & (quint64(1) << (number - 1)); }
+
+} // namespace
+
 void tst_TerminationSignals::signalWritesSettings()
 {
     QFETCH(int, number);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("QT_LOGGING_RULES"));   // the start-up's debug line is the gate
-    const QString settingsFile = home.path() + QStringLiteral("/config/Kalvex/Tessavo.conf");
+    const QString settingsFile = SettingsFile(home.path());
 
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(ProgramEnvironment(home.path()));
     program.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray output;
     connect(&program, &QProcess::readyRead, this, [&] { output += program.readAll(); });
@@ -84,10 +123,60 @@ void tst_TerminationSignals::signalWritesSettings()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(output.contains("the window closes"), output.right(2000).constData());
 
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    QVERIFY(!settings.value(QStringLiteral("geometry")).toByteArray().isEmpty());
-    QCOMPARE(settings.value(QStringLiteral("BasicConfigInfo/MoniTimeIntSlave")).toInt(), 3);
-    QCOMPARE(settings.value(QStringLiteral("BasicConfigInfo/CompTargetDevice")).toBool(), true);
+    VerifySettingsWritten(home.path());
+}
+
+// Started with a signal ignored (SIGHUP under nohup, SIGINT for a job in the
+// background): the program keeps ignoring it, so it outlives its terminal,
+// and still closes as the user's close does on SIGTERM.
+void tst_TerminationSignals::ignoredSignalStaysIgnored_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGHUP (nohup)") << int(SIGHUP);
+    QTest::newRow("SIGINT (background job)") << int(SIGINT);
+}
+
+void tst_TerminationSignals::ignoredSignalStaysIgnored()
+{
+    QFETCH(int, number);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(home.path()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray output;
+    connect(&program, &QProcess::readyRead, this, [&] { output += program.readAll(); });
+    // Ignored here while the program starts: an ignored signal stays ignored
+    // through exec, as nohup and the shell leave it.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction ours = {};
+    QCOMPARE(sigaction(number, &ignore, &ours), 0);
+    program.start(m_program, QStringList());
+    const bool started = program.waitForStarted();
+    QCOMPARE(sigaction(number, &ours, nullptr), 0);
+    QVERIFY(started);
+    QTRY_VERIFY2_WITH_TIMEOUT(output.contains("SIGTERM, SIGINT and SIGHUP close the window"),
+                              output.right(2000).constData(), 60000);
+
+    const qint64 pid = program.processId();
+    QVERIFY2(InMask(SignalMask(pid, "SigIgn"), number), "the program no longer ignores the signal");
+    QVERIFY(InMask(SignalMask(pid, "SigCgt"), SIGTERM));
+    // Ignored, it is dropped when it is sent: nothing of it reaches the program.
+    QCOMPARE(kill(pid_t(pid), number), 0);
+    QCOMPARE(kill(pid_t(pid), number), 0);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QCOMPARE(kill(pid_t(pid), SIGTERM), 0);
+    QVERIFY2(program.waitForFinished(30000), output.right(2000).constData());
+    output += program.readAll();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(output.contains(QStringLiteral("signal %1: the window closes").arg(SIGTERM).toLatin1()),
+             output.right(2000).constData());
+    QVERIFY2(!output.contains(QStringLiteral("signal %1:").arg(number).toLatin1()), output.right(2000).constData());
+    VerifySettingsWritten(home.path());
 }
 
 int main(int argc, char **argv)
