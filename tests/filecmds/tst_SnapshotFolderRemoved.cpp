@@ -20,6 +20,8 @@ class tst_SnapshotFolderRemoved : public QObject
 private slots:
     void initTestCase() { m.Create(); }
     void cleanupTestCase() { m.f.Destroy(); }
+    // A failed row must not leave a file in the folder's place for the next.
+    void cleanup() { QFile::remove(GetFolderPath(FolderUserData)); }
 
     void commentsTypedWhileFolderGoneReachTheFile()
     {
