@@ -106,9 +106,10 @@ const char *RegularFileErrorName(RegularFileError error)
 QString FreeAsideName(const QString &path)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // One arg() call each: a later call would fill a "%1" of the path itself.
     QString aside = QStringLiteral("%1.%2.bak").arg(path, stamp);
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = QStringLiteral("%1.%2-%3.bak").arg(path, stamp).arg(n);
+        aside = QStringLiteral("%1.%2-%3.bak").arg(path, stamp, QString::number(n));
     return aside;
 }
 

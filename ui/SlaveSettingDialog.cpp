@@ -11,6 +11,7 @@
 #include "ModelCommentInfo.h"
 #include "ModelLabelInfo.h"
 #include "ModelTable.h"
+#include "SnapshotSaveWarning.h"
 
 #include <QKeyEvent>
 
@@ -150,8 +151,10 @@ void SlaveSettingDialog::on_lineEdit_ModelLabel_changed()
 void SlaveSettingDialog::on_lineEdit_ModelComment_changed()
 {
     TESS_DEBUG_STREAM();
-    if (CSnapshot *snapshot = Snapshot())
+    if (CSnapshot *snapshot = Snapshot()) {
         snapshot->ChangeModelComment(m_mac, ui.lineEdit_ModelComment->text());
+        WarnSnapshotNotSaved(this, snapshot);
+    }
     if (const IMainWindow::Ref window = IMainWindow::GetMainWindow())
         window->NotifyDetailDevInfoUpdate();
 }

@@ -11,6 +11,7 @@
 #include "NetworkIFMatch.h"
 #include "RegularFile.h"
 #include "SingleInstance.h"
+#include "SnapshotSaveWarning.h"
 #include "WindowModelStore.h"
 
 #include <QCloseEvent>
@@ -228,6 +229,7 @@ void VRDmonitor::slotConnectionEstablished()
 void VRDmonitor::completeSnapshotFileSave()
 {
     TESS_DEBUG_STREAM();
+    WarnSnapshotNotSaved(this, GetSnapshot());
 }
 
 int VRDmonitor::ApplyWindowGeometry()

@@ -22,6 +22,7 @@
 #include "QDataSortTableWidgetItem.h"
 #include "QNumberSortTableWidgetItem.h"
 #include "SnapshotCheckBoxStyle.h"
+#include "SnapshotSaveWarning.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -556,6 +557,7 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
     case ColComment:
         if (snapshot)
             snapshot->ChangeModelComment(mac, text);
+        WarnSnapshotNotSaved(this, snapshot);
         break;
     case ColLabel:
         if (modelInfo)

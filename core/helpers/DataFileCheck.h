@@ -10,7 +10,7 @@ struct DataFileCheck
         None,
         WrongKind,   // the header is not the one of this kind of file
         NotUtf8,     // bytes that are no UTF-8 (UTF-16 without its header, a binary)
-        CutShort,    // the last line has no line end
+        CutShort,    // the last line has no line end and is no line the reader takes
         BadValue,    // a line the reader would drop
         DuplicateKey,   // a MAC the reader would take only once
     };
@@ -22,3 +22,9 @@ struct DataFileCheck
 
 // True when every byte sequence is UTF-8.
 bool IsUtf8Text(const QByteArray &bytes);
+
+// Whether the text ends with a line the reader takes as it stands: a line
+// end, or a last line without one that is a section header ("[...]") or a
+// key with its "=". Anything else there is the start of a record whose rest
+// is missing.
+bool EndsWithWholeLine(const QByteArray &bytes);

@@ -17,6 +17,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -123,14 +125,23 @@ int CSnapshot::ModelType(const QByteArray &mac) const
 
 int CSnapshot::SaveSnapshotFile(int mode)
 {
-    // Written beside the old file and renamed over it only once complete, so a
-    // full disk or a crash never leaves a truncated snapshot behind.
     const QString path = GetSnapshotFilePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        TESS_DEBUG("[ERR] Snapshot file open failed. (%s: %s)", qUtf8Printable(path),
-                   qUtf8Printable(file.errorString()));
+    m_saveFailure.clear();
+    auto fail = [this](const QString &where, const QString &why) {
+        TESS_DEBUG("[ERR] Snapshot file not written. (%s: %s)", qUtf8Printable(where), qUtf8Printable(why));
+        m_saveFailure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(where), why);
         return kFileNotFound;
+    };
+    // The data folder may have been removed while the program runs; the
+    // label-setting file makes it again too.
+    const QString folder = QFileInfo(path).absolutePath();
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const int error = errno;
+        if (QFileInfo::exists(folder))
+            return fail(folder, QStringLiteral("not a folder"));
+        return fail(folder, error != 0 ? QString::fromLocal8Bit(strerror(error))
+                                       : QStringLiteral("the folder cannot be made"));
     }
 
     QList<ModelDataInfo> records;
@@ -145,23 +156,45 @@ int CSnapshot::SaveSnapshotFile(int mode)
         return a.GetModelName() < b.GetModelName();
     });
 
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    out.setGenerateByteOrderMark(true);
-    SaveSnapshotFileFormatSection(out);
-    SaveSnapshotFileConnectSection(out, mode);
-    SaveSnapshotFileCommentSection(out);
-    SaveSnapshotFileModelTypeSection(out, records);
-    SaveSnapshotFileSystemNameSection(out, records);
-    out.flush();
-
-    if (out.status() != QTextStream::Ok || !file.commit()) {
-        TESS_DEBUG("[ERR] Snapshot file write failed. (%s: %s)", qUtf8Printable(path),
-                   qUtf8Printable(file.errorString()));
-        file.cancelWriting();
-        return kFileNotFound;
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream out(&buffer);
+        out.setCodec("UTF-8");
+        out.setGenerateByteOrderMark(true);
+        SaveSnapshotFileFormatSection(out);
+        SaveSnapshotFileConnectSection(out, mode);
+        SaveSnapshotFileCommentSection(out);
+        SaveSnapshotFileModelTypeSection(out, records);
+        SaveSnapshotFileSystemNameSection(out, records);
+        out.flush();
     }
+
+    // Written beside the old file and renamed over it only once complete, so a
+    // full disk or a crash never leaves a truncated snapshot behind.
+    // Unbuffered, and flushed before the commit: QSaveFile::commit does not
+    // notice a write that fails while it flushes its own buffer (a full disk).
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(path, why);
+    }
+    if (!file.commit())
+        return fail(path, file.errorString());
     return kOk;
+}
+
+bool CSnapshot::TakeSaveFailure(QString &reason)
+{
+    if (m_saveFailure.isEmpty())
+        return false;
+    reason = m_saveFailure;
+    m_saveFailure.clear();
+    return true;
 }
 
 void CSnapshot::SaveSnapshotFileFormatSection(QTextStream &out)
@@ -364,7 +397,7 @@ DataFileCheck CSnapshot::CheckSnapshotFile(const QByteArray &bytes)
         check.problem = DataFileCheck::WrongKind;
     else if (!IsUtf8Text(bytes))
         check.problem = DataFileCheck::NotUtf8;
-    else if (!bytes.endsWith('\n'))
+    else if (!EndsWithWholeLine(bytes))
         check.problem = DataFileCheck::CutShort;
     else if (content.result != kOk) {
         check.problem = content.result == kDuplicateComment ? DataFileCheck::DuplicateKey : DataFileCheck::BadValue;

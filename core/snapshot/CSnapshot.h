@@ -77,9 +77,14 @@ public:
     static QString GetSnapshotFilePath();
 
     // mode 0: the live lists, 1: the save thread's result, 2: the snapshot
-    // connection list. 0, or kFileNotFound when the file could not be written
-    // whole; the old file then stays as it was.
+    // connection list. Makes the data folder first when it has gone. 0, or
+    // kFileNotFound when the file could not be written whole; the old file
+    // then stays as it was, and TakeSaveFailure tells why.
     int SaveSnapshotFile(int mode);
+    // After a write that failed: true, once, with the reason (the path and
+    // what the system said). Every write replaces what the one before left,
+    // so the reason is always that of the latest write.
+    bool TakeSaveFailure(QString &reason);
     // Empties both lists and fills them from the file; one of EResult.
     int ReadSnapshotFile();
 
@@ -170,6 +175,9 @@ private:
     QList<ConnectInfo> m_snapConnectList;
     CommentList m_commentList;
     Services m_services;
+    // Why the latest write failed; empty after a good one or once taken.
+    // Written and taken in the GUI thread only, as every write is.
+    QString m_saveFailure;
     std::mutex m_connectMutex;
     std::mutex m_commentMutex;
 
@@ -180,7 +188,8 @@ public:
     // runs or without a save thread; else 0.
     int NotifyNetworkSnapshotSave(bool update);
     // The completion, in the GUI thread: 0 when the file was handled, -1 when
-    // the save ended without writing.
+    // the save ended without writing. A write that failed leaves the snapshot
+    // and the comments in memory as they were: the file does not hold them.
     int ExecSnapshotSave(int mode, bool ok);
     int ClearSnapShotData(QString reason);
     int NotifyNetworkIFChange();

@@ -119,6 +119,7 @@ void CSnapshot::emitExecSnapshotSave(bool bUpdateRet)
 int CSnapshot::ExecSnapshotSave(int mode, bool ok)
 {
     if (!ok) {
+        m_saveFailure.clear();   // nothing was written, so nothing failed to be
         int mask = RegistEvent(EventSnapSaveFailed);
         mask |= DeleteEvent(EventSnapSaveRefreshing);
         Dispatch(mask, QStringLiteral("Save Snapshot File.(Cancel)"));
@@ -127,7 +128,17 @@ int CSnapshot::ExecSnapshotSave(int mode, bool ok)
     }
     int mask = DeleteEvent(EventSnapSaveRefreshing);
     const int written = SaveSnapshotFile(mode);
-    mask |= RegistEvent(written == kOk ? EventSnapSaveWritten : EventSnapSaveFailed);
+    if (written != kOk) {
+        // Read back, the file would bring the old snapshot's comments, or none
+        // at all, in place of what the user typed since. The file is as it
+        // was, so the snapshot in memory stays too, and with it the cautions
+        // and the comparison made against it; the window tells the user why.
+        mask |= RegistEvent(EventSnapSaveFailed);
+        Dispatch(mask, QStringLiteral("Save Snapshot File."));
+        EmitSaveComplete();
+        return 0;
+    }
+    mask |= RegistEvent(EventSnapSaveWritten);
     mask |= DeleteSnapFileEvent();
     mask |= DeleteCompareCautions();
     const int read = ReadSnapshotFile();

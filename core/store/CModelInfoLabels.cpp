@@ -281,7 +281,7 @@ DataFileCheck CModelInfo::CheckLabelSettingFile(const QByteArray &bytes)
         check.problem = DataFileCheck::WrongKind;
     else if (!utf8)
         check.problem = DataFileCheck::NotUtf8;
-    else if (!bytes.endsWith('\n'))
+    else if (!EndsWithWholeLine(bytes))
         check.problem = DataFileCheck::CutShort;
     else if (result == kLabelFileDuplicateMac)
         check.problem = DataFileCheck::DuplicateKey;

@@ -101,8 +101,12 @@ void AddRows(const QByteArray &good, const QString &wrongKind, const QString &dr
     const QByteArray record = labels ? "a4c1e0000002 = \"" : "a4c1e0000001_3 = ";
     QTest::newRow("empty") << int(Content) << QByteArray() << wrongKind;
     QTest::newRow("cut in the header") << int(Content) << good.left(kBom.size() + 16) << wrongKind;
-    QTest::newRow("cut in the first record") << int(Content) << CutAfter(good, record, 4) << kCutShort;
-    QTest::newRow("cut in the last line") << int(Content) << good.left(good.size() - (labels ? 5 : 4)) << kCutShort;
+    // A cut behind the "=" leaves a record that the reader drops; one before
+    // it, the start of a record or of a section name that the reader would
+    // pass over.
+    QTest::newRow("cut in the first record's value") << int(Content) << CutAfter(good, record, 4) << droppedLine;
+    QTest::newRow("cut in the last line's key") << int(Content) << good.left(good.lastIndexOf(" = ") - 3)
+                                                << kCutShort;
     QTest::newRow("cut in a section name") << int(Content) << CutAfter(good, "\n[", 3) << kCutShort;
     QTest::newRow("junk") << int(Content) << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << wrongKind;
     QTest::newRow("UTF-16") << int(Content) << Utf16(good) << wrongKind;
@@ -305,9 +309,26 @@ private slots:
         QCOMPARE(window->GetModelInfo()->GetModelLabel(MacTextToBytes(QStringLiteral("a4c1e0000003"))), QString());
     }
 
-    // The snapshot and the labels that the same commands do take.
+    // The snapshot and the labels that the same commands do take, also
+    // without a line end after their last line: the reader takes that line
+    // as it stands.
+    void wholeFilesTaken_data()
+    {
+        QTest::addColumn<QByteArray>("snapshot");
+        QTest::addColumn<QByteArray>("labels");
+        QTest::newRow("as written") << kOffered << kOfferedLabels;
+        QTest::newRow("no line end after the last record")
+            << kOffered.left(kOffered.lastIndexOf("\"foh\"") + 5)
+            << kOfferedLabels.left(kOfferedLabels.lastIndexOf(" off") + 4);
+        QTest::newRow("no line end after the last section name")
+            << kHeader + "[CONNECTION]\na4c1e0000001_3 = a4c1e0000002\n\n[COMMENT]\n"
+                         "a4c1e0000002 = \"front of house\"\n\n[SYSTEMNAME]"
+            << kLabelHeader + "a4c1e0000002 = \"offered\", \"\", \"Kalvex\", \"KMT420-8G\", on\r\n\r\n[USER_SETTING]";
+    }
     void wholeFilesTaken()
     {
+        QFETCH(QByteArray, snapshot);
+        QFETCH(QByteArray, labels);
         m_window.reset();
         Write(Labels(), kWorkingLabels);
         std::unique_ptr<StartWindow> window;
@@ -316,8 +337,8 @@ private slots:
             window = std::make_unique<StartWindow>();
         }
         QTemporaryDir dir;
-        Write(dir.filePath("a.tss"), kOffered);
-        Write(dir.filePath("a.tsl"), kOfferedLabels);
+        Write(dir.filePath("a.tss"), snapshot);
+        Write(dir.filePath("a.tsl"), labels);
         QStringList answers{dir.filePath("a.tss"), dir.filePath("a.tsl")};
         FileDialogs::SetHookForTests([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
             return answers.takeFirst();
@@ -326,10 +347,16 @@ private slots:
         window->Action("actionOpen")->trigger();
         window->Action("actionImport")->trigger();
         QVERIFY2(boxes.closer.boxTexts.isEmpty(), qPrintable(boxes.closer.boxTexts.join('|')));
-        QCOMPARE(Bytes(Working()), kOffered);
+        QCOMPARE(Bytes(Working()), snapshot);
         QCOMPARE(window->GetSnapshot()->GetSnapConnectInfoList().value(0).GetPort(), 3);
-        QCOMPARE(Bytes(Labels()), kOfferedLabels);
+        ModelCommentInfo comment;
+        window->GetSnapshot()->GetModelCommentInfo(kDevice, comment);
+        QCOMPARE(comment.GetComment(), QStringLiteral("front of house"));
+        QCOMPARE(Bytes(Labels()), labels);
         QCOMPARE(window->GetModelInfo()->GetModelLabel(kDevice), QStringLiteral("offered"));
+        const bool other = labels.contains("a4c1e0000003");
+        QCOMPARE(window->GetModelInfo()->GetModelLabel(MacTextToBytes(QStringLiteral("a4c1e0000003"))),
+                 other ? QStringLiteral("other") : QString());
     }
 
     // A working snapshot that cannot be read is renamed beside itself, the

@@ -413,10 +413,20 @@ void tst_SnapshotFile::changeComment()
 
 void tst_SnapshotFile::writeFailureReported()
 {
-    // The data folder is gone: the file cannot be opened for writing.
-    QVERIFY(QDir(QFileInfo(m_path).absolutePath()).removeRecursively());
+    // A file in the place of the data folder: the folder cannot be made, so
+    // the file cannot be written. Why is told once.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    {
+        QFile inTheWay(folder);
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+    }
     QCOMPARE(m_snap->SaveSnapshotFile(0), 0x30000001);
     QVERIFY(m_sink.Codes().isEmpty());   // the save completion raises it, not the writer
+    QString reason;
+    QVERIFY(m_snap->TakeSaveFailure(reason));
+    QCOMPARE(reason, folder + QStringLiteral(": not a folder"));
+    QVERIFY(!m_snap->TakeSaveFailure(reason));
 
     QCOMPARE(m_snap->ChangeModelComment(kD, "kept"), 0x30000001);
     QCOMPARE(m_sink.Codes(), QList<int>{0x21});
@@ -424,6 +434,12 @@ void tst_SnapshotFile::writeFailureReported()
     ModelCommentInfo info;
     m_snap->GetModelCommentInfo(kD, info);
     QCOMPARE(info.GetComment(), QStringLiteral("kept"));
+
+    // The data folder gone: made again, the file written, nothing to tell.
+    QVERIFY(QFile::remove(folder));
+    QCOMPARE(m_snap->SaveSnapshotFile(2), 0);
+    QVERIFY(!m_snap->TakeSaveFailure(reason));
+    QVERIFY(QFileInfo(m_path).isFile());
 }
 
 QTEST_GUILESS_MAIN(tst_SnapshotFile)

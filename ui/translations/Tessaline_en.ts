@@ -708,6 +708,14 @@
         <source>ラベル設定ファイルを保存できませんでした。変更は表示されたままですが、ファイルには保存されていないため、このままアプリを終了すると失われます。データフォルダの空き容量と書き込み権限を確認してください。変更は、次にラベル設定を保存できたときに一緒に保存されます。</source>
         <translation>The label setting file could not be saved. The change is still shown, but it is not in the file and is lost if the application is closed now. Check the free space and the write permission of the data folder. The change is saved together with the next label setting that can be saved.</translation>
     </message>
+    <message>
+        <source>スナップショットファイルを保存できませんでした。ファイルは更新されていません。入力したコメントは表示されたままで、次にスナップショットファイルを保存できたときに一緒に保存されますが、このままアプリを終了すると失われます。データフォルダの空き容量と書き込み権限を確認してください。
+
+理由: %1</source>
+        <translation>The snapshot file could not be saved. The file was not updated. The comments entered are still shown and are saved together with the next snapshot file that can be saved, but they are lost if the application is closed now. Check the free space and the write permission of the data folder.
+
+Reason: %1</translation>
+    </message>
 </context>
 <context>
     <name>VRDmonitorClass</name>
