@@ -252,11 +252,11 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
             // a detail read may have stored the device's new clock state
             // before its event got here, and the caution would then never
             // end (or never come).
-            const int code = locked ? EventDanteClockLocked : EventDanteClockUnlocked;
+            const int entry = locked ? EventDanteClockLocked : EventDanteClockUnlocked;
             mask = locked ? DeleteNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port)
                           : RegistNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port, 0);
             if (mask || wasLocked != locked)
-                mask |= RegistNetworkEventInfoListCmn(mac, code, port, 0);
+                mask |= RegistNetworkEventInfoListCmn(mac, entry, port, 0);
         }
         return mask | selectedBit();
     }
