@@ -552,6 +552,7 @@ int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, co
     // terminal of the network for each port of each reply.
     if (index && !index->HasTerm(parentMac, port))
         return 0;
+    QList<QByteArray> lost;
     for (auto it = terms.begin(); it != terms.end();) {
         if (it->GetParentMacAddr() != parentMac || it->GetPort() != port) {
             ++it;
@@ -561,9 +562,14 @@ int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, co
             index->TermRemoved(*it);
         TESS_DEBUG("Model Lost(Term)!!!  Parent:%s  Port:%02d  MacAddr:%s",
                    MacChars(parentMac).c_str(), port, MacChars(it->GetMacAddr()).c_str());
-        mask |= DeleteCautionEventTermLinkdown(it->GetMacAddr());
+        lost.append(it->GetMacAddr());
         it = terms.erase(it);
     }
+    // On the member lists a terminal leaves as in the reconciliation: the
+    // last interface of a Dante device takes the interfaces kept for it
+    // along. Private lists (the snapshot save's) keep nobody.
+    for (const QByteArray &mac : qAsConst(lost))
+        mask |= index ? ReleaseLostTerminal(mac, false) : DeleteCautionEventTermLinkdown(mac);
     return mask;
 }
 

@@ -209,8 +209,10 @@ public:
     // failed is still there, and the failure is what the user must see).
     // Such an interface is kept, its events still pass the device filter,
     // until it is confirmed again or the last of its device's interfaces
-    // leaves. The caller holds the four topology mutexes; the mask.
-    int ReleaseLostTerminal(const QByteArray &mac);
+    // leaves, whichever way it leaves. The caller holds the four topology
+    // mutexes; the mask. ownRecord false keeps the Dante record of `mac`
+    // itself (a port that now leads to a neighbour device clears none).
+    int ReleaseLostTerminal(const QByteArray &mac, bool ownRecord = true);
 
     // ---- Events and cautions ----
     int UpdateEventInfo(QByteArray mac, int code, int value, int value2, EventData data) override;

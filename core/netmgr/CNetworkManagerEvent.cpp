@@ -29,6 +29,28 @@ QString SafeModeName(const EventData &data)
     return QString::fromLatin1(data.name, int(strnlen(data.name, sizeof data.name)));
 }
 
+constexpr int kLinkUp = 1;
+constexpr int kLinkDown = 2;
+
+// The memory of the links that a status is judged against: mode, primary
+// link, secondary link. A record that no status has reached since it was
+// made or reset knows no mode; its memory is the state the browser found the
+// device in, each of its interfaces up (an interface only became a terminal
+// while its link was up), with the mode of the status itself. The first
+// failure after discovery is so a change like any later one.
+void LinkMemory(const DanteInfo &d, const int32_t *w, int stored[3])
+{
+    if (d.GetInterfaceMode() == -1) {
+        stored[0] = w[0];
+        stored[1] = kLinkUp;
+        stored[2] = w[4] != 0 ? kLinkUp : 0;
+        return;
+    }
+    stored[0] = d.GetInterfaceMode();
+    stored[1] = d.GetPriIfLink();
+    stored[2] = d.GetSecIfLink();
+}
+
 } // namespace
 
 CNetworkManager::EventModelServices CNetworkManager::DefaultEventModelServices()
@@ -195,9 +217,7 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
         // cannot hand a link change to two events or to none.
         int stored[3] = {-1, 0, 0};
         changeRecord([&](DanteInfo &d) {
-            stored[0] = d.GetInterfaceMode();
-            stored[1] = d.GetPriIfLink();
-            stored[2] = d.GetSecIfLink();
+            LinkMemory(d, w, stored);
             d.SetInterfaceMode(w[0]);
             d.SetPriIfSpeed(w[1]);
             d.SetPriIfLink(w[2]);
@@ -227,13 +247,16 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
             d.SetMuted(muted);
         });
         int mask = 0;
-        if (data.interfaceIndex == 0 && wasLocked != locked) {
-            if (locked)
-                mask = DeleteNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port)
-                    | RegistNetworkEventInfoListCmn(mac, EventDanteClockLocked, port, 0);
-            else
-                mask = RegistNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port, 0)
-                    | RegistNetworkEventInfoListCmn(mac, EventDanteClockUnlocked, port, 0);
+        if (data.interfaceIndex == 0) {
+            // The caution follows the event, not only a change of the record:
+            // a detail read may have stored the device's new clock state
+            // before its event got here, and the caution would then never
+            // end (or never come).
+            const int entry = locked ? EventDanteClockLocked : EventDanteClockUnlocked;
+            mask = locked ? DeleteNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port)
+                          : RegistNetworkCautionInfoListCmn(mac, EventDanteClockUnlocked, port, 0);
+            if (mask || wasLocked != locked)
+                mask |= RegistNetworkEventInfoListCmn(mac, entry, port, 0);
         }
         return mask | selectedBit();
     }
@@ -245,7 +268,8 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
         // Carried directly: the record's words are the new state, the record
         // is not written.
         const DanteInfo d = m_eventModel.getDanteInfo ? m_eventModel.getDanteInfo(mac) : DanteInfo();
-        const int stored[3] = {d.GetInterfaceMode(), d.GetPriIfLink(), d.GetSecIfLink()};
+        int stored[3];
+        LinkMemory(d, w, stored);
         const int now[3] = {w[0], w[2], w[4]};
         return CheckDanteLinkEvent(mac, code, port, stored, now);
     }
@@ -257,8 +281,8 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
 int CNetworkManager::CheckDanteLinkEvent(const QByteArray &mac, int code, int port, const int stored[3],
                                          const int now[3])
 {
-    constexpr int kUp = 1;
-    constexpr int kDown = 2;
+    constexpr int kUp = kLinkUp;
+    constexpr int kDown = kLinkDown;
     if (stored[0] != 1 || now[0] != 1)
         return 0;
     const auto is = [&](int storedPri, int storedSec, int nowPri, int nowSec) {

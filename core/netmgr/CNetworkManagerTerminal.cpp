@@ -400,7 +400,7 @@ void CNetworkManager::ForgetKeptDanteInterface(const QByteArray &mac)
     m_keptDanteInterfaces.erase(kept);
 }
 
-int CNetworkManager::ReleaseLostTerminal(const QByteArray &mac)
+int CNetworkManager::ReleaseLostTerminal(const QByteArray &mac, bool ownRecord)
 {
     // The device's other interfaces: those the Dante browser names, and
     // those kept while this one was connected, which the browser may have
@@ -423,7 +423,7 @@ int CNetworkManager::ReleaseLostTerminal(const QByteArray &mac)
     }
 
     int mask = DeleteCautionEventTermLinkdown(mac);
-    if (m_model.clearDanteInfo)
+    if (ownRecord && m_model.clearDanteInfo)
         m_model.clearDanteInfo(mac);
     // The device has gone on every interface: the ones kept for it go too.
     const QList<QByteArray> waiting = m_keptDanteWaiting.values(mac);

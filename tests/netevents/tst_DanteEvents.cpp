@@ -193,11 +193,23 @@ void tst_DanteEvents::statusEvents_data()
     QTest::newRow("redundancy off clears both") << "1 2 1 L" << "2a D; 2b D" << 0x10000006 << 'D' << 0
                                                 << QList<int>{0, 1000, 2, 0, 0} << '-' << 2
                                                 << u + " if0 1000/2 0/0 L" << "" << "";
-    QTest::newRow("first status after a reset") << "" << "" << 0x10000006 << 'E' << 1 << priDown << 'E' << 0
-                                                << u + " if1 1000/2 1000/1 L" << "" << "";
+    // A record no status reached yet: the state the browser found, every
+    // interface up, is the memory the first status is judged against.
+    QTest::newRow("first status, links as found") << "" << "" << 0x10000006 << 'E' << 1 << up << 'E' << 0
+                                                  << u + " if1 1000/1 1000/1 L" << "" << "";
+    QTest::newRow("first status, primary down") << "" << "" << 0x10000006 << 'E' << 1 << priDown << 'E' << 6
+                                                << u + " if1 1000/2 1000/1 L" << "2a E {0}" << "2a E {0}";
+    QTest::newRow("first status, secondary down") << "" << "" << 0x10000006 << 'D' << 0 << secDown << '-' << 6
+                                                  << u + " if1 1000/1 1000/2 L" << "2b D {0}" << "2b D {0}";
+    QTest::newRow("first status, one interface") << "" << "" << 0x10000006 << 'D' << 0
+                                                 << QList<int>{1, 1000, 2, 0, 0} << '-' << 0
+                                                 << u + " if1 1000/2 0/0 L" << "" << "";
     // Carried directly: the words are the new state; the record stays.
     QTest::newRow("primary down carried directly") << "1 1 1 L" << "" << 0x2a << 'E' << 1 << priDown << '-' << 6
                                                    << u + " if1 -1/1 -1/1 L" << "2a E {0}" << "2a E {0}";
+    QTest::newRow("primary down carried directly, first status") << "" << "" << 0x2a << 'E' << 1 << priDown << '-'
+                                                                 << 6 << u + " if-1 -1/0 -1/0 L" << "2a E {0}"
+                                                                 << "2a E {0}";
     QTest::newRow("secondary up carried directly, no change") << "1 1 1 L" << "" << 0x2d << 'D' << 0 << up << '-'
                                                               << 0 << u + " if1 -1/1 -1/1 L" << "" << "";
 
@@ -207,6 +219,17 @@ void tst_DanteEvents::statusEvents_data()
                                     << u + " if1 -1/1 -1/1 U muted" << "28 D {0}" << "28 D {0}";
     QTest::newRow("clock locked again") << "1 1 1 U" << "28 D" << 0x10000007 << 'D' << 0 << QList<int>{0x100} << '-'
                                         << 6 << u + " if1 -1/1 -1/1 L" << "" << "29 D {0}";
+    // A detail read may store the new clock state before the event comes:
+    // the event still ends or raises the caution.
+    QTest::newRow("clock locked, the record locked already") << "1 1 1 L" << "28 D" << 0x10000007 << 'D' << 0
+                                                             << QList<int>{0x100} << '-' << 6
+                                                             << u + " if1 -1/1 -1/1 L" << "" << "29 D {0}";
+    QTest::newRow("clock unlocked, the record unlocked already") << "1 1 1 U" << "" << 0x10000007 << 'D' << 0
+                                                                 << QList<int>{0} << '-' << 6
+                                                                 << u + " if1 -1/1 -1/1 U" << "28 D {0}"
+                                                                 << "28 D {0}";
+    QTest::newRow("clock stays unlocked") << "1 1 1 U" << "28 D" << 0x10000007 << 'D' << 0 << QList<int>{0} << '-'
+                                          << 0 << u + " if1 -1/1 -1/1 U" << "28 D {0}" << "";
     QTest::newRow("clock stays locked") << "1 1 1 L" << "" << 0x10000007 << 'D' << 0 << QList<int>{0x100} << '-'
                                         << 0 << u + " if1 -1/1 -1/1 L" << "" << "";
     QTest::newRow("clock unlocked on the second interface") << "1 1 1 L" << "" << 0x10000007 << 'E' << 1

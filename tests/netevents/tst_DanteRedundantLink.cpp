@@ -5,7 +5,9 @@
 // primary is up and the clock locked again. The monitoring core with its
 // threads on a facade whose Dante bridge talks to the ConMon service peer
 // and whose two switches are scripted: the primary learned on port 1 of the
-// first, the secondary on port 1 of the second.
+// first, the secondary on port 1 of the second. A second such device, on
+// port 4 of each, is never selected and reports nothing until its primary
+// fails.
 #include "DanteBridgeRig.h"
 
 #include "CModelInfo.h"
@@ -32,13 +34,13 @@ QByteArray MakerMac(int n)
 }
 
 // Interface status of a redundant device with two interfaces, each up or down.
-Body Links(bool primaryUp, bool secondaryUp)
+Body Links(bool primaryUp, bool secondaryUp, uint8_t device = 1)
 {
     Body b(0x0602, 0x11, 16 + 28 * 2 + 4);
     b.Be16(8, 2);
     for (int n = 0; n < 2; ++n) {
         const int at = 12 + 28 * n;
-        b.Be32(at, 1000).Be16(at + 4, (n == 0 ? primaryUp : secondaryUp) ? 1 : 0).Raw(at + 6, Mac(1, uint8_t(n + 1)).data(), 6);
+        b.Be32(at, 1000).Be16(at + 4, (n == 0 ? primaryUp : secondaryUp) ? 1 : 0).Raw(at + 6, Mac(device, uint8_t(n + 1)).data(), 6);
     }
     b.Be16(16 + 28 * 2, 1);
     return b;
@@ -139,10 +141,14 @@ class tst_DanteRedundantLink : public QObject
     const QByteArray m_sw1 = MakerMac(1);
     const QByteArray m_sw2 = MakerMac(2);
 
-    void Service(const Body &status, int type)
+    const QByteArray m_primaryB = Key(Mac(2, 1));
+    const QByteArray m_secondaryB = Key(Mac(2, 2));
+
+    void Service(const Body &status, int type, const std::string &device = "devA")
     {
-        QCOMPARE(m_rig->peer.Command("status devA " + status.Hex()), std::string("ok"));
-        QCOMPARE(m_rig->peer.Command("notify devA " + QByteArray::number(type).toStdString()), std::string("ok"));
+        QCOMPARE(m_rig->peer.Command("status " + device + " " + status.Hex()), std::string("ok"));
+        QCOMPARE(m_rig->peer.Command("notify " + device + " " + QByteArray::number(type).toStdString()),
+                 std::string("ok"));
     }
     bool HasCaution(int code, const QByteArray &mac)
     {
@@ -244,14 +250,18 @@ private slots:
         QVERIFY(m_rig->Ok());
         QVERIFY(m_rig->AddDevice("devA", 1, 2));
         QCOMPARE(m_rig->peer.Command("status devA " + Links(true, true).Hex()), std::string("ok"));
+        QVERIFY(m_rig->AddDevice("devB", 2, 2));
+        QCOMPARE(m_rig->peer.Command("status devB " + Links(true, true, 2).Hex()), std::string("ok"));
         auto facade = std::make_unique<TableFacade>(m_rig->peer.Port());
         m_facade = facade.get();
-        m_facade->switches[m_sw1] = {{{2, m_sw2}, {3, m_pc}}, {{1, m_primary}}};
-        m_facade->switches[m_sw2] = {{{2, m_sw1}}, {{1, m_secondary}}};
+        m_facade->switches[m_sw1] = {{{2, m_sw2}, {3, m_pc}}, {{1, m_primary}, {4, m_primaryB}}};
+        m_facade->switches[m_sw2] = {{{2, m_sw1}}, {{1, m_secondary}, {4, m_secondaryB}}};
         m_rig->facade = std::move(facade);
         QCOMPARE(m_rig->facade->Start(), 0);
         QVERIFY(m_rig->Publish("devA", 1));
         QVERIFY(m_rig->WaitForMacs("devA", 2));
+        QVERIFY(m_rig->Publish("devB", 2));
+        QVERIFY(m_rig->WaitForMacs("devB", 2));
 
         m_window = std::make_unique<FakeMainWindow>();
         m_window->SetNetworkIF("veth-test", m_pc);
@@ -263,9 +273,12 @@ private slots:
         m_window->SetNetworkManager(m_manager.get());
         QCOMPARE(m_manager->StartAllThread(), 0);
 
-        // The first status after the records exist sets the memory of the
-        // links that the changes are judged against.
-        QVERIFY2(Eventually([&] { return InTree(m_primary) && InTree(m_secondary); }, 20000), qPrintable(State()));
+        // A status with both links up, as the browser found them, changes
+        // nothing but the records' mode.
+        QVERIFY2(Eventually([&] {
+                     return InTree(m_primary) && InTree(m_secondary) && InTree(m_primaryB) && InTree(m_secondaryB);
+                 }, 20000),
+                 qPrintable(State()));
         Service(Links(true, true), 0x11);
         QVERIFY(Eventually([&] {
             DanteInfo p, s;
@@ -313,6 +326,35 @@ private slots:
         Unlock();
         BothShown(2, 2);
         Recover(2);
+    }
+
+    // The interface status the browser read at discovery is the memory the
+    // device's first status is judged against: no status and no detail read
+    // (the device is never selected) came before the failure.
+    void firstFailureAfterDiscovery()
+    {
+        DanteInfo before;
+        m_info->GetDanteInfo(m_secondaryB, before);
+        QCOMPARE(before.GetInterfaceMode(), -1);
+        QCOMPARE(HistoryCount(EventDantePrimaryDown, m_secondaryB), 0);
+
+        Service(Links(false, true, 2), 0x11, "devB");
+        // The history entry is the last thing the event writes.
+        QVERIFY2(Eventually([&] { return HistoryCount(EventDantePrimaryDown, m_secondaryB) == 1; }, 10000),
+                 qPrintable(State()));
+        QVERIFY(HasCaution(EventDantePrimaryDown, m_secondaryB));
+        QVERIFY2(Eventually([&] { return Terminal(m_primaryB) == -1; }, 10000), qPrintable(State()));
+        QVERIFY(InTree(m_secondaryB));
+
+        Service(Links(true, true, 2), 0x11, "devB");
+        QVERIFY2(Eventually([&] { return HistoryCount(EventDantePrimaryUp, m_secondaryB) == 1; }, 10000),
+                 qPrintable(State()));
+        QVERIFY(!HasCaution(EventDantePrimaryDown, m_secondaryB));
+        QVERIFY(!HasCaution(EventDanteSecondaryDown, m_primaryB));
+        QCOMPARE(HistoryCount(EventDantePrimaryDown, m_secondaryB), 1);
+        QCOMPARE(HistoryCount(EventDanteSecondaryDown, m_primaryB), 0);
+        QVERIFY2(Eventually([&] { return Terminal(m_primaryB) == 1 && Terminal(m_secondaryB) == 1; }, 20000),
+                 qPrintable(State()));
     }
 };
 

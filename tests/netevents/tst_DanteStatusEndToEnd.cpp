@@ -214,23 +214,30 @@ private slots:
 
     // Word clock unlocked: the caution and its history on the first
     // interface's MAC, the record of both interfaces; locked again: the
-    // caution goes, the history says so.
+    // caution goes, the history says so. Each step waits for the last thing
+    // its event writes (the history entry, then the second interface's
+    // record), never on which of the monitor thread and a detail read
+    // stores the device's clock state first.
     void clockUnlockRaisesItsCaution()
     {
         QCOMPARE(m_rig->peer.Command("status devA " + ClockingStatus(false).Hex()), std::string("ok"));
         QCOMPARE(m_rig->peer.Command("notify devA 0x20"), std::string("ok"));
-        const qint64 ms = MsUntil([&] { return HasCaution(0x28, m_first); });
+        const qint64 ms = MsUntil([&] { return HistoryCodes().count(0x28) == 1; });
         QVERIFY2(ms >= 0 && ms <= kLimitMs, qPrintable(QString::number(ms)));
-        QTRY_VERIFY_WITH_TIMEOUT(!Dante(m_second).GetClockLocked(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Dante(m_second).GetClockLocked(), int(kLimitMs));
+        QVERIFY(HasCaution(0x28, m_first));
         QVERIFY(!Dante(m_first).GetClockLocked());
         QVERIFY(!HasCaution(0x28, m_second));
         QCOMPARE(HistoryCodes().count(0x28), 1);
 
         QCOMPARE(m_rig->peer.Command("status devA " + ClockingStatus(true).Hex()), std::string("ok"));
         QCOMPARE(m_rig->peer.Command("notify devA 0x20"), std::string("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(!HasCaution(0x28, m_first), int(kLimitMs));
-        QCOMPARE(HistoryCodes().count(0x29), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(HistoryCodes().count(0x29) == 1, int(kLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(Dante(m_second).GetClockLocked(), int(kLimitMs));
+        QVERIFY(!HasCaution(0x28, m_first));
         QVERIFY(Dante(m_first).GetClockLocked());
+        QCOMPARE(HistoryCodes().count(0x28), 1);
+        QCOMPARE(HistoryCodes().count(0x29), 1);
     }
 };
 

@@ -1,8 +1,9 @@
-// Every row of the event table against what the manager does with a caution
-// of its code: how DeleteEventInfo removes it, whether it goes with its
-// device or its port, and whether the periodic re-check ends it. The rows are
-// walked, so a code added to the table is held to its own row here without
-// an edit of this test.
+// What the manager does with a caution of each code: how DeleteEventInfo
+// removes it, whether it goes with its device or its port, and whether the
+// periodic re-check ends it. The expected handling is written out below, not
+// read from the event table, so a wrong row in the table fails here; every
+// row is walked, and a code this list does not name must be one that is never
+// a caution of its own.
 
 #include "EventCode.h"
 #include "NetEventsTestSupport.h"
@@ -12,6 +13,58 @@
 namespace {
 
 constexpr int kPort = 3;
+
+struct Expected
+{
+    int code;
+    EEventLifetime lifetime;
+    EventRecheck recheck;
+    EventDeletion deletion;
+    int endHistory;   // EventDeletion::CautionThenEndHistory: the code written
+};
+
+using R = EventRecheck;
+using D = EventDeletion;
+
+// Every code that DeleteEventInfo removes, goes with its device or port, or
+// is re-checked; every other code stays, is not re-checked and is not removed.
+const Expected kExpected[] = {
+    {0x01, EventStays, R::FanRead, D::CautionAndPortHistory, 0},
+    {0x02, EventStays, R::LoopRenewal, D::CautionAndPortHistory, 0},
+    {0x10, EventStays, R::PoeOverTemp, D::CautionAndPortHistory, 0},
+    {0x11, EventStays, R::PoePowerFailure, D::CautionAndPortHistory, 0},
+    {0x12, EventStays, R::PoeOverSupply, D::CautionAndPortHistory, 0},
+    {0x13, EventStays, R::BackupRouteRead, D::CautionThenEndHistory, 0x14},
+    {0x15, EventStays, R::None, D::Caution, 0},
+    {0x18, EventStays, R::None, D::Caution, 0},
+    {0x19, EventStays, R::None, D::Caution, 0},
+    {0x1a, EventStays, R::None, D::Caution, 0},
+    {0x1b, EventStays, R::None, D::Caution, 0},
+    {0x1c, EventStays, R::None, D::Caution, 0},
+    {0x22, EventStays, R::None, D::Caution, 0},
+    {0x23, EventStays, R::None, D::Caution, 0},
+    {0x24, EventStays, R::None, D::Caution, 0},
+    {0x25, EventStays, R::None, D::Caution, 0},
+    {0x26, EventStays, R::None, D::Caution, 0},
+    {0x27, EventStays, R::None, D::Caution, 0},
+    {0x28, EventEndsWithDevice, R::None, D::Caution, 0},
+    {0x2a, EventEndsWithDevice, R::None, D::Caution, 0},
+    {0x2b, EventEndsWithDevice, R::None, D::Caution, 0},
+    {0x2e, EventEndsWithDevice, R::None, D::Caution, 0},
+    {0x2f, EventEndsWithDeviceOrPort, R::None, D::Caution, 0},
+    {0x30, EventEndsWithDeviceOrPort, R::None, D::Caution, 0},
+    {0x32, EventEndsWithDeviceOrPort, R::None, D::Caution, 0},
+    {0x33, EventEndsWithDeviceOrPort, R::None, D::Caution, 0},
+};
+
+Expected ExpectedOf(int code)
+{
+    for (const Expected &e : kExpected) {
+        if (e.code == code)
+            return e;
+    }
+    return {code, EventStays, R::None, D::None, 0};
+}
 
 bool HoldsCaution(EventFixture &f, int code)
 {
@@ -47,8 +100,8 @@ private slots:
     void everyRow()
     {
         QFETCH(int, index);
-        const EventCodeInfo &row = EventCodeRowAt(index);
-        const int code = row.code;
+        const int code = EventCodeRowAt(index).code;
+        const Expected row = ExpectedOf(code);
 
         {   // Removal by code.
             EventFixture f;
@@ -59,11 +112,8 @@ private slots:
             QString expected = history;
             if (row.deletion == EventDeletion::CautionAndPortHistory)
                 expected += QStringLiteral(" | %1 A {}").arg(code, 0, 16);
-            if (row.deletion == EventDeletion::CautionThenEndHistory) {
-                const EEventCode end = FindEndingEventCode(code);
-                QVERIFY2(end != EventNone, "a caution ended by history needs a code that ends it");
-                expected += QStringLiteral(" | %1 A {%2}").arg(int(end), 0, 16).arg(kPort);
-            }
+            if (row.deletion == EventDeletion::CautionThenEndHistory)
+                expected += QStringLiteral(" | %1 A {%2}").arg(row.endHistory, 0, 16).arg(kPort);
             QCOMPARE(f.History(), expected);
         }
         {   // The device leaves.

@@ -155,9 +155,16 @@ void TestTerminalReconcile::danteInterfaceKeptWhileItsDeviceIsConnected_data()
 {
     QTest::addColumn<bool>("switchLost");
     QTest::addColumn<bool>("browserForgets");
-    QTest::newRow("primary link down") << false << false;
-    QTest::newRow("primary link down, device gone from the browser") << false << true;
-    QTest::newRow("primary's switch lost") << true << false;
+    // How the secondary leaves last: its link goes down, a switch is
+    // plugged into its port, or its switch is lost.
+    QTest::addColumn<QString>("secondaryGoes");
+    QTest::newRow("primary link down") << false << false << "link";
+    QTest::newRow("primary link down, device gone from the browser") << false << true << "link";
+    QTest::newRow("primary's switch lost") << true << false << "link";
+    QTest::newRow("primary link down, a switch on the secondary's port") << false << false << "neighbour";
+    QTest::newRow("primary link down, device gone from the browser, a switch on the secondary's port")
+        << false << true << "neighbour";
+    QTest::newRow("primary link down, the secondary's switch lost") << false << false << "switch";
 }
 
 // A redundant Dante device: the primary on port 2 of one switch, the
@@ -166,6 +173,7 @@ void TestTerminalReconcile::danteInterfaceKeptWhileItsDeviceIsConnected()
 {
     QFETCH(bool, switchLost);
     QFETCH(bool, browserForgets);
+    QFETCH(QString, secondaryGoes);
     const QByteArray primary = TMac("001dc1000011"), secondary = TMac("001dc1000012");
     TermFixture f;
     DebugLines log(DebugLines::Quiet);
@@ -216,14 +224,29 @@ void TestTerminalReconcile::danteInterfaceKeptWhileItsDeviceIsConnected()
     // Then the device goes on its last interface: every caution of it goes.
     if (browserForgets)
         f.facade.SetDanteInterfaces({});
-    f.facade.SetDanteLinkState(secondary, 2);
-    QCOMPARE(f.Pass(kSw2), 0);
+    if (secondaryGoes == "link") {
+        f.facade.SetDanteLinkState(secondary, 2);
+        QCOMPARE(f.Pass(kSw2), 0);
+    } else if (secondaryGoes == "neighbour") {
+        const QByteArray kSw3 = TMac("00a0de000003");
+        f.AddSwitch(kSw3);
+        f.facade.SetNeighbour(kSw2, 3, kSw3);
+        f.Announce(kSw2);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            if (!switchLost)
+                f.Announce(kSw);
+            f.manager.DeleteConnectInfoListLostCntOver();
+        }
+    }
     QVERIFY(f.Terms().isEmpty());
     QVERIFY(!hasCaution(primary));
     QVERIFY(!hasCaution(secondary));
     QCOMPARE(f.store.Count("clear 001dc1000011"), 1);
-    QCOMPARE(f.store.Count("clear 001dc1000012"), 1);
+    // A port that leads to a neighbour now clears no record of its own.
+    QCOMPARE(f.store.Count("clear 001dc1000012"), secondaryGoes == "neighbour" ? 0 : 1);
     QCOMPARE(event(primary, EventDanteClockLocked), 0);   // no longer known
+    QCOMPARE(event(secondary, EventDanteClockLocked), 0);
 }
 
 void TestTerminalReconcile::accessPointTerminalsAtPortMinusOne()
