@@ -284,8 +284,8 @@ int VRDmonitor::DispListConnectDevice(const QByteArray &parentMac)
         ModelDetailInfo detail;
         modelInfo->GetModelDetailInfo(mac, detail);
         const QString ip = detail.GetIpAddress();
-        table->setItem(row, ColIpAddress,
-                       TextItem(new QTableWidgetItem, ip.isEmpty() ? tr("----") : ShownText(ip), false, true, coloured, colour));
+        table->setItem(row, ColIpAddress, TextItem(new QTableWidgetItem, ip.isEmpty() ? tr("----") : ShownText(ip),
+                                                   false, true, coloured, colour));
         table->setItem(row, ColMacAddress,
                        TextItem(new QTableWidgetItem, MacBytesToText(mac), false, true, coloured, colour));
         table->setRowHeight(row, kRowHeight);
