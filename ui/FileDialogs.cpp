@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+#include "PlainMessageBox.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -47,13 +49,14 @@ public:
             setDirectory(written);
             return;
         }
+        // The toolkit's own question, in its own catalogue; the file's name
+        // shown as it is spelt, whatever it looks like.
         if (target.exists() &&
-            QMessageBox::warning(this, windowTitle(),
-                                 // The toolkit's own question, in its own catalogue.
-                                 QCoreApplication::translate("QFileDialog",
-                                                             "%1 already exists.\nDo you want to replace it?")
-                                     .arg(target.fileName()),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            ExecPlainMessageBox(this, QMessageBox::Warning, windowTitle(),
+                                QCoreApplication::translate("QFileDialog",
+                                                            "%1 already exists.\nDo you want to replace it?")
+                                    .arg(target.fileName()),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
         // Asked already, about the file with the suffix.
         setOption(QFileDialog::DontConfirmOverwrite);

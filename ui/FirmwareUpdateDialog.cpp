@@ -7,6 +7,7 @@
 #include "FolderPath.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,7 +45,8 @@ firmupdatedialog::firmupdatedialog(const unsigned char *mac, QWidget *parent) : 
     const IMainWindow::Ref window = IMainWindow::GetMainWindow();
     CModelInfo *model = window ? window->GetModelInfo() : nullptr;
     const QString name = model ? model->GetTreeDispName(macBytes) : MacBytesToText(macBytes);
-    setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), name));
+    // The device's name, isolated: an override in it stays inside the brackets.
+    setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), IsolatedName(name)));
 
     connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

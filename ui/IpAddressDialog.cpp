@@ -5,6 +5,7 @@
 #include "DebugLog.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
+#include "ShownText.h"
 
 #include <QGridLayout>
 #include <QIntValidator>
@@ -34,7 +35,8 @@ ipaddrsetdialog::ipaddrsetdialog(const unsigned char *mac, bool dhcp, const QStr
     const IMainWindow::Ref window = IMainWindow::GetMainWindow();
     CModelInfo *model = window ? window->GetModelInfo() : nullptr;
     const QString name = model ? model->GetTreeDispName(macBytes) : MacBytesToText(macBytes);
-    setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), name));
+    // The device's name, isolated: an override in it stays inside the brackets.
+    setWindowTitle(QStringLiteral("%1-[%2]").arg(windowTitle(), IsolatedName(name)));
 
     if (m_dhcp) {
         ui.radioButtonDHCP->setChecked(true);

@@ -11,6 +11,7 @@
 #include "ModelCommentInfo.h"
 #include "ModelLabelInfo.h"
 #include "ModelTable.h"
+#include "ShownText.h"
 #include "SnapshotSaveWarning.h"
 
 #include <QKeyEvent>
@@ -118,7 +119,9 @@ const unsigned char *SlaveSettingDialog::RawMac() const
 void SlaveSettingDialog::SetTitle()
 {
     CModelInfo *model = Model();
-    setWindowTitle(QStringLiteral("%1-[%2]").arg(m_formTitle, model ? model->GetTreeDispName(m_mac) : QString()));
+    // The device's name, isolated: an override in it stays inside the brackets.
+    setWindowTitle(QStringLiteral("%1-[%2]").arg(m_formTitle,
+                                                   IsolatedName(model ? model->GetTreeDispName(m_mac) : QString())));
 }
 
 int SlaveSettingDialog::DispIPAddress()

@@ -9,6 +9,7 @@
 #include "DebugLog.h"
 #include "FolderPath.h"
 #include "NetworkIFMatch.h"
+#include "PlainMessageBox.h"
 #include "RegularFile.h"
 #include "SingleInstance.h"
 #include "SnapshotSaveWarning.h"
@@ -130,6 +131,7 @@ void VRDmonitor::Construct()
                 QMessageBox box(QMessageBox::Critical, tr("エラー"),
                                 tr("指定されたスナップショットファイルからの起動に失敗しました。"), QMessageBox::Ok, this);
                 box.setInformativeText(why);
+                MakeMessageBoxPlain(box);
                 box.exec();
             }
         } else {
@@ -248,9 +250,8 @@ int VRDmonitor::ApplyWindowGeometry()
 
 int VRDmonitor::DispMessageQuestion(const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, tr("Kalvex Tessaline"), text, QMessageBox::Yes | QMessageBox::No,
-                    this);
-    return box.exec();
+    return ExecPlainMessageBox(this, QMessageBox::Information, tr("Kalvex Tessaline"), text,
+                               QMessageBox::Yes | QMessageBox::No);
 }
 
 // ---- Shutdown ----

@@ -13,6 +13,7 @@
 #include "MacAddress.h"
 #include "PanelPixmapCache.h"
 #include "QPaintLabel.h"
+#include "ShownText.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -123,7 +124,10 @@ int VRDmonitor::DispDANTEInfo(const QByteArray &, const DanteInfo &info)
     ui.widgetDANTEImage->show();
 
     QLabel *name = ui.labelDeviceName;
-    name->setText(QFontMetrics(name->font()).elidedText(info.GetDeviceName(), Qt::ElideRight, name->width()));
+    // The name is the device's own announcement: shown as plain text (the
+    // form says so) with its controls blanked.
+    name->setText(
+        QFontMetrics(name->font()).elidedText(ShownText(info.GetDeviceName()), Qt::ElideRight, name->width()));
 
     DispDanteFlows(ui.labelTransmitFlowsMax, ui.labelTransmitFlowsUnicast, ui.labelTransmitFlowsMulticast,
                    ui.labelTransmitFlowsFree, ui.labelTransmitFlows, info.GetTxFlowMax(), info.GetTxFlowMulticast(),

@@ -13,6 +13,7 @@
 #include "ModelCommentInfo.h"
 #include "ModelDetailInfo.h"
 #include "ModelLabelInfo.h"
+#include "ShownText.h"
 
 #include <QPixmap>
 #include <QScrollBar>
@@ -77,14 +78,16 @@ QString VRDmonitor::CreateInfoSwitchDevice(const QByteArray &mac)
     ModelDetailInfo detail;
     if (modelInfo)
         modelInfo->GetModelDetailInfo(mac, detail);
+    // Each value ends its own line; a control in a device's or a file's text
+    // would start another one.
     const int modelNo = modelInfo ? int(modelInfo->GetModelNo(mac)) : int(ModelNoNone);
 
     QString text = CreateLineLabel(texts.label.GetLabel()) + CreateLineModelName(texts.label.GetModelName())
         + CreateLineComment(texts.comment.GetComment()) + CreateLineMaker(texts.label.GetMaker())
-        + tr("IPアドレス：%1").arg(detail.GetIpAddress()) + QLatin1Char('\n')
+        + tr("IPアドレス：%1").arg(ShownText(detail.GetIpAddress())) + QLatin1Char('\n')
         + CreateLineMacAddress(MacBytesToText(mac))
-        + tr("シリアル番号：%1").arg(detail.GetSerialNo()) + QLatin1Char('\n')
-        + tr("ファームウェア：%1").arg(detail.GetFirmRevision()) + QLatin1Char('\n')
+        + tr("シリアル番号：%1").arg(ShownText(detail.GetSerialNo())) + QLatin1Char('\n')
+        + tr("ファームウェア：%1").arg(ShownText(detail.GetFirmRevision())) + QLatin1Char('\n')
         + CreateLineSnapshot(texts.label.GetSnapshotEnabled());
     text += CreateLinePowerSaving(modelNo, detail.GetEnergySaving());
     const int fan = detail.GetFanStatus();
@@ -120,22 +123,22 @@ QString VRDmonitor::CreateInfoOtherDevice(const QByteArray &mac)
 
 QString VRDmonitor::CreateLineLabel(const QString &value)
 {
-    return tr("ラベル：%1").arg(value) + QLatin1Char('\n');
+    return tr("ラベル：%1").arg(ShownText(value)) + QLatin1Char('\n');
 }
 
 QString VRDmonitor::CreateLineModelName(const QString &value)
 {
-    return tr("機種名：%1").arg(value) + QLatin1Char('\n');
+    return tr("機種名：%1").arg(ShownText(value)) + QLatin1Char('\n');
 }
 
 QString VRDmonitor::CreateLineComment(const QString &value)
 {
-    return tr("コメント：%1").arg(value) + QLatin1Char('\n');
+    return tr("コメント：%1").arg(ShownText(value)) + QLatin1Char('\n');
 }
 
 QString VRDmonitor::CreateLineMaker(const QString &value)
 {
-    return tr("メーカー：%1").arg(value) + QLatin1Char('\n');
+    return tr("メーカー：%1").arg(ShownText(value)) + QLatin1Char('\n');
 }
 
 QString VRDmonitor::CreateLineMacAddress(const QString &value)

@@ -21,6 +21,7 @@
 #include "ModelVlanInfo.h"
 #include "QDataSortTableWidgetItem.h"
 #include "QNumberSortTableWidgetItem.h"
+#include "ShownText.h"
 #include "SnapshotCheckBoxStyle.h"
 #include "SnapshotSaveWarning.h"
 
@@ -276,15 +277,16 @@ int VRDmonitor::DispListConnectDevice(const QByteArray &parentMac)
             {ColMaker, label.GetMaker(), !kalvex},
         };
         for (const auto &t : texts) {
-            QTableWidgetItem *item = TextItem(new QTableWidgetItem, t.text, t.editable, false, coloured, colour);
+            QTableWidgetItem *item =
+                TextItem(new QTableWidgetItem, ShownText(t.text), t.editable, false, coloured, colour);
             item->setData(Qt::UserRole, mac);
             table->setItem(row, t.column, item);
         }
         ModelDetailInfo detail;
         modelInfo->GetModelDetailInfo(mac, detail);
         const QString ip = detail.GetIpAddress();
-        table->setItem(row, ColIpAddress,
-                       TextItem(new QTableWidgetItem, ip.isEmpty() ? tr("----") : ip, false, true, coloured, colour));
+        table->setItem(row, ColIpAddress, TextItem(new QTableWidgetItem, ip.isEmpty() ? tr("----") : ShownText(ip),
+                                                   false, true, coloured, colour));
         table->setItem(row, ColMacAddress,
                        TextItem(new QTableWidgetItem, MacBytesToText(mac), false, true, coloured, colour));
         table->setRowHeight(row, kRowHeight);
@@ -587,13 +589,13 @@ void VRDmonitor::on_tableWidget_itemChanged(QTableWidgetItem *item)
         : column == ColModelName               ? label.GetModelName()
         : column == ColComment                 ? comment.GetComment()
                                                : label.GetMaker();
-    if (stored != text) {
+    if (ShownText(stored) != text) {
         const QSignalBlocker blocker(ui.tableWidget);
-        item->setText(stored);
+        item->setText(ShownText(stored));
     }
 
     if (labelChanged && modelInfo) {
-        const QString name = modelInfo->GetTreeDispName(mac);
+        const QString name = ShownText(modelInfo->GetTreeDispName(mac));
         {
             const QSignalBlocker blocker(ui.treeWidget);
             for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {

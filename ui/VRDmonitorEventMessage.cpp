@@ -7,6 +7,7 @@
 #include "EventMessageTexts.h"
 #include "MacAddress.h"
 #include "ModelPortInfo.h"
+#include "ShownText.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -55,6 +56,9 @@ bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &
     const bool cleared = row->clearedText && ports.isEmpty();
     const char *message = cleared ? row->clearedText : row->text;
 
+    // Names come from devices, the label file and the snapshot file: each is
+    // put in isolated, so that a direction override in one does not reverse
+    // the rest of the sentence, with its controls blanked.
     QStringList values;
     for (EventTextArg arg : row->args) {
         if (cleared)
@@ -90,16 +94,16 @@ bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &
             values << MacBytesToText(macPort.GetMacAddr());
             break;
         case EventTextArg::OtherLabel:
-            values << (info ? info->GetModelLabel(macPort.GetMacAddr()) : QString());
+            values << IsolatedName(info ? info->GetModelLabel(macPort.GetMacAddr()) : QString());
             break;
         case EventTextArg::OtherPort:
             values << QString::number(macPort.GetPort());
             break;
         case EventTextArg::TreeName:
-            values << (info ? info->GetTreeDispName(mac) : QString());
+            values << IsolatedName(info ? info->GetTreeDispName(mac) : QString());
             break;
         case EventTextArg::EntryText:
-            values << entryText;
+            values << IsolatedName(entryText);
             break;
         case EventTextArg::Queue:
             values << QString::number(queue);
@@ -130,7 +134,7 @@ bool VRDmonitor::ConvertEventMessage(QString &text, int code, const QByteArray &
             const EModelType type = info->GetModelType(mac);
             name = type == ModelTypeUnknown ? info->GetModelLabel(mac) : info->GetDispName(mac);
         }
-        body = QStringLiteral("[%1] %2:").arg(MacBytesToText(mac), name) + body;
+        body = QStringLiteral("[%1] %2:").arg(MacBytesToText(mac), IsolatedName(name)) + body;
     }
     text = body;
     return verdict;

@@ -13,6 +13,7 @@
 #include "FileCopy.h"
 #include "FileDialogs.h"
 #include "FolderPath.h"
+#include "PlainMessageBox.h"
 #include "SnapshotSaveDialog.h"
 
 #include <QCoreApplication>
@@ -35,9 +36,8 @@ void VRDmonitor::ConnectFileCommands()
 
 void VRDmonitor::WarnFileCommand(const QString &text, const QString &detail)
 {
-    QMessageBox box(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, this);
-    box.setInformativeText(detail);
-    box.exec();
+    // The detail can name a file or quote what was wrong in it.
+    ExecPlainMessageBox(this, QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, QMessageBox::NoButton, detail);
 }
 
 QString VRDmonitor::LastFileFolder()

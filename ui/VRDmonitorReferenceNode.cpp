@@ -10,6 +10,7 @@
 #include "DebugLog.h"
 #include "EModelType.h"
 #include "MacAddress.h"
+#include "ShownText.h"
 
 #include <QSet>
 #include <QSignalBlocker>
@@ -33,7 +34,7 @@ QList<ReferenceNodeInfo> VRDmonitor::UpdateReferenceNodeList(const QList<Compare
         if (kind != ModelTypeSwitch && kind != ModelTypeOtherMaker)
             continue;
         seen.insert(parent);
-        candidates.append({parent, modelInfo->GetTreeDispName(parent)});
+        candidates.append({parent, ShownText(modelInfo->GetTreeDispName(parent))});
     }
     return candidates;
 }

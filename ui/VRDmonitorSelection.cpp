@@ -13,6 +13,7 @@
 #include "EVrdRet.h"
 #include "MacAddress.h"
 #include "ModelTable.h"
+#include "PlainMessageBox.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -75,7 +76,7 @@ int VRDmonitor::ProcUnknownVRDSeries(const QString &message)
     ClearDevicePanelImage(ui.tabWidgetSlaveImage->currentIndex());
     ui.labelGetDateTime->setText(QString());
     ClearConnectDeviceTable();
-    QMessageBox::critical(this, tr("警告"), message, QMessageBox::Ok);
+    ExecPlainMessageBox(this, QMessageBox::Critical, tr("警告"), message);
     {
         const QSignalBlocker blocker(ui.treeWidget);
         for (QTreeWidgetItem *item : ui.treeWidget->selectedItems()) {

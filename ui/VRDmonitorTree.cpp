@@ -13,6 +13,7 @@
 #include "MacAddress.h"
 #include "ModelLabelInfo.h"
 #include "ModelTable.h"
+#include "ShownText.h"
 #include "TreeOrder.h"
 
 #include <QHeaderView>
@@ -300,7 +301,8 @@ QTreeWidgetItem *VRDmonitor::CreateTreeItem(QTreeWidgetItem *parent, const QByte
 QTreeWidgetItem *VRDmonitor::NewTreeItem(QTreeWidgetItem *parent, const QByteArray &mac, const QByteArray &restoreMac)
 {
     auto *item = new QTreeWidgetItem(parent, 0);
-    item->setText(0, TreeDispName(mac));
+    // A name from the device or the label file: no control breaks the item.
+    item->setText(0, ShownText(TreeDispName(mac)));
     item->setData(0, Qt::UserRole, mac);
     if (mac == restoreMac) {
         TESS_DEBUG("元選択状態");

@@ -7,6 +7,7 @@
 #include "DataFileCheck.h"
 #include "DebugLog.h"
 #include "FileCopy.h"
+#include "PlainMessageBox.h"
 #include "RegularFile.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ void VRDmonitor::SetUnreadableFileAside(const QString &path, const QString &why,
     QMessageBox box(QMessageBox::Critical, tr("エラー"), text, QMessageBox::Ok, this);
     box.setInformativeText(aside.isEmpty() ? why + QLatin1Char('\n') + tr("%1 を移動できませんでした。").arg(path)
                                            : why + QLatin1Char('\n') + tr("元のファイルは %1 にあります。").arg(aside));
+    MakeMessageBoxPlain(box);
     box.exec();
 }
 

@@ -1,10 +1,12 @@
 #include "CsvField.h"
 
+#include "ShownText.h"
+
 QString ReplaceControlChars(const QString &text)
 {
     QString out = text;
     for (QChar &c : out) {
-        if (c.unicode() < 32 || c.unicode() == 127)
+        if (IsFieldControlChar(c))
             c = QLatin1Char(' ');
     }
     return out;

@@ -21,7 +21,13 @@ const QByteArray E1 = OtherMac(1);     // not recognised, no label
 const QByteArray E2 = OtherMac(2);     // not recognised, labelled "Stage PC"
 const QByteArray Zero(6, '\0');
 
-const QString kPrefix = QStringLiteral("[a4:c1:e0:00:00:01] FOH:");
+// A name in a message stands between the two isolate marks.
+QString Iso(const char *name)
+{
+    return QChar(0x2068) + QString::fromUtf8(name) + QChar(0x2069);
+}
+
+const QString kPrefix = "[a4:c1:e0:00:00:01] " + Iso("FOH") + ":";
 
 } // namespace
 
@@ -107,10 +113,10 @@ private slots:
     Row("21", 21, {7, 9}, kPrefix + "カルベクススイッチのポート(7)がリンクアップした, 通信速度は(1000Mbps)");
     Row("22", 22, {7, 9}, kPrefix + "カルベクススイッチのポート(7)がリンクダウンした");
     Row("23", 23, {7, 9}, kPrefix + "機器の状態がスナップショットと一致しました。");
-    Row("24", 24, {7, 9}, kPrefix + "接続ポートの異なる機器があります。[0a:0b:0c:00:00:02] Stage PC をポート12に接続してください。");
-    Row("25", 25, {7, 9}, kPrefix + "接続機器の異なるポートがあります。ポート12に [0a:0b:0c:00:00:02] Stage PCを接続してください。");
-    Row("26", 26, {7, 9}, kPrefix + "登録されていない機器 [0a:0b:0c:00:00:02] Stage PC が接続されています。");
-    Row("27", 27, {7, 9}, kPrefix + "ポート12に [0a:0b:0c:00:00:02] Stage PC が接続されていません。");
+    Row("24", 24, {7, 9}, kPrefix + "接続ポートの異なる機器があります。[0a:0b:0c:00:00:02] " + Iso("Stage PC") + " をポート12に接続してください。");
+    Row("25", 25, {7, 9}, kPrefix + "接続機器の異なるポートがあります。ポート12に [0a:0b:0c:00:00:02] " + Iso("Stage PC") + "を接続してください。");
+    Row("26", 26, {7, 9}, kPrefix + "登録されていない機器 [0a:0b:0c:00:00:02] " + Iso("Stage PC") + " が接続されています。");
+    Row("27", 27, {7, 9}, kPrefix + "ポート12に [0a:0b:0c:00:00:02] " + Iso("Stage PC") + " が接続されていません。");
     Row("28", 28, {7, 9}, "スナップショットを作成してください。");
     Row("29", 29, {7, 9}, "スナップショットの作成を開始しました。");
     Row("30", 30, {7, 9}, "スナップショットの作成が完了しました。");
@@ -123,13 +129,13 @@ private slots:
     Row("37", 37, {7, 9}, "ラベル設定ファイルが不正です。ラベル設定ファイルの読み込みを中止しました。");
     Row("38", 38, {7, 9}, "ラベル設定ファイルの情報に不正値が含まれていました。正常な情報のみ反映しました。");
     Row("39", 39, {7, 9}, "ラベル設定ファイルに重複したMACアドレスがありました。先に記述されているMACアドレスの情報を反映しました。");
-    Row("40", 40, {7, 9}, "<VRD1-16 (FOH)> のワードクロックがUnlockになりました。");
-    Row("41", 41, {7, 9}, "<VRD1-16 (FOH)> のワードクロックがLockしました。");
-    Row("42", 42, {7, 9}, "<VRD1-16 (FOH)> のPrimaryポートがリンクダウンしました。DanteはSecondaryポートのみで動作中です。");
-    Row("43", 43, {7, 9}, "<VRD1-16 (FOH)> のSecondaryポートがリンクダウンしました。DanteはPrimaryポートのみで動作中です。");
-    Row("44", 44, {7, 9}, "<VRD1-16 (FOH)> のPrimaryポートがリンクアップしました。");
-    Row("45", 45, {7, 9}, "<VRD1-16 (FOH)> のSecondaryポートがリンクアップしました。");
-    Row("46", 46, {7, 9}, "<Amp-1> のDanteモジュールがSafeモードで起動しています。");
+    Row("40", 40, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のワードクロックがUnlockになりました。");
+    Row("41", 41, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のワードクロックがLockしました。");
+    Row("42", 42, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のPrimaryポートがリンクダウンしました。DanteはSecondaryポートのみで動作中です。");
+    Row("43", 43, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のSecondaryポートがリンクダウンしました。DanteはPrimaryポートのみで動作中です。");
+    Row("44", 44, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のPrimaryポートがリンクアップしました。");
+    Row("45", 45, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のSecondaryポートがリンクアップしました。");
+    Row("46", 46, {7, 9}, "<" + Iso("Amp-1") + "> のDanteモジュールがSafeモードで起動しています。");
     Row("47", 47, {7, 9}, kPrefix + "カルベクススイッチのポート(7)の受光レベルが弱すぎます。");
     Row("48", 48, {7, 9}, kPrefix + "カルベクススイッチのポート(7)の受光レベルが強すぎます。");
     Row("49", 49, {7, 9}, kPrefix + "カルベクススイッチのポート(7)の受光レベルが正常に戻りました。");
@@ -166,17 +172,17 @@ private slots:
         QCOMPARE(Text(21, SW, {}), kPrefix + up.arg("").arg(""));
         // A device of kind 4 is named by its label, empty without one.
         QCOMPARE(Text(20, E1, {}), "[0a:0b:0c:00:00:01] :" + QString::fromUtf8("マスター経路で接続されました。"));
-        QCOMPARE(Text(20, E2, {}), "[0a:0b:0c:00:00:02] Stage PC:" + QString::fromUtf8("マスター経路で接続されました。"));
+        QCOMPARE(Text(20, E2, {}), "[0a:0b:0c:00:00:02] " + Iso("Stage PC") + ":" + QString::fromUtf8("マスター経路で接続されました。"));
         // An unlabelled device in a comparison entry: two blanks around the empty label.
         QCOMPARE(Text(26, SW, {}, MacPortInfo(E1, 4)),
                  kPrefix + QString::fromUtf8("登録されていない機器 [0a:0b:0c:00:00:01]  が接続されています。"));
         // A label that holds a placeholder is shown as it stands.
         QVERIFY(f.model->ChangeModelLabel(E2, "%1 %2"));
         QCOMPARE(Text(24, SW, {}, MacPortInfo(E2, 6)),
-                 kPrefix + QString::fromUtf8("接続ポートの異なる機器があります。[0a:0b:0c:00:00:02] %1 %2 をポート6に接続してください。"));
+                 kPrefix + "接続ポートの異なる機器があります。[0a:0b:0c:00:00:02] " + Iso("%1 %2") + " をポート6に接続してください。");
         QVERIFY(f.model->ChangeModelLabel(E2, "Stage PC"));
         // The safe-mode text names the device the entry carries.
-        QCOMPARE(Text(46, D1, {}, {}, 0, "Amp-1"), QString::fromUtf8("<Amp-1> のDanteモジュールがSafeモードで起動しています。"));
+        QCOMPARE(Text(46, D1, {}, {}, 0, "Amp-1"), "<" + Iso("Amp-1") + QString::fromUtf8("> のDanteモジュールがSafeモードで起動しています。"));
     }
 
     // Codes 28 to 46 never carry the prefix, 23 to 27 always; a code without

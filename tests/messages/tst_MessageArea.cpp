@@ -120,7 +120,7 @@ private slots:
         FanStops();
         NotifyChanged();
         QCOMPARE(State(), QString("notify"));
-        QCOMPARE(Texts(), QStringList{"[a4:c1:e0:00:00:01] 000001:" + kFanStop});
+        QCOMPARE(Texts(), QStringList{"[a4:c1:e0:00:00:01] \u2068000001\u2069:" + kFanStop});
         QList<NetworkCautionInfo> list;
         f.manager->GetNetowrkCautionInfo(list);
         QCOMPARE(Table()->item(0, 0)->text(), QLocale::system().toString(list.first().GetDateTime(), QLocale::LongFormat));
@@ -150,7 +150,7 @@ private slots:
         f.manager->DeleteNetworkCautionInfoListCmn(SW, 1, 0);
         NotifyChanged();
         QCOMPARE(State(), QString("history"));
-        QCOMPARE(Texts(), QStringList{"[a4:c1:e0:00:00:01] 000001:" + kFanStop});
+        QCOMPARE(Texts(), QStringList{"[a4:c1:e0:00:00:01] \u2068000001\u2069:" + kFanStop});
 
         QTest::mouseClick(Notify(), Qt::LeftButton);
         QCOMPARE(State(), QString("notify"));
@@ -184,8 +184,8 @@ private slots:
         QCOMPARE(State(), QString("closed"));
         QTest::mouseClick(History(), Qt::LeftButton);
         QCOMPARE(Texts(), (QStringList{
-                              "[a4:c1:e0:00:00:01] 000001:" + QString::fromUtf8("カルベクススイッチのポート(5)の給電が停止しました。"),
-                              "[00:1d:c1:00:00:02] Amp:" + QString::fromUtf8("カルベクススイッチのポート(4)の給電が停止しました。")}));
+                              "[a4:c1:e0:00:00:01] \u2068000001\u2069:" + QString::fromUtf8("カルベクススイッチのポート(5)の給電が停止しました。"),
+                              "[00:1d:c1:00:00:02] \u2068Amp\u2069:" + QString::fromUtf8("カルベクススイッチのポート(4)の給電が停止しました。")}));
         for (int r = 0; r < 2; ++r) {
             for (int c = 0; c < 2; ++c)
                 QCOMPARE(Table()->item(r, c)->foreground().style(), Qt::NoBrush);
@@ -240,13 +240,13 @@ private slots:
         NotifyChanged();
         const QString weak = QString::fromUtf8("カルベクススイッチのポート(%1)の受光レベルが弱すぎます。");
         QCOMPARE(Table()->rowCount(), 1000);
-        QCOMPARE(Table()->item(0, 1)->text(), "[a4:c1:e0:00:00:01] 000001:" + weak.arg(1001));
-        QCOMPARE(Table()->item(999, 1)->text(), "[a4:c1:e0:00:00:01] 000001:" + weak.arg(2));
+        QCOMPARE(Table()->item(0, 1)->text(), "[a4:c1:e0:00:00:01] \u2068000001\u2069:" + weak.arg(1001));
+        QCOMPARE(Table()->item(999, 1)->text(), "[a4:c1:e0:00:00:01] \u2068000001\u2069:" + weak.arg(2));
         QTest::mouseClick(History(), Qt::LeftButton);
         const QString normal = QString::fromUtf8("カルベクススイッチのポート(%1)の受光レベルが正常に戻りました。");
         QCOMPARE(Table()->rowCount(), 1000);
-        QCOMPARE(Table()->item(0, 1)->text(), "[a4:c1:e0:00:00:01] 000001:" + normal.arg(1001));
-        QCOMPARE(Table()->item(999, 1)->text(), "[a4:c1:e0:00:00:01] 000001:" + normal.arg(2));
+        QCOMPARE(Table()->item(0, 1)->text(), "[a4:c1:e0:00:00:01] \u2068000001\u2069:" + normal.arg(1001));
+        QCOMPARE(Table()->item(999, 1)->text(), "[a4:c1:e0:00:00:01] \u2068000001\u2069:" + normal.arg(2));
     }
 };
 

@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(dialog.minimumHeight(), 245);
         QCOMPARE(dialog.maximumHeight(), 245);
         if (useMac)
-            QCOMPARE(dialog.windowTitle(), QString::fromUtf8("機器設定-[%1]").arg(m_model->GetTreeDispName(mac)));
+            QCOMPARE(dialog.windowTitle(), QString::fromUtf8("機器設定-[\u2068%1\u2069]").arg(m_model->GetTreeDispName(mac)));
     }
 
     void snapshotFlagIsShownOnly()
@@ -248,7 +248,7 @@ private slots:
         QTest::keyClicks(label, "FOH");
         QTest::keyClick(label, Qt::Key_Tab);
         QCOMPARE(m_model->GetModelLabel(mac), QString("FOH"));
-        QVERIFY2(dialog.windowTitle().endsWith("(FOH)]"), qPrintable(dialog.windowTitle()));
+        QVERIFY2(dialog.windowTitle().endsWith(QString::fromUtf8("(FOH)\u2069]")), qPrintable(dialog.windowTitle()));
         QCOMPARE(detail.count(), 1);
         QCOMPARE(network.count(), 1);
         QCOMPARE(messages.count(), 1);
@@ -280,7 +280,7 @@ private slots:
         QTest::keyClick(label, Qt::Key_Backspace);
         QTest::keyClick(label, Qt::Key_Tab);
         QCOMPARE(m_model->GetModelLabel(mac), QString());
-        QVERIFY2(dialog.windowTitle().endsWith("(010003)]"), qPrintable(dialog.windowTitle()));
+        QVERIFY2(dialog.windowTitle().endsWith(QString::fromUtf8("(010003)\u2069]")), qPrintable(dialog.windowTitle()));
 
         // Return stores the label and closes through Close; it does not
         // open the firmware dialog.
