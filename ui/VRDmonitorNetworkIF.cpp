@@ -327,7 +327,8 @@ void VRDmonitor::RefreshNetworkIFMacAddress()
         // A change of adapter meanwhile has stored its own MAC.
         if (m_networkIFDeviceName != deviceName || m_networkIFMacAddress == entry.mac)
             return;
-        m_networkIFMacAddress = entry.mac;
+        // A buffer of its own: the GUI thread gets entry.mac's.
+        m_networkIFMacAddress = QByteArray(entry.mac.constData(), entry.mac.size());
     }
     TESS_DEBUG("%s MAC -> %s", deviceName.constData(), qPrintable(MacBytesToText(entry.mac)));
     // The combo box and the reselection's memory belong to the GUI thread:
