@@ -63,6 +63,12 @@ public:
 
     virtual SlaveSettingDialog *GetSlaveSettingDialog() = 0;
 
+    // The adapter watch saw the PC's adapters change. An adapter keeps its
+    // name when its MAC changes (a docking station, a MAC randomiser), so the
+    // window takes the chosen adapter's MAC again by its name: every frame
+    // carries it as its source. Called from the watch's thread; quick.
+    virtual void RefreshNetworkIFMacAddress() {}
+
     virtual void NotifyDetailDevInfoUpdate() = 0;
     virtual void NotifyNetworkStateUpdate() = 0;
     virtual void NotifyConnectPortInfoUpdate() = 0;

@@ -308,6 +308,8 @@ void CWinPcapController::GetAdaptersAddresses()
             // The first pass has nothing to compare with: it only makes sure
             // the capture is open on the chosen adapter.
             TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() Change @@@@@");
+            if (const auto window = IMainWindow::GetMainWindow())
+                window->RefreshNetworkIFMacAddress();
             ReopenCapture(firstPass && !captureFailed);
             last = print;
         } else if (captureFailed) {

@@ -87,6 +87,7 @@ public:
     bool GetCompTargetDevice() const { return m_compTargetDevice; }
 
     SlaveSettingDialog *GetSlaveSettingDialog() override;
+    void RefreshNetworkIFMacAddress() override;
     // The device dialog while it runs, null once its modal run has returned
     // and before it is deleted. Takes the dialog's own type so that the
     // window can reach it as a QObject without knowing the class.

@@ -312,12 +312,50 @@ void VRDmonitor::configurationRemoved(const QNetworkConfiguration &configuration
     }
 }
 
+void VRDmonitor::RefreshNetworkIFMacAddress()
+{
+    QByteArray deviceName;
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        deviceName = m_networkIFDeviceName;
+    }
+    NetworkInterfaceEntry entry;
+    if (deviceName.isEmpty() || !FindCaptureDeviceInterface(deviceName, entry) || entry.mac.size() != 6)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_shareMutex);
+        // A change of adapter meanwhile has stored its own MAC.
+        if (m_networkIFDeviceName != deviceName || m_networkIFMacAddress == entry.mac)
+            return;
+        // A buffer of its own: the GUI thread gets entry.mac's.
+        m_networkIFMacAddress = QByteArray(entry.mac.constData(), entry.mac.size());
+    }
+    TESS_DEBUG("%s MAC -> %s", deviceName.constData(), qPrintable(MacBytesToText(entry.mac)));
+    // The combo box and the reselection's memory belong to the GUI thread:
+    // with the new MAC there, a later reselection still finds this adapter.
+    const QString name = QString::fromLocal8Bit(deviceName);
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, mac = entry.mac] {
+            for (int i = 0; i < ui.comboBoxNetworkIF->count(); ++i) {
+                if (ui.comboBoxNetworkIF->itemData(i, Qt::UserRole + 1).toString() == name)
+                    ui.comboBoxNetworkIF->setItemData(i, mac, Qt::UserRole);
+            }
+            if (m_prevNetworkIFDeviceName == name)
+                m_prevNetworkIFMacAddress = mac;
+            updateIpAddrDisp();
+        },
+        Qt::QueuedConnection);
+}
+
 void VRDmonitor::updateIpAddrDisp()
 {
     QString text;
     if (CNetworkManager *manager = GetNetworkManager()) {
         manager->ClearCmdResult();
-        text = manager->GetIpAddr(m_networkIFMacAddress);
+        QByteArray mac;
+        GetNetworkIFMacAddress(mac);
+        text = manager->GetIpAddr(mac);
     }
     ui.label_IpAddr->setText(text.isEmpty() ? QStringLiteral("----") : text);
 }

@@ -1,5 +1,7 @@
 #include "ModelPortInfo.h"
 
+#include <cmath>
+
 ModelPortInfo::ModelPortInfo()
 {
     m_timer.start();
@@ -45,15 +47,15 @@ int ModelPortInfo::CalcTrafficLevel(qint64 sampleTime, qint64 now, quint64 oldCo
 {
     if (sampleTime == 0)
         return 0;
-    const quint64 diff = newCounter - oldCounter; // unsigned: a wrapped counter comes out right
-    if (diff == 0)
+    // A counter that went down is no rate: the switch restarted, or its
+    // counter is narrower than ours and ran over. Either way nothing tells
+    // how far it went, so the new value is a fresh baseline at level 0.
+    if (newCounter <= oldCounter)
         return 0;
     const qint64 elapsed = now - sampleTime;
     if (elapsed < 1000)
         return -1;
 
-    const quint64 bytesPerSec = static_cast<quint64>(static_cast<double>(diff) / double(elapsed / 1000));
-    const double bitsPerSec = double(bytesPerSec) * 8.0;
     double linkRate = 0;
     switch (m_speed) {
     case 2: case 3: linkRate = 10485760.0; break;
@@ -61,7 +63,11 @@ int ModelPortInfo::CalcTrafficLevel(qint64 sampleTime, qint64 now, quint64 oldCo
     case 6: linkRate = 1048576000.0; break;
     default: return 1;
     }
-    const double load = bitsPerSec / linkRate * 100.0;
+    // Over the whole interval in milliseconds: whole seconds would read
+    // 1.9 s of bytes as one second's. Kept in doubles, so no counter value
+    // can overflow a conversion; the steps below stop at 10.
+    const double bytesPerSec = std::floor(static_cast<double>(newCounter - oldCounter) * 1000.0 / double(elapsed));
+    const double load = bytesPerSec * 8.0 / linkRate * 100.0;
     static const double bounds[] = {7.5, 15, 25, 35, 45, 55, 65, 75, 85, 95};
     int level = 0;
     while (level < 10 && load >= bounds[level])

@@ -35,7 +35,8 @@ public:
     int UpdateTrafficAt(quint64 txOctets, quint64 rxOctets, qint64 now);
 
     // Level 0 to 10 of the load between two samples at this port's speed;
-    // -1 when the samples are under 1000 ms apart.
+    // -1 when the samples are under 1000 ms apart; 0 when the counter went
+    // down (a restarted switch or a narrower counter: a new baseline).
     int CalcTrafficLevel(qint64 sampleTime, qint64 now, quint64 oldCounter, quint64 newCounter) const;
 
 private:

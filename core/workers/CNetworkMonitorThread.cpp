@@ -23,6 +23,18 @@ int CNetworkMonitorThread::UpdateRequest()
     return 0;
 }
 
+// One search; true when it went out. A search that cannot go out (no
+// adapter chosen yet, or the send failed) is said once, not every turn.
+bool CNetworkMonitorThread::SendNetworkSearch(CNetworkController *controller, bool owedBefore)
+{
+    const int result = controller->NetworkSearch();
+    if (result == 0)
+        TESS_DEBUG("-> [Send] NetworkSearch Request ------------------------------------------>");
+    else if (!owedBefore)
+        TESS_DEBUG("NetworkSearch not sent (0x%X), again at the next turn", unsigned(result));
+    return result == 0;
+}
+
 void CNetworkMonitorThread::run()
 {
     qint64 periodMs = 0;
@@ -33,11 +45,14 @@ void CNetworkMonitorThread::run()
         ClearStopFlag();
         return;
     }
+    // The window starts this thread before it opens the adapter, so the
+    // first search usually finds none: it is owed and goes out at the first
+    // turn that can send it, instead of a whole period later.
+    bool searchOwed = false;
     while (!m_stop) {
         if (m_restart.exchange(false)) {
             periodMs = qint64(IMainWindow::Ask(&IMainWindow::GetMoniTimeIntSlave, 3)) * 1000;
-            TESS_DEBUG("-> [Send] NetworkSearch Request ------------------------------------------>");
-            controller->NetworkSearch();
+            searchOwed = !SendNetworkSearch(controller, false);
             timer.start();
         } else {
             ProcNetworkSearchReply();
@@ -45,9 +60,13 @@ void CNetworkMonitorThread::run()
                 int mask = manager->DeleteConnectInfoListLostCntOver();
                 mask |= manager->UpdateEventInfoAsync();
                 manager->SendNotifyRequest(mask, QStringLiteral("Retry Over."));
-                TESS_DEBUG("-> [Send] NetworkSearch Request ------------------------------------------>");
-                controller->NetworkSearch();
+                searchOwed = !SendNetworkSearch(controller, searchOwed);
                 timer.start();
+            } else if (searchOwed && !m_stop) {
+                // The period runs from the search that went out.
+                searchOwed = !SendNetworkSearch(controller, true);
+                if (!searchOwed)
+                    timer.start();
             }
         }
         SleepUnlessStopped(kDrainPeriodMs);

@@ -2,9 +2,11 @@
 
 #include "CNetmngWorkerThread.h"
 
+class CNetworkController;
 class CNetworkManager;
 
-// Searches the segment every MoniTimeIntSlave seconds, feeds the answers and
+// Searches the segment every MoniTimeIntSlave seconds (a search that could
+// not go out is tried again at each turn until it does), feeds the answers and
 // the event queue into the network manager every 500 ms, and at each
 // period's end runs the loss check and the caution re-check before the next
 // search. It finds the manager and the facade through the window.
@@ -28,4 +30,5 @@ protected:
     void run() override;
 
 private:
+    bool SendNetworkSearch(CNetworkController *controller, bool owedBefore);
 };

@@ -30,13 +30,37 @@ void tst_DeviceRecords::trafficLevel_data()
     QTest::newRow("1G 12.5MB/s") << 6 << qint64(1000) << quint64(0) << quint64(12500000) << 1;
     QTest::newRow("1G 124MB/s") << 6 << qint64(1000) << quint64(0) << quint64(124000000) << 9;
     QTest::newRow("1G 125MB/s") << 6 << qint64(1000) << quint64(0) << quint64(125000000) << 10;
-    QTest::newRow("1G over 2 s") << 6 << qint64(2500) << quint64(0) << quint64(250000000) << 10;
+    // The interval counts to the millisecond: 250 MB in 2.5 s is 100 MB/s
+    // (about 76 %), not 125 MB/s over two whole seconds.
+    QTest::newRow("1G over 2.5 s") << 6 << qint64(2500) << quint64(0) << quint64(250000000) << 8;
     QTest::newRow("100M half") << 4 << qint64(1000) << quint64(0) << quint64(6553600) << 5;
     QTest::newRow("10M idle-ish") << 2 << qint64(1000) << quint64(0) << quint64(1000) << 0;
     QTest::newRow("unknown speed 0 moved") << 0 << qint64(1000) << quint64(0) << quint64(10) << 1;
     QTest::newRow("unknown speed 7 moved") << 7 << qint64(1000) << quint64(0) << quint64(10) << 1;
-    QTest::newRow("counter wrap") << 6 << qint64(1000) << quint64(~0ULL - 99) << quint64(100) << 0;
-    QTest::newRow("counter wrap busy") << 6 << qint64(1000) << quint64(~0ULL - 999) << quint64(125000000) << 10;
+    // 100 MB/s on a 1G port is level 8 whatever the gap between the samples.
+    QTest::newRow("100MB/s over 1.0 s") << 6 << qint64(1000) << quint64(1000) << quint64(100001000) << 8;
+    QTest::newRow("100MB/s over 1.5 s") << 6 << qint64(1500) << quint64(1000) << quint64(150001000) << 8;
+    QTest::newRow("100MB/s over 2.0 s") << 6 << qint64(2000) << quint64(1000) << quint64(200001000) << 8;
+    QTest::newRow("100MB/s over 1.999 s") << 6 << qint64(1999) << quint64(0) << quint64(199900000) << 8;
+    // A counter that went down says nothing of the load: a new baseline, level
+    // 0 (the first sample's), at any gap and speed. Read as a 64-bit wrap, each
+    // of these would be some 2^64 bytes: full load, and a double too large for
+    // the integer it was cast to.
+    const quint64 wrap32 = 0xFFFFFFFFULL;
+    const quint64 wrap64 = ~0ULL;
+    QTest::newRow("restart 1.0 s") << 6 << qint64(1000) << quint64(987654321012ULL) << quint64(4096) << 0;
+    QTest::newRow("restart 1.5 s") << 4 << qint64(1500) << quint64(600) << quint64(100) << 0;
+    QTest::newRow("restart 2.0 s") << 2 << qint64(2000) << quint64(5000) << quint64(0) << 0;
+    QTest::newRow("restart unknown speed") << 0 << qint64(1000) << quint64(5000) << quint64(100) << 0;
+    QTest::newRow("32-bit wrap 1.0 s") << 6 << qint64(1000) << quint64(wrap32 - 999) << quint64(125000000) << 0;
+    QTest::newRow("32-bit wrap 1.5 s") << 6 << qint64(1500) << quint64(wrap32 - 99) << quint64(100) << 0;
+    QTest::newRow("32-bit wrap 2.0 s") << 4 << qint64(2000) << quint64(wrap32) << quint64(0) << 0;
+    QTest::newRow("64-bit wrap 1.0 s") << 6 << qint64(1000) << quint64(wrap64 - 999) << quint64(125000000) << 0;
+    QTest::newRow("64-bit wrap 1.5 s") << 6 << qint64(1500) << quint64(wrap64 - 99) << quint64(100) << 0;
+    QTest::newRow("64-bit wrap 2.0 s") << 2 << qint64(2000) << quint64(wrap64) << quint64(0) << 0;
+    // Rising by nearly 2^64 in a second: far past the link, and still no
+    // more than level 10.
+    QTest::newRow("impossible rise") << 6 << qint64(1000) << quint64(0) << quint64(wrap64) << 10;
 }
 
 void tst_DeviceRecords::trafficLevel()
@@ -75,6 +99,18 @@ void tst_DeviceRecords::updateTrafficSamples()
     QCOMPARE(port.GetRxLevel(), 0);
     QCOMPARE(port.GetSampleTime(), qint64(11000));
     QCOMPARE(port.GetTxOctets(), quint64(125000100));
+
+    // The switch restarted: its counters are back near 0. The reading is the
+    // new baseline with no level, and the next one is measured from it.
+    port.UpdateTrafficAt(5000, 300, 12500);
+    QCOMPARE(port.GetTxLevel(), 0);
+    QCOMPARE(port.GetRxLevel(), 0);
+    QCOMPARE(port.GetSampleTime(), qint64(12500));
+    QCOMPARE(port.GetTxOctets(), quint64(5000));
+    QCOMPARE(port.GetRxOctets(), quint64(300));
+    port.UpdateTrafficAt(5000 + 62500000, 300, 13500);
+    QCOMPARE(port.GetTxLevel(), 5);
+    QCOMPARE(port.GetRxLevel(), 0);
 
     // The full constructor takes a sample at once; the default one does not.
     ModelPortInfo fresh;

@@ -520,8 +520,9 @@ void SwitchEmulator::HandleFrame(const uint8_t *frame, size_t length)
             Log("rx undecodable search len=%zu", length - 14);
             return;
         }
-        Log("rx search version=%lld seq=%lld src=%s dst=%s value=%lld mac=%s count=%d", (long long)version,
-            (long long)sequence, MacText(source.data()).c_str(), MacText(destination.data()).c_str(),
+        Log("rx search version=%lld seq=%lld ether=%s src=%s dst=%s value=%lld mac=%s count=%d", (long long)version,
+            (long long)sequence, MacText(frame + 6).c_str(), MacText(source.data()).c_str(),
+            MacText(destination.data()).c_str(),
             (long long)value, MacText(mac.data()).c_str(), count);
         int delay = 0;
         for (Switch &sw : m_switches) {
