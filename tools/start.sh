@@ -19,10 +19,11 @@ if [ "$(id -u)" -ne 0 ]; then
 elif [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
   user=$SUDO_USER
 else
-  echo "start: the window does not run as root. As root, grant a user the capture" >&2
-  echo "       rights once:  tools/grant-capture.sh USER" >&2
-  echo "       then start it as that user (from a new login): tools/start.sh," >&2
-  echo "       or through sudo from that user's session: sudo tools/start.sh" >&2
+  echo "start: the window does not run as root. Start it as the user who watches" >&2
+  echo "       the network: from that user's session, tools/start.sh (it asks sudo" >&2
+  echo "       for the capture grant). Without sudo, here as root: tools/setup-deps.sh," >&2
+  echo "       cmake --preset default && cmake --build build --target Tessaline," >&2
+  echo "       tools/grant-capture.sh USER; then as USER, from a new login: build/bin/Tessaline" >&2
   exit 1
 fi
 
@@ -36,10 +37,23 @@ cmake --build --preset default --target Tessaline
 bin=$PWD/build/bin/Tessaline
 group=tessaline-capture
 
+helper=$PWD/build/bin/tess-capture-helper
+PATH=$PATH:/usr/sbin:/sbin
+
+# In place already (a build that relinked the helper has undone it).
+granted() {
+  [ "$(getcap "$helper" 2>/dev/null | awk '{print $2}')" = cap_net_raw=ep ] \
+    && [ "$(stat -c %a:%G "$helper")" = "750:$group" ] \
+    && [ -z "$(getcap "$bin" 2>/dev/null)" ] \
+    && id -nG -- "$user" | tr ' ' '\n' | grep -qx "$group"
+}
+
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-"${sudo_cmd[@]}" tools/grant-capture.sh --group "$group" "$user" \
-  || echo "start: could not grant capture rights; the switch search will not work" >&2
+if ! granted; then
+  "${sudo_cmd[@]}" tools/grant-capture.sh --group "$group" "$user" \
+    || echo "start: could not grant capture rights; the switch search will not work" >&2
+fi
 
 # Started with the helper's group in effect, which a login made before the
 # grant does not have yet.

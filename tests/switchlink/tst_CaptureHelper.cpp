@@ -125,7 +125,7 @@ int OpenPeerCapture(const NetnsVethPair &pair)
     return fd;
 }
 
-QByteArray Frame(const QByteArray &source, unsigned char type0, unsigned char type1, const QByteArray &tag, int size)
+QByteArray TestFrame(const QByteArray &source, unsigned char type0, unsigned char type1, const QByteArray &tag, int size)
 {
     QByteArray frame(size, '\0');
     std::memcpy(frame.data(), "\x01\x80\xc2\x00\xe8\x12", 6);
@@ -237,10 +237,10 @@ private slots:
         const QByteArray own = m_pair.HostMac();
         const QByteArray source = otherSource ? QByteArray("\x02\x11\x22\x33\x44\x55", 6) : own;
         const QByteArray tag = "bad-" + QByteArray(QTest::currentDataTag());
-        QByteArray bad = Frame(source, (unsigned char)(type >> 8), (unsigned char)(type & 0xFF), tag, std::max(size, 14));
+        QByteArray bad = TestFrame(source, (unsigned char)(type >> 8), (unsigned char)(type & 0xFF), tag, std::max(size, 14));
         bad.truncate(size);
         QCOMPARE(Send(helper, bad), sent ? SendDone : SendRefused);
-        QCOMPARE(Send(helper, Frame(own, EtherType0, EtherType1, "marker", 60)), SendDone);
+        QCOMPARE(Send(helper, TestFrame(own, EtherType0, EtherType1, "marker", 60)), SendDone);
         const QList<QByteArray> seen = PeerFramesUntil("marker");
         QVERIFY2(!seen.isEmpty() && seen.last().contains("marker"), "the good frame did not arrive");
         bool badSeen = false;
@@ -257,11 +257,11 @@ private slots:
         QVERIFY(helper.Start({"send", m_device}));
         QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
         const QByteArray old = m_pair.HostMac();
-        QVERIFY(Send(helper, Frame(old, EtherType0, EtherType1, "before", 60)) == SendDone);
+        QVERIFY(Send(helper, TestFrame(old, EtherType0, EtherType1, "before", 60)) == SendDone);
         QVERIFY(NetnsVethPair::RunIp({"link", "set", "dev", m_pair.HostInterface(), "address", "02:00:5e:10:20:30"}));
         const QByteArray changed("\x02\x00\x5e\x10\x20\x30", 6);
-        const unsigned char oldResult = Send(helper, Frame(old, EtherType0, EtherType1, "old", 60));
-        const unsigned char newResult = Send(helper, Frame(changed, EtherType0, EtherType1, "new", 60));
+        const unsigned char oldResult = Send(helper, TestFrame(old, EtherType0, EtherType1, "old", 60));
+        const unsigned char newResult = Send(helper, TestFrame(changed, EtherType0, EtherType1, "new", 60));
         NetnsVethPair::RunIp({"link", "set", "dev", m_pair.HostInterface(), "address",
                               SwitchEmulatorProcess::MacText(old)});
         QCOMPARE(oldResult, SendRefused);
@@ -301,6 +301,7 @@ private slots:
         FakeMainWindow window;
         window.SetNetworkIF(m_device, m_pair.HostMac());
         FakeSwitchHost host;
+        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
         CWinPcapController controller;
         QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
         controller.Start();

@@ -11,7 +11,7 @@ namespace {
 bool IsNameCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
-           || c == '-' || c == ':' || c == '@';
+           || c == '-' || c == '@';
 }
 
 } // namespace
