@@ -41,8 +41,8 @@ setcap cap_net_raw+ep "$helper"
 # environment, so a window with one would lend it to any of them.
 for f in "$bin"/*; do
   [ "$f" = "$helper" ] || [ ! -f "$f" ] || [ -L "$f" ] && continue
-  if [ -n "$(getcap -- "$f" 2>/dev/null)" ]; then
-    setcap -r -- "$f"
+  if [ -n "$(getcap "$f" 2>/dev/null)" ]; then
+    setcap -r "$f"
   fi
 done
 

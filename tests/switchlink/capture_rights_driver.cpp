@@ -3,7 +3,7 @@
 // parameter read, the IP setting and a firmware transfer) on one adapter,
 // through that helper. Prints one line a step and its own CapEff; exits 0
 // when every step worked.
-// Usage: capture_rights_driver ADAPTER
+// Usage: capture_rights_driver ADAPTER MAC (the adapter's, in hex)
 
 #include "CWinPcapController.h"
 #include "FakeMainWindow.h"
@@ -19,14 +19,6 @@
 
 namespace {
 
-QByteArray MacOf(const QByteArray &device)
-{
-    QFile file(QStringLiteral("/sys/class/net/%1/address").arg(QString::fromLatin1(device)));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QByteArray::fromHex(file.readAll().trimmed().replace(':', ""));
-}
-
 bool Step(const char *name, bool ok)
 {
     std::printf("%s %s\n", name, ok ? "ok" : "FAILED");
@@ -38,7 +30,7 @@ bool Step(const char *name, bool ok)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
+    if (argc != 3)
         return 2;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
@@ -48,7 +40,7 @@ int main(int argc, char **argv)
 
     const QByteArray device(argv[1]);
     FakeMainWindow window;
-    window.SetNetworkIF(device, MacOf(device));
+    window.SetNetworkIF(device, QByteArray::fromHex(argv[2]));
     FakeSwitchHost host;
     const QByteArray sw = SwitchEmulatorProcess::SwitchMac(1), ap = SwitchEmulatorProcess::SwitchMac(2);
     host.SetModelNo(sw, 6);

@@ -109,10 +109,13 @@ private slots:
         QCOMPARE(int(info.st_gid), kGroup);
     }
 
+    // Through env: setpriv itself may still hold root's file access when it
+    // starts the program it is given.
     void outsiderCannotRunTheHelper()
     {
-        const Run run = RunProgram(QStringLiteral("setpriv"),
-                                   AsUser(kOutsider, kOutsider, false) << m_bin + "/tess-capture-helper" << "receive" << "lo");
+        const Run run = RunProgram(QStringLiteral("setpriv"), AsUser(kOutsider, kOutsider, false)
+                                                                  << "/usr/bin/env" << m_bin + "/tess-capture-helper"
+                                                                  << "receive" << "lo");
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.err.contains("Permission denied"), run.err.constData());
     }
@@ -129,7 +132,8 @@ private slots:
         QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text rights-probe")));
         emulator.MarkLog();
         const Run run = RunProgram(QStringLiteral("setpriv"), AsUser(kMember, kMember, true)
-                                                                 << m_bin + "/capture_rights_driver" << pair.HostInterface());
+                                                                 << m_bin + "/capture_rights_driver" << pair.HostInterface()
+                                                                 << QString::fromLatin1(pair.HostMac().toHex()));
         QVERIFY2(run.exitCode == 0, (run.out + run.err).constData());
         for (const char *step : {"open ok", "search ok", "read ok", "ip ok", "firmware ok"})
             QVERIFY2(run.out.contains(step), run.out.constData());
