@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -80,6 +82,21 @@ bool WaitReadable(int fd, int timeoutMs)
         ready = poll(&wait, 1, timeoutMs);
     while (ready < 0 && errno == EINTR);
     return ready > 0;
+}
+
+// The send helper answers within microseconds of taking a frame: looking for
+// the answer for a moment costs less than being woken for it.
+constexpr auto kLookForAnswer = std::chrono::microseconds(200);
+
+bool AwaitAnswer(int fd)
+{
+    const auto until = std::chrono::steady_clock::now() + kLookForAnswer;
+    while (std::chrono::steady_clock::now() < until) {
+        if (WaitReadable(fd, 0))
+            return true;
+        sched_yield();
+    }
+    return WaitReadable(fd, kSendAnswerMs);
 }
 
 } // namespace
@@ -186,7 +203,7 @@ CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int 
         return SendResult::Failed;
     }
     unsigned char kind = 0, result = SendError;
-    if (!WaitReadable(m_fd, kSendAnswerMs) || Receive(m_fd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
+    if (!AwaitAnswer(m_fd) || Receive(m_fd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
         Ended("the capture helper did not answer");
         return SendResult::Failed;
     }

@@ -186,9 +186,10 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     frame[13] = ManagementEtherType[1];
     std::memcpy(frame + kHeaderLength, payload, size_t(length));
 
-    // A handle of its own, separate from the receive handle; kept open between
-    // sends (opening one costs far more than a request's round trip) and
-    // renewed when the adapter changes or a send fails.
+    // A send helper of its own, separate from the receive one; kept between
+    // sends (starting one costs far more than a request's round trip) and
+    // renewed when the adapter changes or a send fails. A frame the helper
+    // refuses (the adapter's MAC changed under it) is a failed send.
     if (m_sendLink && m_sendDevice != deviceName)
         CloseSendHandle();
     if (!m_sendLink) {

@@ -1,5 +1,6 @@
 #include "ReceiveLoop.h"
 
+#include "ActivityWait.h"
 #include "CaptureHelperWire.h"
 #include "HelperSocket.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // Frames already in the library's buffer; false once the capture failed or
 // the window's end is gone.
-bool PassFrames(pcap_t *capture, int windowFd)
+bool PassFrames(pcap_t *capture, int windowFd, ActivityWait &wait)
 {
     using namespace CaptureHelperWire;
     for (;;) {
@@ -33,6 +34,7 @@ bool PassFrames(pcap_t *capture, int windowFd)
             continue;
         if (!SendToWindow(windowFd, Frame, data, length))
             return false;
+        wait.Active();
     }
 }
 
@@ -42,12 +44,10 @@ int RunReceiveLoop(pcap_t *capture, int windowFd)
 {
     struct pollfd waits[2] = {{pcap_get_selectable_fd(capture), POLLIN, 0}, {windowFd, POLLIN, 0}};
     unsigned char ignored[64];
+    ActivityWait wait;
     for (;;) {
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (wait.Wait(waits, 2) < 0)
             return 1;
-        }
         if (waits[1].revents & (POLLHUP | POLLERR | POLLNVAL))
             return 0;
         if (waits[1].revents & POLLIN) {
@@ -56,7 +56,7 @@ int RunReceiveLoop(pcap_t *capture, int windowFd)
                 return 0;
         }
         if (waits[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            if (!PassFrames(capture, windowFd))
+            if (!PassFrames(capture, windowFd, wait))
                 return 1;
         }
     }

@@ -1,5 +1,6 @@
 #include "SendLoop.h"
 
+#include "ActivityWait.h"
 #include "CaptureHelperWire.h"
 #include "HelperSocket.h"
 #include "OutgoingFrameCheck.h"
@@ -18,12 +19,10 @@ int RunSendLoop(pcap_t *capture, int windowFd, const std::string &adapter)
     // such even where MSG_TRUNC would not say its length.
     unsigned char frame[MaxFrame + 1];
     struct pollfd wait = {windowFd, POLLIN, 0};
+    ActivityWait activity;
     for (;;) {
-        if (poll(&wait, 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (activity.Wait(&wait, 1) < 0)
             return 1;
-        }
         if (!(wait.revents & POLLIN))
             return 0;   // hung up or failed, with nothing left to read
         const ssize_t length = recv(windowFd, frame, sizeof frame, MSG_TRUNC | MSG_DONTWAIT);
@@ -39,5 +38,6 @@ int RunSendLoop(pcap_t *capture, int windowFd, const std::string &adapter)
             result = pcap_inject(capture, frame, size_t(length)) == int(length) ? SendDone : SendError;
         if (!SendToWindow(windowFd, Sent, &result, 1))
             return 0;
+        activity.Active();
     }
 }
