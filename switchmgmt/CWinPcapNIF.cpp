@@ -8,6 +8,8 @@
 #include "TrapConversion.h"
 #include "WakeEvent.h"
 
+#include "CaptureLink.h"
+
 #include <pcap/pcap.h>
 
 #include <algorithm>
@@ -16,75 +18,20 @@
 
 namespace {
 
-constexpr int kReadTimeoutMs = 50;
 // How long the receive thread waits in poll() with nothing to read. Every
-// frame makes the capture readable and everyone who needs the thread (a
-// capture reopen or close, a stop) writes the wake-up descriptor, so this is
-// only a backstop: an idle monitor must not wake twenty times a second.
+// frame makes the helper's socket readable and everyone who needs the thread
+// (a capture reopen or close, a stop) writes the wake-up descriptor, so this
+// is only a backstop: an idle monitor must not wake twenty times a second.
 constexpr int kIdlePollMs = 1000;
 constexpr int kHeaderLength = 14;
 // How long the receive thread stays away from the capture after a requesting
-// thread last read it. The frames of that moment wait in the kernel's buffer
-// or are read by the next request.
+// thread last read it. The frames of that moment wait in the socket or are
+// read by the next request.
 constexpr int kStepAsideMs = 2;
 // How long a requesting thread that cannot read the capture itself waits for
 // its reply before it looks at stop, cancel and the capture again.
 constexpr int kOtherReaderSliceMs = 1;
-// Only the header and 1600 payload bytes are ever read. On Linux the kernel
-// ring gives every frame a slot of the snapshot length, so 65536 would leave
-// room for only about 32 frames in the default buffer, fewer than the search
-// replies of one segment.
-constexpr int kSnapLength = kHeaderLength + CWinPcapNIF::MaxPayload;
-constexpr int kBufferSize = 4 * 1024 * 1024;
-
-// Opens a live capture the way Linux needs it: immediate mode (else frames
-// arrive tens of milliseconds late) and non-blocking, so that the receive
-// thread waits in poll() with a bound of its own instead of inside the
-// library, where a quiet interface can keep it for seconds.
-pcap_t *OpenLive(const char *deviceName, bool forSending)
-{
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t *handle = pcap_create(deviceName, error);
-    if (!handle) {
-        TESS_DEBUG("[ERR] capture device %s: %s", deviceName, error);
-        return nullptr;
-    }
-    pcap_set_snaplen(handle, forSending ? 64 : kSnapLength);
-    pcap_set_promisc(handle, forSending ? 0 : 1);
-    pcap_set_timeout(handle, kReadTimeoutMs);
-    pcap_set_immediate_mode(handle, 1);
-    pcap_set_buffer_size(handle, forSending ? 64 * 1024 : kBufferSize);
-    const int activated = pcap_activate(handle);
-    if (activated < 0) {
-        TESS_DEBUG("[ERR] capture device %s: %s", deviceName, pcap_geterr(handle));
-        pcap_close(handle);
-        return nullptr;
-    }
-    if (pcap_datalink(handle) != DLT_EN10MB) {
-        TESS_DEBUG("[ERR] capture device %s: not an Ethernet device", deviceName);
-        pcap_close(handle);
-        return nullptr;
-    }
-    if (forSending) {
-        // The send handle never reads; a filter that refuses every frame keeps
-        // the kernel from filling its buffer with traffic nobody takes.
-        static struct bpf_insn refuseAll = BPF_STMT(BPF_RET | BPF_K, 0);
-        struct bpf_program program = {1, &refuseAll};
-        pcap_setfilter(handle, &program);
-    } else {
-        // Our own frames come back on the capture otherwise. libpcap drops
-        // them only after the kernel has copied each into the ring and woken
-        // the reader; the socket option keeps them out of the ring.
-        pcap_setdirection(handle, PCAP_D_IN);
-        IgnoreOutgoingFrames(pcap_fileno(handle));
-    }
-    if (pcap_setnonblock(handle, 1, error) < 0) {
-        TESS_DEBUG("[ERR] capture device %s: %s", deviceName, error);
-        pcap_close(handle);
-        return nullptr;
-    }
-    return handle;
-}
+constexpr int kFrameCapacity = kHeaderLength + CWinPcapNIF::MaxPayload;
 
 bool IsAcceptedGroup(const unsigned char *destination)
 {
@@ -129,6 +76,16 @@ CWinPcapNIF::~CWinPcapNIF()
     }
 }
 
+// Once per helper: a reopen starts another, which may say so again.
+void CWinPcapNIF::CaptureEnded()
+{
+    if (m_captureEnded)
+        return;
+    m_captureEnded = true;
+    if (!m_captureFailed.exchange(true))
+        TESS_DEBUG("[ERR] capture on %s ended: %s", m_captureDevice.constData(), m_capture->Reason().c_str());
+}
+
 int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
 {
     char error[PCAP_ERRBUF_SIZE] = {};
@@ -159,11 +116,15 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
     int result = VRD_ERR_GENERAL;
     {
         CaptureAccess access(*this);
-        if (pcap_t *handle = OpenLive(deviceName, false)) {
-            m_capture = handle;
-            m_captureFd = pcap_get_selectable_fd(handle);
+        std::string reason;
+        if (auto link = OpenCaptureLink(deviceName, CaptureLink::Use::Receive, reason)) {
+            m_capture = std::move(link);
+            m_captureFd = m_capture->Descriptor();
+            m_captureEnded = false;
             m_captureDevice = QByteArray(deviceName);
             result = 0;
+        } else {
+            TESS_DEBUG("[ERR] capture device %s: %s", deviceName, reason.c_str());
         }
     }
     m_captureFailed = false;
@@ -175,9 +136,9 @@ int CWinPcapNIF::CloseCapture()
     {
         CaptureAccess access(*this);
         if (m_capture) {
-            pcap_close(m_capture);
-            m_capture = nullptr;
+            m_capture.reset();   // its helper ends with the socket
             m_captureFd = -1;
+            m_captureEnded = false;
         }
         m_captureDevice.clear();
     }
@@ -201,9 +162,7 @@ QByteArray CWinPcapNIF::CaptureDevice()
 
 void CWinPcapNIF::CloseSendHandle()
 {
-    if (m_sendHandle)
-        pcap_close(m_sendHandle);
-    m_sendHandle = nullptr;
+    m_sendLink.reset();
     m_sendDevice.clear();
 }
 
@@ -227,22 +186,25 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     frame[13] = ManagementEtherType[1];
     std::memcpy(frame + kHeaderLength, payload, size_t(length));
 
-    // A handle of its own, separate from the receive handle; kept open between
-    // sends (opening one costs far more than a request's round trip) and
-    // renewed when the adapter changes or a send fails.
-    if (m_sendHandle && m_sendDevice != deviceName)
+    // A send helper of its own, separate from the receive one; kept between
+    // sends (starting one costs far more than a request's round trip) and
+    // renewed when the adapter changes or a send fails. A frame the helper
+    // refuses (the adapter's MAC changed under it) is a failed send.
+    if (m_sendLink && m_sendDevice != deviceName)
         CloseSendHandle();
-    if (!m_sendHandle) {
-        m_sendHandle = OpenLive(deviceName.constData(), true);
-        if (!m_sendHandle)
+    if (!m_sendLink) {
+        std::string reason;
+        m_sendLink = OpenCaptureLink(deviceName.constData(), CaptureLink::Use::Send, reason);
+        if (!m_sendLink) {
+            TESS_DEBUG("[ERR] send device %s: %s", deviceName.constData(), reason.c_str());
             return VRD_ERR_SEND;
+        }
         m_sendDevice = deviceName;
     }
-    if (pcap_inject(m_sendHandle, frame, size_t(length + kHeaderLength)) != length + kHeaderLength) {
+    const CaptureLink::SendResult sent = m_sendLink->Send(frame, length + kHeaderLength);
+    if (sent == CaptureLink::SendResult::Failed)
         CloseSendHandle();
-        return VRD_ERR_SEND;
-    }
-    return 0;
+    return sent == CaptureLink::SendResult::Sent ? 0 : VRD_ERR_SEND;
 }
 
 int CWinPcapNIF::StartReceiveThread()
@@ -286,26 +248,23 @@ void CWinPcapNIF::WaitForWake(int timeoutMs) { m_wake.Wait(std::chrono::millisec
 bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
 {
     std::unique_lock<std::mutex> lock(m_captureMutex);
-    if (!m_capture) {
+    if (!m_capture || m_captureEnded) {
         lock.unlock();
         WaitForWake(kIdlePollMs);
         return false;
     }
-    struct pcap_pkthdr *header = nullptr;
-    const u_char *data = nullptr;
-    int got = pcap_next_ex(m_capture, &header, &data);
+    int got = m_capture->Read(frame, kFrameCapacity);
     if (got == 0 && m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs)).descriptor)
-        got = pcap_next_ex(m_capture, &header, &data);
-    if (got == 1) {
-        length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
-        std::memcpy(frame, data, size_t(length));
+        got = m_capture->Read(frame, kFrameCapacity);
+    if (got > 0) {
+        length = got;
         return true;
     }
     if (got < 0) {
-        // The interface went down or away. Say so once; the adapter watch
-        // reopens the capture, and until then this thread does not spin.
-        if (!m_captureFailed.exchange(true))
-            TESS_DEBUG("[ERR] capture read failed: %s", pcap_geterr(m_capture));
+        // The helper died, or the interface went down or away. Say so once;
+        // the adapter watch reopens the capture, and until then this thread
+        // does not spin.
+        CaptureEnded();
         lock.unlock();
         WaitForWake(kIdlePollMs);
     }
@@ -387,16 +346,14 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
         int got = 0;
         {
             std::lock_guard<std::mutex> lock(m_captureMutex);
-            if (!m_capture) {
+            if (!m_capture || m_captureEnded) {
                 read = false;
                 break;
             }
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::nanoseconds(0))
                 break;
-            struct pcap_pkthdr *header = nullptr;
-            const u_char *data = nullptr;
-            got = pcap_next_ex(m_capture, &header, &data);
+            got = m_capture->Read(frame, kFrameCapacity);
             if (got == 0) {
                 const WakeEvent::Ready ready = m_wake.WaitWith(
                     m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
@@ -406,20 +363,18 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
                 if (ready.woken)
                     break;
                 if (ready.descriptor)
-                    got = pcap_next_ex(m_capture, &header, &data);
+                    got = m_capture->Read(frame, kFrameCapacity);
             }
-            if (got == 1) {
-                length = int(std::min<bpf_u_int32>(header->caplen, kHeaderLength + MaxPayload));
-                std::memcpy(frame, data, size_t(length));
+            if (got > 0) {
+                length = got;
             } else if (got < 0) {
                 // Left to the receive thread's handling and the adapter watch.
-                if (!m_captureFailed.exchange(true))
-                    TESS_DEBUG("[ERR] capture read failed: %s", pcap_geterr(m_capture));
+                CaptureEnded();
                 read = false;
                 break;
             }
         }
-        if (got == 1)
+        if (got > 0)
             ProcessFrame(frame, length);
     }
     m_requesterReading = false;

@@ -14,15 +14,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-struct pcap;
-typedef struct pcap pcap_t;
+class CaptureLink;
 
 // The attachment to the chosen adapter: lists the capture devices, holds the
-// capture handle, runs the receive thread that sorts management frames into
+// capture link (a capture helper process holds the rights; this holds its
+// socket), runs the receive thread that sorts management frames into
 // search replies, replies to pending requests and traps, and sends frames.
 class CWinPcapNIF
 {
@@ -92,6 +93,8 @@ private:
     // requesting one: only one of them polls it at a time.
     void WakeCaptureReader();
     void CloseSendHandle();
+    // The capture's helper ended or its capture failed: under the capture lock.
+    void CaptureEnded();
 
     // A thread that wants the capture lock announces itself, so the receive
     // thread gives it up at once instead of finishing its wait.
@@ -100,8 +103,9 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
-    pcap_t *m_capture = nullptr;
+    std::unique_ptr<CaptureLink> m_capture;   // under m_captureMutex
     int m_captureFd = -1;
+    bool m_captureEnded = false;              // under m_captureMutex
     QByteArray m_captureDevice;            // under m_captureMutex
     std::deque<ManagementMessage> m_searchReplies;
     std::vector<PendingRequest> m_pending;
@@ -121,6 +125,6 @@ private:
     std::atomic<bool> m_captureFailed{false};
     WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
-    pcap_t *m_sendHandle = nullptr;        // under m_sendMutex
+    std::unique_ptr<CaptureLink> m_sendLink;   // under m_sendMutex
     QByteArray m_sendDevice;               // under m_sendMutex
 };

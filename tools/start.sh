@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and starts it. Capture needs raw-socket rights: the built
-# binary gets cap_net_raw and cap_net_admin, so the window itself runs as you.
+# Builds the program and starts it as you, without privileges. Only its
+# capture helper may capture: tools/grant-capture.sh gives it cap_net_raw and
+# adds you to its group. Through sudo, "you" is the sudo caller; from a root
+# login with nobody to start it for, it says how to start it as a user.
 set -euo pipefail
 
 # Said before anything is installed or built: without a display the window
@@ -11,17 +13,59 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
+# The window never runs as root.
+if [ "$(id -u)" -ne 0 ]; then
+  user=$(id -un)
+elif [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  user=$SUDO_USER
+else
+  echo "start: the window does not run as root. Start it as the user who watches" >&2
+  echo "       the network: from that user's session, tools/start.sh (it asks sudo" >&2
+  echo "       for the capture grant). Without sudo, here as root: tools/setup-deps.sh," >&2
+  echo "       cmake --preset default && cmake --build build --target Tessaline," >&2
+  echo "       tools/grant-capture.sh USER; then as USER, from a new login: build/bin/Tessaline" >&2
+  exit 1
+fi
+
 cd "$(dirname "$0")/.."
 tools/setup-deps.sh
 cmake --preset default >/dev/null
-# The program and what it reads at run time (its English translation, the
-# drawn images and default icon, oui.txt); the tests are tools/test.sh's.
+# The program, its capture helper and what it reads at run time (its English
+# translation, the drawn images and default icon, oui.txt); the tests are
+# tools/test.sh's.
 cmake --build --preset default --target Tessaline
-bin=build/bin/Tessaline
+bin=$PWD/build/bin/Tessaline
+group=tessaline-capture
+
+helper=$PWD/build/bin/tess-capture-helper
+PATH=$PATH:/usr/sbin:/sbin
+
+# In place already (a build that relinked the helper has undone it).
+granted() {
+  [ "$(getcap "$helper" 2>/dev/null | awk '{print $2}')" = cap_net_raw=ep ] \
+    && [ "$(stat -c %a:%G "$helper")" = "750:$group" ] \
+    && [ -z "$(getcap "$bin" 2>/dev/null)" ] \
+    && id -nG -- "$user" | tr ' ' '\n' | grep -qx "$group"
+}
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-"${sudo_cmd[@]}" setcap cap_net_raw,cap_net_admin=eip "$bin" \
-  || echo "start: could not grant capture rights; the switch search will not work" >&2
+if ! granted; then
+  "${sudo_cmd[@]}" tools/grant-capture.sh --group "$group" "$user" \
+    || echo "start: could not grant capture rights; the switch search will not work" >&2
+fi
 
-exec "$bin" "$@"
+# Started with the helper's group in effect, which a login made before the
+# grant does not have yet.
+if [ "$(id -u)" -ne 0 ] && id -nG | tr ' ' '\n' | grep -qx "$group"; then
+  exec "$bin" "$@"
+fi
+uid=$(id -u -- "$user")
+gid=$(id -g -- "$user")
+home=$(getent passwd -- "$user" | cut -d: -f6)
+env_args=(HOME="$home" USER="$user" LOGNAME="$user")
+for v in DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR QT_QPA_PLATFORM LANG LC_ALL LC_MESSAGES; do
+  [ -n "${!v:-}" ] && env_args+=("$v=${!v}")
+done
+exec "${sudo_cmd[@]}" setpriv --reuid="$uid" --regid="$gid" --init-groups --inh-caps=-all \
+  env "${env_args[@]}" "$bin" "$@"

@@ -1,7 +1,9 @@
 // A full read of one 28-port switch (every request function, as far as the
 // capability matrix lets it onto the wire) and a 1 MiB firmware transfer,
 // each beside what the same number of raw frame round trips costs on the
-// same veth, measured by this same program. Needs root.
+// same veth, measured by this same program. Then one parameter read and the
+// full read through the capture helper beside the same through libpcap in
+// this process, as the link was before the helper. Needs root.
 //
 // The machine this runs on is shared, so its load drifts within a run: each
 // round measures its raw round trips right before the read or the transfer,
@@ -13,8 +15,10 @@
 // peer: what is left beside the raw round trips is this program's.
 
 #include "CWinPcapController.h"
+#include "CaptureLink.h"
 #include "FakeMainWindow.h"
 #include "ISwitchHost.h"
+#include "InProcessCaptureLink.h"
 #include "NetnsVethPair.h"
 #include "RawFrameEcho.h"
 #include "SwitchEmulatorProcess.h"
@@ -40,6 +44,10 @@ constexpr int kFirmwareRounds = 15;
 constexpr int kImageSize = 1024 * 1024;
 // What a read or a transfer may cost beside its raw round trips.
 constexpr double kLimit = 1.5;
+constexpr int kHelperRounds = 15;
+constexpr int kParamReadsPerRound = 200;
+// What the helper may cost beside the in-process capture.
+constexpr double kHelperLimit = 1.3;
 
 class BenchHost : public ISwitchHost
 {
@@ -141,6 +149,28 @@ int FullRead(CWinPcapController &c, const unsigned char *mac)
     return failures;
 }
 
+// Reopens the capture on the helper or in this process; the send link
+// follows (a close drops it, the next send opens it anew).
+void UseLink(CWinPcapController &c, const QByteArray &device, bool inProcess)
+{
+    SetCaptureLinkOpener(inProcess ? CaptureLinkOpener(&InProcessCaptureLink::Open) : CaptureLinkOpener());
+    c.CloseNetworkIF();
+    c.OpenNetworkIF(device.constData());
+}
+
+// The median of single system-name reads, in microseconds.
+double ParamReadUs(CWinPcapController &c, const unsigned char *mac, int &failures)
+{
+    std::vector<double> us;
+    char text[65];
+    for (int i = 0; i < kParamReadsPerRound; ++i) {
+        const auto start = Clock::now();
+        failures += c.GetSystemName(mac, text, sizeof text) != 0;
+        us.push_back(Ms(start) * 1000.0);
+    }
+    return Median(us);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,6 +205,8 @@ int main(int argc, char **argv)
     int firmwareFailures = 0;
     const int blocks = kImageSize / FirmwareBlockSize;
     const int exchanges = blocks + 2;   // start, blocks, end block
+    std::vector<double> paramInProcessUs, paramHelperUs, fullInProcessMs, fullHelperMs;
+    int helperFailures = 0;
     {
         CWinPcapController controller;
         controller.OpenNetworkIF(device.constData());
@@ -225,6 +257,21 @@ int main(int argc, char **argv)
             firmwareMedianRatio.push_back(firmwareMs.back() / medianMs);
             firmwareFailures += result != 0 || host.last != kImageSize;
         }
+
+        // Helper and in-process link in turns, so that a busy spell of the
+        // machine falls on both.
+        for (int round = 0; round < kHelperRounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool inProcess = (round + turn) % 2 == 0;
+                UseLink(controller, device, inProcess);
+                FullRead(controller, mac);   // the send link opens, the rings warm
+                (inProcess ? paramInProcessUs : paramHelperUs).push_back(ParamReadUs(controller, mac, helperFailures));
+                const auto start = Clock::now();
+                helperFailures += FullRead(controller, mac);
+                (inProcess ? fullInProcessMs : fullHelperMs).push_back(Ms(start));
+            }
+        }
+        SetCaptureLinkOpener(CaptureLinkOpener());
         controller.Stop();
     }
     ISwitchHost::Set(nullptr);
@@ -250,5 +297,18 @@ int main(int argc, char **argv)
     const bool readMet = Median(readRatio) <= kLimit, firmwareMet = Median(firmwareRatio) <= kLimit;
     std::printf("required: each ratio at most %.1f: read %s, transfer %s\n", kLimit, readMet ? "met" : "NOT met",
                 firmwareMet ? "met" : "NOT met");
-    return readMet && firmwareMet ? 0 : 1;
+
+    const double paramHelper = Median(paramHelperUs), paramInProcess = Median(paramInProcessUs);
+    const double fullHelper = Median(fullHelperMs), fullInProcess = Median(fullInProcessMs);
+    const double paramRatio = paramHelper / paramInProcess, fullRatio = fullHelper / fullInProcess;
+    std::printf("through the capture helper against libpcap in this process: %d failed calls in %d rounds\n",
+                helperFailures, kHelperRounds);
+    std::printf("  parameter read (median)   helper %8.1f us   in process %8.1f us   ratio %.2f\n", paramHelper,
+                paramInProcess, paramRatio);
+    std::printf("  full read (median)        helper %8.1f ms   in process %8.1f ms   ratio %.2f\n", fullHelper,
+                fullInProcess, fullRatio);
+    const bool helperMet = paramRatio <= kHelperLimit && fullRatio <= kHelperLimit && helperFailures == 0;
+    std::printf("required: each helper ratio at most %.1f, no failed call: %s\n", kHelperLimit,
+                helperMet ? "met" : "NOT met");
+    return readMet && firmwareMet && helperMet ? 0 : 1;
 }

@@ -1,24 +1,44 @@
-// tools/start.sh without a display says so before it installs or builds
-// anything: its set-up and build steps are stand-ins here that leave a mark.
+// tools/start.sh stops before it installs or builds anything when it cannot
+// start the window as it must: without a display, and from a root login
+// with nobody to start it for (the window never runs as root). Its set-up
+// and build steps are stand-ins here that leave a mark.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 class tst_StartScript : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void noDisplayStopsBeforeInstallingOrBuilding()
+    void stopsBeforeInstallingOrBuilding_data()
     {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("sudoUser");
+        QTest::addColumn<bool>("asRoot");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no display") << QString() << QString() << false << "no display";
+        QTest::newRow("root login") << ":99" << QString() << true << "does not run as root";
+        QTest::newRow("sudo from root") << ":99" << "root" << true << "does not run as root";
+    }
+    void stopsBeforeInstallingOrBuilding()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, sudoUser);
+        QFETCH(bool, asRoot);
+        QFETCH(QString, reason);
+        if (asRoot && geteuid() != 0)
+            QSKIP("a root login: needs root");
         QTemporaryDir tree;
         QVERIFY(tree.isValid());
         QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("tools")));
         const QString script = tree.path() + QStringLiteral("/tools/start.sh");
         QVERIFY(QFile::copy(qEnvironmentVariable("TESS_SOURCE_DIR") + QStringLiteral("/tools/start.sh"), script));
         const QString mark = tree.path() + QStringLiteral("/ran");
-        for (const char *step : {"setup-deps.sh", "build.sh"}) {
+        for (const char *step : {"setup-deps.sh", "build.sh", "grant-capture.sh"}) {
             QFile stub(tree.path() + QStringLiteral("/tools/") + QLatin1String(step));
             QVERIFY(stub.open(QIODevice::WriteOnly));
             stub.write("#!/usr/bin/env bash\necho \"$0\" >> \"$(dirname \"$0\")/../ran\"\n");
@@ -27,14 +47,19 @@ private slots:
         }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SUDO_USER"})
             env.remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        if (!sudoUser.isEmpty())
+            env.insert(QStringLiteral("SUDO_USER"), sudoUser);
         QProcess start;
         start.setProcessEnvironment(env);
         start.start(QStringLiteral("bash"), {script});
         QVERIFY(start.waitForFinished(20000));
         QCOMPARE(start.exitCode(), 1);
-        QVERIFY2(start.readAllStandardError().contains("no display"), "the reason is given");
+        const QByteArray said = start.readAllStandardError();
+        QVERIFY2(said.contains(reason.toLatin1()), said.constData());
         QVERIFY2(!QFile::exists(mark), "nothing was installed or built");
     }
 };

@@ -1,0 +1,213 @@
+#include "CaptureHelperLink.h"
+
+#include "CaptureHelperProgram.h"
+#include "CaptureHelperWire.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// How long the helper may take to open its capture and say so.
+constexpr int kStartMs = 5000;
+// How long a send may wait for the helper's answer; it injects at once.
+constexpr int kSendAnswerMs = 1000;
+// How long the helper may take to end once the window's end closed (it sees
+// the hang-up at once); then it is killed.
+constexpr int kEndMs = 2000;
+
+// Waits for the process to end, at most `timeoutMs`; true once it has.
+bool AwaitEnd(pid_t pid, int timeoutMs)
+{
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return false;
+    pollfd wait = {pidfd, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&wait, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    close(pidfd);
+    return ready > 0;
+}
+
+void Reap(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    if (!AwaitEnd(pid, kEndMs))
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// One message from the helper, its kind byte apart; the message's length
+// without it, 0 for nothing waiting, -1 for the helper's end.
+int Receive(int fd, unsigned char &kind, unsigned char *data, int capacity, int flags)
+{
+    struct iovec parts[2] = {{&kind, 1}, {data, size_t(capacity)}};
+    struct msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    for (;;) {
+        const ssize_t got = recvmsg(fd, &message, flags);
+        if (got > 0)
+            return int(got - 1);
+        if (got == 0)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    }
+}
+
+bool WaitReadable(int fd, int timeoutMs)
+{
+    pollfd wait = {fd, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&wait, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// The send helper answers within microseconds of taking a frame: looking for
+// the answer for a moment costs less than being woken for it.
+constexpr auto kLookForAnswer = std::chrono::microseconds(200);
+
+bool AwaitAnswer(int fd)
+{
+    const auto until = std::chrono::steady_clock::now() + kLookForAnswer;
+    while (std::chrono::steady_clock::now() < until) {
+        if (WaitReadable(fd, 0))
+            return true;
+        sched_yield();
+    }
+    return WaitReadable(fd, kSendAnswerMs);
+}
+
+} // namespace
+
+std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, Use use, std::string &reason)
+{
+    using namespace CaptureHelperWire;
+    const std::string program = CaptureHelperProgram();
+    if (program.empty() || !device) {
+        reason = "no capture helper beside the program";
+        return nullptr;
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        reason = std::string("socket pair: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // The helper's end must not sit on the descriptor it is moved to, or the
+    // move would leave its close-on-exec flag set.
+    if (ends[1] == SocketFd) {
+        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, SocketFd + 1);
+        close(ends[1]);
+        ends[1] = moved;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], SocketFd);
+    const char *mode = use == Use::Send ? SendMode : ReceiveMode;
+    char *const argv[] = {const_cast<char *>(ProgramName), const_cast<char *>(mode), const_cast<char *>(device),
+                          nullptr};
+    char *const envp[] = {nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (spawned != 0) {
+        close(ends[0]);
+        reason = program + ": " + std::strerror(spawned);
+        return nullptr;
+    }
+    std::unique_ptr<CaptureHelperLink> link(new CaptureHelperLink(ends[0], pid));
+    unsigned char kind = 0;
+    char text[256];
+    int got = -1;
+    if (WaitReadable(link->m_fd, kStartMs))
+        got = Receive(link->m_fd, kind, reinterpret_cast<unsigned char *>(text), int(sizeof text), MSG_DONTWAIT);
+    if (got >= 0 && kind == Ready)
+        return link;
+    if (got > 0 && kind == Failed)
+        reason.assign(text, size_t(got));
+    else
+        reason = "the capture helper did not start";
+    return nullptr;
+}
+
+CaptureHelperLink::~CaptureHelperLink()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    Reap(m_pid);
+}
+
+bool CaptureHelperLink::Ended(const char *reason)
+{
+    if (m_reason.empty())
+        m_reason = reason;
+    return false;
+}
+
+int CaptureHelperLink::Read(unsigned char *frame, int capacity)
+{
+    using namespace CaptureHelperWire;
+    for (;;) {
+        unsigned char kind = 0;
+        const int got = Receive(m_fd, kind, frame, capacity, MSG_DONTWAIT);
+        if (got < 0) {
+            Ended("the capture helper ended");
+            return -1;
+        }
+        if (got == 0 && kind == 0)
+            return 0;
+        if (kind == Frame && got > 0)
+            return got;
+        if (kind == Failed) {
+            // The helper's last word before it ends: why its capture failed.
+            m_reason.assign(reinterpret_cast<const char *>(frame), size_t(got));
+            return -1;
+        }
+    }
+}
+
+CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int length)
+{
+    using namespace CaptureHelperWire;
+    if (!frame || length <= 0)
+        return SendResult::Refused;
+    ssize_t sent;
+    do
+        sent = send(m_fd, frame, size_t(length), MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent != length) {
+        Ended("the capture helper ended");
+        return SendResult::Failed;
+    }
+    unsigned char kind = 0, result = SendError;
+    if (!AwaitAnswer(m_fd) || Receive(m_fd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
+        Ended("the capture helper did not answer");
+        return SendResult::Failed;
+    }
+    if (result == SendDone)
+        return SendResult::Sent;
+    return result == SendRefused ? SendResult::Refused : SendResult::Failed;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the window and its capture helper (tools/capture-helper/) say to each
+// other over their socket pair. Header-only and free of Qt: the helper
+// includes it too.
+//
+// The helper is started as `tess-capture-helper receive|send <adapter>` with
+// its end of a SOCK_SEQPACKET pair on descriptor SocketFd. Every message
+// from the helper starts with a kind byte. Its first message is Ready, or
+// Failed with a reason after which it ends. A receive helper then passes up
+// each captured frame of the management EtherType as Frame + the frame
+// (header included, at most MaxFrame bytes). A send helper takes one whole
+// frame per message from the window and answers each with Sent + a
+// SendResult byte. Either ends when the window's end of the pair closes.
+namespace CaptureHelperWire {
+
+constexpr const char *ProgramName = "tess-capture-helper";
+constexpr const char *ReceiveMode = "receive";
+constexpr const char *SendMode = "send";
+constexpr int SocketFd = 3;
+
+constexpr int HeaderLength = 14;
+constexpr int MaxPayload = 1600;
+constexpr int MaxFrame = HeaderLength + MaxPayload;
+constexpr unsigned char EtherType0 = 0xE8;
+constexpr unsigned char EtherType1 = 0x12;
+
+enum Kind : unsigned char {
+    Ready = 'R',
+    Failed = 'E',
+    Frame = 'F',
+    Sent = 'A',
+};
+
+enum SendResult : unsigned char {
+    SendDone = 0,
+    SendRefused = 1,   // not a frame the helper sends: nothing went out
+    SendError = 2,     // the adapter did not take it
+};
+
+} // namespace CaptureHelperWire

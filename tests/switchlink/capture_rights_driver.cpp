@@ -1,0 +1,81 @@
+// Run by tst_CaptureRights as a user without privileges, from a copy of bin/
+// beside the granted capture helper: the switch side's traffic (a search, a
+// parameter read, the IP setting and a firmware transfer) on one adapter,
+// through that helper. Prints one line a step and its own CapEff; exits 0
+// when every step worked.
+// Usage: capture_rights_driver ADAPTER MAC (the adapter's, in hex)
+
+#include "CWinPcapController.h"
+#include "FakeMainWindow.h"
+#include "FakeSwitchHost.h"
+#include "SwitchEmulatorProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+bool Step(const char *name, bool ok)
+{
+    std::printf("%s %s\n", name, ok ? "ok" : "FAILED");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("CapEff:"))
+                std::printf("%s\n", line.constData());
+
+    const QByteArray device(argv[1]);
+    FakeMainWindow window;
+    window.SetNetworkIF(device, QByteArray::fromHex(argv[2]));
+    FakeSwitchHost host;
+    const QByteArray sw = SwitchEmulatorProcess::SwitchMac(1), ap = SwitchEmulatorProcess::SwitchMac(2);
+    host.SetModelNo(sw, 6);
+    host.SetModelNo(ap, 12);   // HTQ50: it has the IP setting
+    CWinPcapController c;
+    bool ok = Step("open", c.OpenNetworkIF(device.constData()) == 0);
+    c.Start();
+    QThread::msleep(1500);   // the adapter watch's first pass reopens the capture
+
+    bool found = false;
+    if (c.NetworkSearch() == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!found && std::chrono::steady_clock::now() < end) {
+            ManagementMessage reply{};
+            found = c.GetNetworkSearchReply(reply) == VRD_SEARCH_REPLY;
+            if (!found)
+                QThread::msleep(10);
+        }
+    }
+    ok = Step("search", found) && ok;
+    const auto *swRaw = reinterpret_cast<const unsigned char *>(sw.constData());
+    char name[65] = {};
+    ok = Step("read", c.GetSystemName(swRaw, name, sizeof name) == 0 && QByteArray(name) == "rights-probe") && ok;
+    ok = Step("ip", c.SetApIpVlanAddress(reinterpret_cast<const unsigned char *>(ap.constData()), "192.0.2.77",
+                                         "255.255.255.0", 1, false)
+                        == 0)
+         && ok;
+    QByteArray image(3000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    const bool firmware = c.StartFirmwareTransfer(swRaw) == 0
+                          && c.TransferFirmwareData(swRaw, reinterpret_cast<const unsigned char *>(image.constData()),
+                                                    image.size())
+                                 == 0;
+    ok = Step("firmware", firmware) && ok;
+    c.Stop();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,368 @@
+// The capture helper as the window meets it: what it refuses to start for
+// or to send (checked on the far end of a veth pair), that it ends with the
+// window's end of its socket, and that a killed helper is said once and the
+// link comes back. Needs root (network namespaces, capture).
+
+#include "CWinPcapController.h"
+#include "CaptureHelperProgram.h"
+#include "CaptureHelperWire.h"
+#include "DebugLines.h"
+#include "FakeMainWindow.h"
+#include "FakeSwitchHost.h"
+#include "NetnsVethPair.h"
+#include "SwitchEmulatorProcess.h"
+#include "TestSkip.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace CaptureHelperWire;
+
+// A helper started the way the window starts it, with the test holding the
+// window's end.
+struct Helper
+{
+    int fd = -1;
+    pid_t pid = -1;
+
+    bool Start(const QList<QByteArray> &arguments)
+    {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
+        const int child = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+        close(ends[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, child, SocketFd);
+        std::vector<char *> argv{const_cast<char *>(ProgramName)};
+        for (const QByteArray &a : arguments)
+            argv.push_back(const_cast<char *>(a.constData()));
+        argv.push_back(nullptr);
+        char *const envp[] = {nullptr};
+        const std::string program = CaptureHelperProgram();
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
+        posix_spawn_file_actions_destroy(&actions);
+        close(child);
+        fd = ends[0];
+        return spawned == 0;
+    }
+    // The next message (kind byte first); empty on the helper's end or after
+    // a generous bound.
+    QByteArray Next()
+    {
+        pollfd wait = {fd, POLLIN, 0};
+        if (poll(&wait, 1, 10000) <= 0)
+            return QByteArray();
+        char buffer[MaxFrame + 1];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
+    }
+    // The exit status, once it ended (waited for with a generous bound).
+    int Ended()
+    {
+        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        pollfd wait = {pidfd, POLLIN, 0};
+        const bool ended = pidfd >= 0 && poll(&wait, 1, 10000) > 0;
+        if (pidfd >= 0)
+            close(pidfd);
+        if (!ended)
+            kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return ended ? status : -1;
+    }
+    ~Helper()
+    {
+        if (fd >= 0)
+            close(fd);
+        if (pid > 0)
+            Ended();
+    }
+};
+
+// A raw socket on the far end of the pair, opened inside its namespace.
+int OpenPeerCapture(const NetnsVethPair &pair)
+{
+    const int home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int peer = open(QByteArray("/run/netns/" + pair.Namespace().toLatin1()).constData(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    if (home >= 0 && peer >= 0 && setns(peer, CLONE_NEWNET) == 0) {
+        fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        sockaddr_ll at = {};
+        at.sll_family = AF_PACKET;
+        at.sll_protocol = htons(ETH_P_ALL);
+        at.sll_ifindex = int(if_nametoindex(pair.PeerInterface().toLatin1().constData()));
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) {
+            close(fd);
+            fd = -1;
+        }
+        setns(home, CLONE_NEWNET);
+    }
+    if (home >= 0)
+        close(home);
+    if (peer >= 0)
+        close(peer);
+    return fd;
+}
+
+QByteArray TestFrame(const QByteArray &source, unsigned char type0, unsigned char type1, const QByteArray &tag, int size)
+{
+    QByteArray frame(size, '\0');
+    std::memcpy(frame.data(), "\x01\x80\xc2\x00\xe8\x12", 6);
+    std::memcpy(frame.data() + 6, source.constData(), 6);
+    frame[12] = char(type0);
+    frame[13] = char(type1);
+    std::memcpy(frame.data() + 14, tag.constData(), size_t(std::min(tag.size(), size - 14)));
+    return frame;
+}
+
+// Our helper children's process ids, for the test that kills one.
+QList<pid_t> HelperChildren(const char *mode)
+{
+    QList<pid_t> found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        const QByteArray statLine = stat.readAll();
+        const QList<QByteArray> fields = statLine.mid(statLine.lastIndexOf(')') + 2).split(' ');
+        if (args.size() >= 2 && args[0] == ProgramName && args[1] == mode && fields.size() > 1
+            && fields[1].toInt() == getpid() && fields[0] != "Z")
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
+
+class tst_CaptureHelper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        RequireRootOrSkip();
+        QString error;
+        QVERIFY2(m_pair.Create(&error), qPrintable(error));
+        m_device = m_pair.HostInterface().toLatin1();
+        m_peerFd = OpenPeerCapture(m_pair);
+        QVERIFY(m_peerFd >= 0);
+    }
+    void cleanupTestCase()
+    {
+        if (m_peerFd >= 0)
+            close(m_peerFd);
+        m_pair.Remove();
+    }
+
+    void refusesToStart_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown adapter") << QList<QByteArray>{"receive", "tessnosuch0"} << "unknown adapter";
+        QTest::newRow("unknown adapter, send") << QList<QByteArray>{"send", "tessnosuch0"} << "unknown adapter";
+        QTest::newRow("a path") << QList<QByteArray>{"receive", "../../lo"} << "not an adapter name";
+        QTest::newRow("an option") << QList<QByteArray>{"receive", "-i"} << "not an adapter name";
+        QTest::newRow("too long") << QList<QByteArray>{"send", "abcdefghijklmnop"} << "not an adapter name";
+        QTest::newRow("unknown mode") << QList<QByteArray>{"inject", "lo"} << "unknown mode";
+        QTest::newRow("extra argument") << QList<QByteArray>{"send", "lo", "x"} << "usage";
+    }
+    void refusesToStart()
+    {
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QString, reason);
+        Helper helper;
+        QVERIFY(helper.Start(arguments));
+        const QByteArray first = helper.Next();
+        QVERIFY2(first.startsWith(char(Failed)), first.constData());
+        QVERIFY2(QString::fromLatin1(first.mid(1)).contains(reason), first.constData());
+        const int status = helper.Ended();
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    }
+
+    // Each bad frame is refused and is not on the wire: the good frame sent
+    // after it is the first of ours the far end sees.
+    void refusesToSend_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("otherSource");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("management frame") << 0xE812 << false << 60 << true;
+        QTest::newRow("largest management frame") << 0xE812 << false << MaxFrame << true;
+        QTest::newRow("other EtherType") << 0x88B5 << false << 60 << false;
+        QTest::newRow("IPv4") << 0x0800 << false << 60 << false;
+        QTest::newRow("other source MAC") << 0xE812 << true << 60 << false;
+        QTest::newRow("oversized") << 0xE812 << false << MaxFrame + 1 << false;
+        QTest::newRow("no header") << 0xE812 << false << 13 << false;
+    }
+    void refusesToSend()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, otherSource);
+        QFETCH(int, size);
+        QFETCH(bool, sent);
+        Helper helper;
+        QVERIFY(helper.Start({"send", m_device}));
+        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        DrainPeer();
+        const QByteArray own = m_pair.HostMac();
+        const QByteArray source = otherSource ? QByteArray("\x02\x11\x22\x33\x44\x55", 6) : own;
+        const QByteArray tag = "bad-" + QByteArray(QTest::currentDataTag());
+        QByteArray bad = TestFrame(source, (unsigned char)(type >> 8), (unsigned char)(type & 0xFF), tag, std::max(size, 14));
+        bad.truncate(size);
+        QCOMPARE(Send(helper, bad), sent ? SendDone : SendRefused);
+        QCOMPARE(Send(helper, TestFrame(own, EtherType0, EtherType1, "marker", 60)), SendDone);
+        const QList<QByteArray> seen = PeerFramesUntil("marker");
+        QVERIFY2(!seen.isEmpty() && seen.last().contains("marker"), "the good frame did not arrive");
+        bool badSeen = false;
+        for (const QByteArray &f : seen)
+            badSeen = badSeen || (size >= 14 + tag.size() && f.contains(tag));
+        QCOMPARE(badSeen, sent);
+    }
+
+    // The adapter's MAC is read when each frame comes: after a change the
+    // old one is refused and the new one goes.
+    void followsTheAdaptersMac()
+    {
+        Helper helper;
+        QVERIFY(helper.Start({"send", m_device}));
+        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        const QByteArray old = m_pair.HostMac();
+        QVERIFY(Send(helper, TestFrame(old, EtherType0, EtherType1, "before", 60)) == SendDone);
+        QVERIFY(NetnsVethPair::RunIp({"link", "set", "dev", m_pair.HostInterface(), "address", "02:00:5e:10:20:30"}));
+        const QByteArray changed("\x02\x00\x5e\x10\x20\x30", 6);
+        const unsigned char oldResult = Send(helper, TestFrame(old, EtherType0, EtherType1, "old", 60));
+        const unsigned char newResult = Send(helper, TestFrame(changed, EtherType0, EtherType1, "new", 60));
+        NetnsVethPair::RunIp({"link", "set", "dev", m_pair.HostInterface(), "address",
+                              SwitchEmulatorProcess::MacText(old)});
+        QCOMPARE(oldResult, SendRefused);
+        QCOMPARE(newResult, SendDone);
+    }
+
+    // Closing the window's end ends the helper, waiting or not; the bound is
+    // only the failure's time-out.
+    void endsWithTheWindowsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("receive") << QByteArray("receive");
+        QTest::newRow("send") << QByteArray("send");
+    }
+    void endsWithTheWindowsEnd()
+    {
+        QFETCH(QByteArray, mode);
+        Helper helper;
+        QVERIFY(helper.Start({mode, m_device}));
+        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        close(helper.fd);
+        helper.fd = -1;
+        const int status = helper.Ended();
+        QVERIFY2(status != -1, "the helper went on after the window's end closed");
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // A helper that dies is a capture that failed: said once, and the adapter
+    // watch brings the link back with a new helper.
+    void killedHelperComesBack()
+    {
+        SwitchEmulatorProcess emulator;
+        QString error;
+        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
+        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
+        FakeMainWindow window;
+        window.SetNetworkIF(m_device, m_pair.HostMac());
+        FakeSwitchHost host;
+        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
+        CWinPcapController controller;
+        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
+        controller.Start();
+        const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
+        const auto *raw = reinterpret_cast<const unsigned char *>(mac.constData());
+        char name[65] = {};
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
+        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
+
+        const QList<pid_t> before = HelperChildren(ReceiveMode);
+        QCOMPARE(before.size(), 1);
+        DebugLines lines;
+        QCOMPARE(kill(before.first(), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(HelperChildren(ReceiveMode).size() == 1 && HelperChildren(ReceiveMode) != before,
+                                 20000);
+        std::memset(name, 0, sizeof name);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
+        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
+        QCOMPARE(lines.Count(QStringLiteral("capture on %1 ended").arg(QString::fromLatin1(m_device))), 1);
+        controller.Stop();
+    }
+
+private:
+    unsigned char Send(Helper &helper, const QByteArray &frame)
+    {
+        if (send(helper.fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
+            return 0xFF;
+        const QByteArray answer = helper.Next();
+        return answer.size() == 2 && answer[0] == char(Sent) ? (unsigned char)answer[1] : 0xFF;
+    }
+    void DrainPeer()
+    {
+        char buffer[4096];
+        while (recv(m_peerFd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        }
+    }
+    // The far end's frames up to the first one carrying `marker`, or all of
+    // them within a generous bound.
+    QList<QByteArray> PeerFramesUntil(const QByteArray &marker)
+    {
+        QList<QByteArray> seen;
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            pollfd wait = {m_peerFd, POLLIN, 0};
+            if (poll(&wait, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t got = recv(m_peerFd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                continue;
+            seen.append(QByteArray(buffer, int(got)));
+            if (seen.last().contains(marker))
+                break;
+        }
+        return seen;
+    }
+
+    NetnsVethPair m_pair{QStringLiteral("chl")};
+    QByteArray m_device;
+    int m_peerFd = -1;
+};
+
+QTEST_GUILESS_MAIN(tst_CaptureHelper)
+#include "tst_CaptureHelper.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The helper's end of the window's socket pair.
+
+// True when the descriptor is a connected SOCK_SEQPACKET socket, the only
+// kind the window hands over (a message never splits or merges there).
+bool IsWindowSocket(int fd);
+
+// One message: the kind byte, then the bytes. False when the window's end is
+// gone.
+bool SendToWindow(int fd, unsigned char kind, const void *data, size_t length);
+bool SendTextToWindow(int fd, unsigned char kind, const std::string &text);

@@ -1,0 +1,58 @@
+// tess-capture-helper: the only part of Tessaline that holds capture rights
+// (cap_net_raw, given by tools/grant-capture.sh). The window starts it for
+// the chosen adapter with its end of a socket pair on descriptor 3, and
+// exchanges the switch protocol's frames with it there. It trusts nothing
+// it was started with: the environment is dropped before anything reads it,
+// every other inherited descriptor above stderr is closed, and the command
+// line must be a mode and a plain adapter name.
+
+#include "CaptureHelperWire.h"
+#include "HelperArguments.h"
+#include "HelperSocket.h"
+#include "LiveCapture.h"
+#include "ReceiveLoop.h"
+#include "SendLoop.h"
+
+#include <net/if.h>
+#include <pcap/pcap.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    using namespace CaptureHelperWire;
+    clearenv();
+    close_range(SocketFd + 1, ~0U, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (!IsWindowSocket(SocketFd)) {
+        std::fprintf(stderr, "tess-capture-helper: started by Tessaline only (no socket on descriptor %d)\n",
+                     SocketFd);
+        return 2;
+    }
+    HelperArguments arguments;
+    std::string reason;
+    if (!ParseHelperArguments(argc, argv, arguments, reason)) {
+        SendTextToWindow(SocketFd, Failed, reason);
+        return 2;
+    }
+    if (if_nametoindex(arguments.adapter.c_str()) == 0) {
+        SendTextToWindow(SocketFd, Failed, "unknown adapter " + arguments.adapter);
+        return 1;
+    }
+    pcap_t *capture = OpenLiveCapture(arguments.adapter.c_str(), arguments.sending, reason);
+    if (!capture) {
+        SendTextToWindow(SocketFd, Failed, arguments.adapter + ": " + reason);
+        return 1;
+    }
+    int status = 0;
+    if (SendToWindow(SocketFd, Ready, nullptr, 0))
+        status = arguments.sending ? RunSendLoop(capture, SocketFd, arguments.adapter)
+                                   : RunReceiveLoop(capture, SocketFd);
+    pcap_close(capture);
+    return status;
+}
