@@ -11,6 +11,8 @@
 #include "RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -78,6 +80,8 @@ bool VRDmonitor::ReplaceWorkingFile(const QString &source, const QString &workin
     }
     if (IsSameFile(source, working))
         return true;
+    // A clean-up may have taken the data folder while the program ran.
+    QDir().mkpath(QFileInfo(working).absolutePath());
     if (!WriteWholeFile(working, bytes)) {
         why = tr("作業ファイルに書き込めません。");
         return false;

@@ -316,19 +316,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("snapshot");
         QTest::addColumn<QByteArray>("labels");
-        QTest::newRow("as written") << kOffered << kOfferedLabels;
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("as written") << kOffered << kOfferedLabels << false;
         QTest::newRow("no line end after the last record")
             << kOffered.left(kOffered.lastIndexOf("\"foh\"") + 5)
-            << kOfferedLabels.left(kOfferedLabels.lastIndexOf(" off") + 4);
+            << kOfferedLabels.left(kOfferedLabels.lastIndexOf(" off") + 4) << false;
         QTest::newRow("no line end after the last section name")
             << kHeader + "[CONNECTION]\na4c1e0000001_3 = a4c1e0000002\n\n[COMMENT]\n"
                          "a4c1e0000002 = \"front of house\"\n\n[SYSTEMNAME]"
-            << kLabelHeader + "a4c1e0000002 = \"offered\", \"\", \"Kalvex\", \"KMT420-8G\", on\r\n\r\n[USER_SETTING]";
+            << kLabelHeader + "a4c1e0000002 = \"offered\", \"\", \"Kalvex\", \"KMT420-8G\", on\r\n\r\n[USER_SETTING]"
+            << false;
+        // A clean-up removed the data folder while the program ran.
+        QTest::newRow("data folder removed") << kOffered << kOfferedLabels << true;
     }
     void wholeFilesTaken()
     {
         QFETCH(QByteArray, snapshot);
         QFETCH(QByteArray, labels);
+        QFETCH(bool, folderGone);
         m_window.reset();
         Write(Labels(), kWorkingLabels);
         std::unique_ptr<StartWindow> window;
@@ -339,6 +344,8 @@ private slots:
         QTemporaryDir dir;
         Write(dir.filePath("a.tss"), snapshot);
         Write(dir.filePath("a.tsl"), labels);
+        if (folderGone)
+            QVERIFY(QDir(QFileInfo(Working()).absolutePath()).removeRecursively());
         QStringList answers{dir.filePath("a.tss"), dir.filePath("a.tsl")};
         FileDialogs::SetHookForTests([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
             return answers.takeFirst();
