@@ -8,6 +8,7 @@
 #include "CNetworkMonitorThread.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
+#include "DetachedCopy.h"
 #include "EModelNo.h"
 #include "EventCode.h"
 #include "IMainWindow.h"
@@ -66,20 +67,6 @@ bool FindFirst(List *list, typename List::iterator *it, Match match)
             return true;
     }
     return false;
-}
-
-// A copy that shares no list storage with the original. A plain QList copy
-// shares it, and the member list's next append then decides from a relaxed
-// reference count whether to grow in place: a race with the reader's release
-// of its copy in another thread.
-template <class T>
-QList<T> DetachedCopy(const QList<T> &source)
-{
-    QList<T> copy;
-    copy.reserve(source.size());
-    for (const T &item : source)
-        copy.append(item);
-    return copy;
 }
 
 // A port of a search reply whose neighbour is known already: a line of the

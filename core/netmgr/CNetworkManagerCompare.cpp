@@ -9,6 +9,7 @@
 #include "CompareMatchOrder.h"
 #include "CSnapshot.h"
 #include "DebugLog.h"
+#include "DetachedCopy.h"
 #include "IMainWindow.h"
 #include "MacAddress.h"
 #include "TopologyIndex.h"
@@ -135,19 +136,6 @@ void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pa
             Append(matches, pass, c, status);
     }
     cnct = rest;
-}
-
-// A copy that shares no list storage with the original: the dump copies the
-// member lists and lets them go after the mutexes are released, while
-// another thread may already append to the originals.
-template <class T>
-QList<T> DetachedCopy(const QList<T> &source)
-{
-    QList<T> copy;
-    copy.reserve(source.size());
-    for (const T &item : source)
-        copy.append(item);
-    return copy;
 }
 
 // The working lists after one pass (pass 0: before the first), for the dump.

@@ -4,6 +4,7 @@
 // contents and nothing half-written lies beside it, and the comment stays.
 // Once there is room again the next Snapshot writes it.
 
+#include "DiskFiller.h"
 #include "SnapshotSaveFixture.h"
 #include "TestSkip.h"
 
@@ -25,17 +26,7 @@ class tst_SnapshotSaveFullDisk : public QObject
     QString m_folder;
 
     QString Filler() const { return m_folder + QStringLiteral("/filler"); }
-    void Fill()
-    {
-        QFile filler(Filler());
-        QVERIFY(filler.open(QIODevice::Append));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        const QByteArray byte(1, 'f');
-        while (filler.write(byte) == 1 && filler.flush()) {
-        }
-    }
+    void Fill() { QVERIFY(FillDisk(Filler())); }
     // The snapshot's own files in the folder: the working file and nothing
     // left over from a write that failed.
     QStringList SnapshotFiles() const

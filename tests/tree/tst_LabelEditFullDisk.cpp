@@ -4,6 +4,7 @@
 // warning per save that failed. Once there is room again the next edit's
 // save carries the earlier ones too.
 
+#include "DiskFiller.h"
 #include "SelectionTestSupport.h"
 #include "TestSkip.h"
 
@@ -40,17 +41,7 @@ private:
     bool m_mounted = false;
 
     QString Filler() const { return m_folder + QStringLiteral("/filler"); }
-    void Fill()
-    {
-        QFile filler(Filler());
-        QVERIFY(filler.open(QIODevice::Append));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        const QByteArray byte(1, 'f');
-        while (filler.write(byte) == 1 && filler.flush()) {
-        }
-    }
+    void Fill() { QVERIFY(FillDisk(Filler())); }
     QTableWidgetItem *LabelCell() { return f.DeviceTable()->item(f.DeviceTableRow(E1), Label); }
     void Edit(const QString &text) { LabelCell()->setText(text); }
     // Runs what the edit queued, a warning box among it (answered inside).
