@@ -29,8 +29,8 @@ QString SafeModeName(const EventData &data)
     return QString::fromLatin1(data.name, int(strnlen(data.name, sizeof data.name)));
 }
 
-constexpr int kLinkUp = 1;
-constexpr int kLinkDown = 2;
+constexpr int kUp = 1;
+constexpr int kDown = 2;
 
 // The memory of the links that a status is judged against: mode, primary
 // link, secondary link. A record that no status has reached since it was
@@ -42,8 +42,8 @@ void LinkMemory(const DanteInfo &d, const int32_t *w, int stored[3])
 {
     if (d.GetInterfaceMode() == -1) {
         stored[0] = w[0];
-        stored[1] = kLinkUp;
-        stored[2] = w[4] != 0 ? kLinkUp : 0;
+        stored[1] = kUp;
+        stored[2] = w[4] != 0 ? kUp : 0;
         return;
     }
     stored[0] = d.GetInterfaceMode();
@@ -281,8 +281,6 @@ int CNetworkManager::UpdateDanteEventInfo(QByteArray mac, int code, int value, i
 int CNetworkManager::CheckDanteLinkEvent(const QByteArray &mac, int code, int port, const int stored[3],
                                          const int now[3])
 {
-    constexpr int kUp = kLinkUp;
-    constexpr int kDown = kLinkDown;
     if (stored[0] != 1 || now[0] != 1)
         return 0;
     const auto is = [&](int storedPri, int storedSec, int nowPri, int nowSec) {
