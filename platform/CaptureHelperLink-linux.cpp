@@ -99,6 +99,35 @@ bool AwaitAnswer(int fd)
     return WaitReadable(fd, kSendAnswerMs);
 }
 
+// A socket pair whose helper end is above the descriptors it is moved to in
+// the helper: there a move onto itself would leave close-on-exec set, and a
+// move onto the other's place would close that one first.
+bool HelperPair(int ends[2], std::string &reason)
+{
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        reason = std::string("socket pair: ") + std::strerror(errno);
+        return false;
+    }
+    if (ends[1] <= CaptureHelperWire::SendSocketFd) {
+        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, CaptureHelperWire::SendSocketFd + 1);
+        close(ends[1]);
+        ends[1] = moved;
+    }
+    if (ends[1] < 0) {
+        reason = std::string("socket pair: ") + std::strerror(errno);
+        close(ends[0]);
+        return false;
+    }
+    return true;
+}
+
+void CloseBoth(int ends[2])
+{
+    for (int i = 0; i < 2; ++i)
+        if (ends[i] >= 0)
+            close(ends[i]);
+}
+
 } // namespace
 
 std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, Use use, std::string &reason)
@@ -109,41 +138,46 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         reason = "no capture helper beside the program";
         return nullptr;
     }
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        reason = std::string("socket pair: ") + std::strerror(errno);
+    const bool capture = use == Use::Capture;
+    // The first pair carries the helper's word and, for a capture helper, the
+    // frames; the second its sends.
+    int first[2] = {-1, -1}, sends[2] = {-1, -1};
+    if (!HelperPair(first, reason))
         return nullptr;
-    }
-    // The helper's end must not sit on the descriptor it is moved to, or the
-    // move would leave its close-on-exec flag set.
-    if (ends[1] == SocketFd) {
-        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, SocketFd + 1);
-        close(ends[1]);
-        ends[1] = moved;
+    if (capture && !HelperPair(sends, reason)) {
+        CloseBoth(first);
+        return nullptr;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], SocketFd);
-    const char *mode = use == Use::Send ? SendMode : ReceiveMode;
+    posix_spawn_file_actions_adddup2(&actions, first[1], SocketFd);
+    if (capture)
+        posix_spawn_file_actions_adddup2(&actions, sends[1], SendSocketFd);
+    const char *mode = capture ? CaptureMode : SendMode;
     char *const argv[] = {const_cast<char *>(ProgramName), const_cast<char *>(mode), const_cast<char *>(device),
                           nullptr};
     char *const envp[] = {nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
+    close(first[1]);
+    if (capture)
+        close(sends[1]);
     if (spawned != 0) {
-        close(ends[0]);
+        close(first[0]);
+        if (capture)
+            close(sends[0]);
         reason = program + ": " + std::strerror(spawned);
         return nullptr;
     }
-    std::unique_ptr<CaptureHelperLink> link(new CaptureHelperLink(ends[0], pid));
+    std::unique_ptr<CaptureHelperLink> link(
+        capture ? new CaptureHelperLink(first[0], sends[0], pid) : new CaptureHelperLink(-1, first[0], pid));
     unsigned char kind = 0;
     char text[256];
     int got = -1;
-    if (WaitReadable(link->m_fd, kStartMs))
-        got = Receive(link->m_fd, kind, reinterpret_cast<unsigned char *>(text), int(sizeof text), MSG_DONTWAIT);
+    if (WaitReadable(first[0], kStartMs))
+        got = Receive(first[0], kind, reinterpret_cast<unsigned char *>(text), int(sizeof text), MSG_DONTWAIT);
     if (got >= 0 && kind == Ready)
         return link;
     if (got > 0 && kind == Failed)
@@ -155,24 +189,34 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
 
 CaptureHelperLink::~CaptureHelperLink()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (m_frameFd >= 0)
+        close(m_frameFd);
+    if (m_sendFd >= 0)
+        close(m_sendFd);
     Reap(m_pid);
 }
 
-bool CaptureHelperLink::Ended(const char *reason)
+void CaptureHelperLink::Ended(const std::string &reason)
 {
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
     if (m_reason.empty())
         m_reason = reason;
-    return false;
+}
+
+std::string CaptureHelperLink::Reason() const
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    return m_reason;
 }
 
 int CaptureHelperLink::Read(unsigned char *frame, int capacity)
 {
     using namespace CaptureHelperWire;
+    if (m_frameFd < 0)
+        return 0;
     for (;;) {
         unsigned char kind = 0;
-        const int got = Receive(m_fd, kind, frame, capacity, MSG_DONTWAIT);
+        const int got = Receive(m_frameFd, kind, frame, capacity, MSG_DONTWAIT);
         if (got < 0) {
             Ended("the capture helper ended");
             return -1;
@@ -183,7 +227,7 @@ int CaptureHelperLink::Read(unsigned char *frame, int capacity)
             return got;
         if (kind == Failed) {
             // The helper's last word before it ends: why its capture failed.
-            m_reason.assign(reinterpret_cast<const char *>(frame), size_t(got));
+            Ended(std::string(reinterpret_cast<const char *>(frame), size_t(got)));
             return -1;
         }
     }
@@ -196,14 +240,14 @@ CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int 
         return SendResult::Refused;
     ssize_t sent;
     do
-        sent = send(m_fd, frame, size_t(length), MSG_NOSIGNAL);
+        sent = send(m_sendFd, frame, size_t(length), MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
     if (sent != length) {
         Ended("the capture helper ended");
         return SendResult::Failed;
     }
     unsigned char kind = 0, result = SendError;
-    if (!AwaitAnswer(m_fd) || Receive(m_fd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
+    if (!AwaitAnswer(m_sendFd) || Receive(m_sendFd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
         Ended("the capture helper did not answer");
         return SendResult::Failed;
     }

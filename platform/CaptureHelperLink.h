@@ -5,12 +5,16 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 // A capture helper process (tools/capture-helper/) for one adapter and one
-// use, and the window's end of its socket pair. The helper is started with
-// an argument list and an empty environment (no shell); it ends when this
-// end closes, which the destructor does before it reaps the process.
+// use, and the window's ends of its socket pairs: frames come on one, and
+// sends go and are answered on the other (the one socket of a send helper),
+// so that a reader and a sender never take each other's messages. The
+// helper is started with an argument list and an empty environment (no
+// shell); it ends when these ends close, which the destructor does before
+// it reaps the process.
 class CaptureHelperLink : public CaptureLink
 {
 public:
@@ -21,18 +25,20 @@ public:
     CaptureHelperLink(const CaptureHelperLink &) = delete;
     CaptureHelperLink &operator=(const CaptureHelperLink &) = delete;
 
-    int Descriptor() const override { return m_fd; }
+    int Descriptor() const override { return m_frameFd; }
     int Read(unsigned char *frame, int capacity) override;
     SendResult Send(const unsigned char *frame, int length) override;
-    std::string Reason() const override { return m_reason; }
+    std::string Reason() const override;
 
     pid_t HelperPid() const { return m_pid; }
 
 private:
-    CaptureHelperLink(int fd, pid_t pid) : m_fd(fd), m_pid(pid) {}
-    bool Ended(const char *reason);
+    CaptureHelperLink(int frameFd, int sendFd, pid_t pid) : m_frameFd(frameFd), m_sendFd(sendFd), m_pid(pid) {}
+    void Ended(const std::string &reason);
 
-    int m_fd = -1;
+    int m_frameFd = -1;   // -1 for a send helper
+    int m_sendFd = -1;
     pid_t m_pid = -1;
-    std::string m_reason;
+    mutable std::mutex m_reasonMutex;
+    std::string m_reason;   // the first, under m_reasonMutex
 };

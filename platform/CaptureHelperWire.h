@@ -4,20 +4,24 @@
 // other over their socket pair. Header-only and free of Qt: the helper
 // includes it too.
 //
-// The helper is started as `tess-capture-helper receive|send <adapter>` with
-// its end of a SOCK_SEQPACKET pair on descriptor SocketFd. Every message
-// from the helper starts with a kind byte. Its first message is Ready, or
-// Failed with a reason after which it ends. A receive helper then passes up
-// each captured frame of the management EtherType as Frame + the frame
-// (header included, at most MaxFrame bytes). A send helper takes one whole
-// frame per message from the window and answers each with Sent + a
-// SendResult byte. Either ends when the window's end of the pair closes.
+// The helper is started as `tess-capture-helper capture|send <adapter>`
+// with its end of a SOCK_SEQPACKET pair on descriptor SocketFd, and in
+// capture mode the end of a second pair on SendSocketFd. Every message from
+// the helper starts with a kind byte. Its first message, on SocketFd, is
+// Ready, or Failed with a reason after which it ends. A capture helper then
+// passes up each captured frame of the management EtherType on SocketFd as
+// Frame + the frame (header included, at most MaxFrame bytes), and Failed
+// with the reason if its capture fails. On the send socket (SendSocketFd for
+// a capture helper, SocketFd for a send helper) it takes one whole frame per
+// message from the window and answers each with Sent + a SendResult byte.
+// It ends when the window closes an end.
 namespace CaptureHelperWire {
 
 constexpr const char *ProgramName = "tess-capture-helper";
-constexpr const char *ReceiveMode = "receive";
+constexpr const char *CaptureMode = "capture";
 constexpr const char *SendMode = "send";
 constexpr int SocketFd = 3;
+constexpr int SendSocketFd = 4;
 
 constexpr int HeaderLength = 14;
 constexpr int MaxPayload = 1600;

@@ -5,12 +5,13 @@
 #include <string>
 
 // The window's way to the frames of one adapter: a capture helper process
-// (CaptureHelperLink.h) holds the rights, the window holds a descriptor. One
-// link receives or sends, as the capture's receive and send handles did.
+// (CaptureHelperLink.h) holds the rights, the window holds descriptors. A
+// Capture link receives and sends; a Send link only sends. One thread may
+// Read while another Sends.
 class CaptureLink
 {
 public:
-    enum class Use { Receive, Send };
+    enum class Use { Capture, Send };
     enum class SendResult { Sent, Refused, Failed };
 
     virtual ~CaptureLink() = default;
@@ -19,7 +20,8 @@ public:
     virtual int Descriptor() const = 0;
     // One received frame (header included) into `frame`, cut at `capacity`:
     // its length; 0 when none is waiting; -1 once the link has ended (the
-    // helper died or its capture failed: Reason says which).
+    // helper died or its capture failed: Reason says which). A Send link
+    // never has one.
     virtual int Read(unsigned char *frame, int capacity) = 0;
     // One whole frame out. Refused leaves the link as it was; Failed means
     // it is no longer any good.

@@ -113,22 +113,31 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
     if (!deviceName)
         return VRD_ERR_INVALID_ARG;
     CloseCapture();
-    int result = VRD_ERR_GENERAL;
+    std::shared_ptr<CaptureLink> opened;
     {
         CaptureAccess access(*this);
         std::string reason;
-        if (auto link = OpenCaptureLink(deviceName, CaptureLink::Use::Receive, reason)) {
-            m_capture = std::move(link);
+        opened = OpenCaptureLink(deviceName, CaptureLink::Use::Capture, reason);
+        if (opened) {
+            m_capture = opened;
             m_captureFd = m_capture->Descriptor();
             m_captureEnded = false;
             m_captureDevice = QByteArray(deviceName);
-            result = 0;
         } else {
             TESS_DEBUG("[ERR] capture device %s: %s", deviceName, reason.c_str());
         }
     }
     m_captureFailed = false;
-    return result;
+    if (!opened)
+        return VRD_ERR_GENERAL;
+    // Sends go through the capture's helper: a request and its reply then
+    // meet one process. A close or another open in the meantime left that
+    // helper ended; the first send then finds it failed and opens its own.
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    CloseSendHandle();
+    m_sendLink = std::move(opened);
+    m_sendDevice = QByteArray(deviceName);
+    return 0;
 }
 
 int CWinPcapNIF::CloseCapture()
@@ -186,10 +195,11 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
     frame[13] = ManagementEtherType[1];
     std::memcpy(frame + kHeaderLength, payload, size_t(length));
 
-    // A send helper of its own, separate from the receive one; kept between
-    // sends (starting one costs far more than a request's round trip) and
-    // renewed when the adapter changes or a send fails. A frame the helper
-    // refuses (the adapter's MAC changed under it) is a failed send.
+    // The capture's link, or while none is open on this adapter a send
+    // helper of its own; kept between sends (starting one costs far more
+    // than a request's round trip) and renewed when the adapter changes or a
+    // send fails. A frame the helper refuses (the adapter's MAC changed
+    // under it) is a failed send.
     if (m_sendLink && m_sendDevice != deviceName)
         CloseSendHandle();
     if (!m_sendLink) {

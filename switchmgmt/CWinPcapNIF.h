@@ -103,7 +103,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
-    std::unique_ptr<CaptureLink> m_capture;   // under m_captureMutex
+    std::shared_ptr<CaptureLink> m_capture;   // under m_captureMutex
     int m_captureFd = -1;
     bool m_captureEnded = false;              // under m_captureMutex
     QByteArray m_captureDevice;            // under m_captureMutex
@@ -125,6 +125,8 @@ private:
     std::atomic<bool> m_captureFailed{false};
     WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
-    std::unique_ptr<CaptureLink> m_sendLink;   // under m_sendMutex
+    // The capture's own link while it is open on the adapter sends go to,
+    // else a send helper of its own.
+    std::shared_ptr<CaptureLink> m_sendLink;   // under m_sendMutex
     QByteArray m_sendDevice;               // under m_sendMutex
 };

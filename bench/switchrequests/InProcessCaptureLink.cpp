@@ -11,12 +11,16 @@
 // helper's path only by the process in between.
 std::unique_ptr<CaptureLink> InProcessCaptureLink::Open(const char *device, Use use, std::string &reason)
 {
-    pcap_t *handle = OpenLiveCapture(device, use == Use::Send, reason);
-    if (!handle)
-        return nullptr;
     std::unique_ptr<InProcessCaptureLink> link(new InProcessCaptureLink);
-    link->m_capture = handle;
-    link->m_fd = pcap_get_selectable_fd(handle);
+    if (use == Use::Capture) {
+        link->m_capture = OpenLiveCapture(device, false, reason);
+        if (!link->m_capture)
+            return nullptr;
+        link->m_fd = pcap_get_selectable_fd(link->m_capture);
+    }
+    link->m_send = OpenLiveCapture(device, true, reason);
+    if (!link->m_send)
+        return nullptr;
     return link;
 }
 
@@ -24,10 +28,14 @@ InProcessCaptureLink::~InProcessCaptureLink()
 {
     if (m_capture)
         pcap_close(m_capture);
+    if (m_send)
+        pcap_close(m_send);
 }
 
 int InProcessCaptureLink::Read(unsigned char *frame, int capacity)
 {
+    if (!m_capture)
+        return 0;
     struct pcap_pkthdr *header = nullptr;
     const u_char *data = nullptr;
     const int got = pcap_next_ex(m_capture, &header, &data);
@@ -44,5 +52,5 @@ int InProcessCaptureLink::Read(unsigned char *frame, int capacity)
 
 CaptureLink::SendResult InProcessCaptureLink::Send(const unsigned char *frame, int length)
 {
-    return pcap_inject(m_capture, frame, size_t(length)) == length ? SendResult::Sent : SendResult::Failed;
+    return pcap_inject(m_send, frame, size_t(length)) == length ? SendResult::Sent : SendResult::Failed;
 }

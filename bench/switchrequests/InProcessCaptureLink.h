@@ -8,7 +8,8 @@
 struct pcap;
 
 // The link as it was before the capture helper: libpcap in this process,
-// opened the same way. The benchmark's reference for what the helper costs.
+// opened the same way, a receive handle and a send handle of its own for a
+// capture link. The benchmark's reference for what the helper costs.
 class InProcessCaptureLink : public CaptureLink
 {
 public:
@@ -21,7 +22,8 @@ public:
     std::string Reason() const override { return m_reason; }
 
 private:
-    struct pcap *m_capture = nullptr;
+    struct pcap *m_capture = nullptr;   // null for a send link
+    struct pcap *m_send = nullptr;
     int m_fd = -1;
     std::string m_reason;
 };

@@ -37,22 +37,30 @@ namespace {
 using namespace CaptureHelperWire;
 
 // A helper started the way the window starts it, with the test holding the
-// window's end.
+// window's ends: `fd` for the helper's word and its frames, `sendFd` for
+// sends (the same socket for a send helper, which gets no second one).
 struct Helper
 {
     int fd = -1;
+    int sendFd = -1;
     pid_t pid = -1;
 
     bool Start(const QList<QByteArray> &arguments)
     {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        int ends[2], sends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0
+            || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sends) != 0)
             return false;
+        const bool capture = !arguments.isEmpty() && arguments.first() == CaptureMode;
         const int child = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+        const int sendChild = fcntl(sends[1], F_DUPFD_CLOEXEC, 10);
         close(ends[1]);
+        close(sends[1]);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, child, SocketFd);
+        if (capture)
+            posix_spawn_file_actions_adddup2(&actions, sendChild, SendSocketFd);
         std::vector<char *> argv{const_cast<char *>(ProgramName)};
         for (const QByteArray &a : arguments)
             argv.push_back(const_cast<char *>(a.constData()));
@@ -62,18 +70,25 @@ struct Helper
         const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
         posix_spawn_file_actions_destroy(&actions);
         close(child);
+        close(sendChild);
         fd = ends[0];
+        if (capture) {
+            sendFd = sends[0];
+        } else {
+            close(sends[0]);
+            sendFd = fd;
+        }
         return spawned == 0;
     }
-    // The next message (kind byte first); empty on the helper's end or after
-    // a generous bound.
-    QByteArray Next()
+    // The next message (kind byte first) on `from` (the first socket if -1);
+    // empty on the helper's end or after a generous bound.
+    QByteArray Next(int from = -1)
     {
-        pollfd wait = {fd, POLLIN, 0};
+        pollfd wait = {from < 0 ? fd : from, POLLIN, 0};
         if (poll(&wait, 1, 10000) <= 0)
             return QByteArray();
         char buffer[MaxFrame + 1];
-        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t got = recv(wait.fd, buffer, sizeof buffer, 0);
         return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
     }
     // The exit status, once it ended (waited for with a generous bound).
@@ -93,6 +108,8 @@ struct Helper
     }
     ~Helper()
     {
+        if (sendFd >= 0 && sendFd != fd)
+            close(sendFd);
         if (fd >= 0)
             close(fd);
         if (pid > 0)
@@ -187,10 +204,10 @@ private slots:
     {
         QTest::addColumn<QList<QByteArray>>("arguments");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown adapter") << QList<QByteArray>{"receive", "tessnosuch0"} << "unknown adapter";
+        QTest::newRow("unknown adapter") << QList<QByteArray>{"capture", "tessnosuch0"} << "unknown adapter";
         QTest::newRow("unknown adapter, send") << QList<QByteArray>{"send", "tessnosuch0"} << "unknown adapter";
-        QTest::newRow("a path") << QList<QByteArray>{"receive", "../../lo"} << "not an adapter name";
-        QTest::newRow("an option") << QList<QByteArray>{"receive", "-i"} << "not an adapter name";
+        QTest::newRow("a path") << QList<QByteArray>{"capture", "../../lo"} << "not an adapter name";
+        QTest::newRow("an option") << QList<QByteArray>{"capture", "-i"} << "not an adapter name";
         QTest::newRow("too long") << QList<QByteArray>{"send", "abcdefghijklmnop"} << "not an adapter name";
         QTest::newRow("unknown mode") << QList<QByteArray>{"inject", "lo"} << "unknown mode";
         QTest::newRow("extra argument") << QList<QByteArray>{"send", "lo", "x"} << "usage";
@@ -212,31 +229,36 @@ private slots:
     // after it is the first of ours the far end sees.
     void refusesToSend_data()
     {
+        QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("otherSource");
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("management frame") << 0xE812 << false << 60 << true;
-        QTest::newRow("largest management frame") << 0xE812 << false << MaxFrame << true;
-        QTest::newRow("other EtherType") << 0x88B5 << false << 60 << false;
-        QTest::newRow("IPv4") << 0x0800 << false << 60 << false;
-        QTest::newRow("other source MAC") << 0xE812 << true << 60 << false;
-        QTest::newRow("oversized") << 0xE812 << false << MaxFrame + 1 << false;
-        QTest::newRow("no header") << 0xE812 << false << 13 << false;
+        for (const char *mode : {SendMode, CaptureMode}) {
+            auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, mode) << QByteArray(mode); };
+            row("management frame") << 0xE812 << false << 60 << true;
+            row("largest management frame") << 0xE812 << false << MaxFrame << true;
+            row("other EtherType") << 0x88B5 << false << 60 << false;
+            row("IPv4") << 0x0800 << false << 60 << false;
+            row("other source MAC") << 0xE812 << true << 60 << false;
+            row("oversized") << 0xE812 << false << MaxFrame + 1 << false;
+            row("no header") << 0xE812 << false << 13 << false;
+        }
     }
     void refusesToSend()
     {
+        QFETCH(QByteArray, mode);
         QFETCH(int, type);
         QFETCH(bool, otherSource);
         QFETCH(int, size);
         QFETCH(bool, sent);
         Helper helper;
-        QVERIFY(helper.Start({"send", m_device}));
+        QVERIFY(helper.Start({mode, m_device}));
         QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
         DrainPeer();
         const QByteArray own = m_pair.HostMac();
         const QByteArray source = otherSource ? QByteArray("\x02\x11\x22\x33\x44\x55", 6) : own;
-        const QByteArray tag = "bad-" + QByteArray(QTest::currentDataTag());
+        const QByteArray tag = "bad-" + QByteArray::number(qHash(QByteArray(QTest::currentDataTag())));
         QByteArray bad = TestFrame(source, (unsigned char)(type >> 8), (unsigned char)(type & 0xFF), tag, std::max(size, 14));
         bad.truncate(size);
         QCOMPARE(Send(helper, bad), sent ? SendDone : SendRefused);
@@ -268,22 +290,49 @@ private slots:
         QCOMPARE(newResult, SendDone);
     }
 
-    // Closing the window's end ends the helper, waiting or not; the bound is
-    // only the failure's time-out.
+    // A capture helper whose frames the window has not read yet still
+    // answers its sends, and the frames all come up once the window reads.
+    void sendsAnsweredWhileFramesWait()
+    {
+        Helper helper;
+        QVERIFY(helper.Start({CaptureMode, m_device}));
+        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        // Far more than the window's socket holds; far less than the ring.
+        constexpr int kFrames = 1000;
+        const QByteArray peer = m_pair.PeerMac();
+        for (int i = 0; i < kFrames; ++i) {
+            const QByteArray frame = TestFrame(peer, EtherType0, EtherType1, "flood", 1000);
+            QCOMPARE(send(m_peerFd, frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
+        }
+        QCOMPARE(Send(helper, TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "meanwhile", 60)), SendDone);
+        int frames = 0;
+        for (QByteArray message = helper.Next(); !message.isEmpty() && frames < kFrames; message = helper.Next())
+            frames += message.startsWith(char(Frame)) && message.contains("flood");
+        QCOMPARE(frames, kFrames);
+    }
+
+    // Closing one of the window's ends ends the helper, waiting or not; the
+    // bound is only the failure's time-out.
     void endsWithTheWindowsEnd_data()
     {
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("receive") << QByteArray("receive");
-        QTest::newRow("send") << QByteArray("send");
+        QTest::addColumn<bool>("sendEnd");
+        QTest::newRow("capture, frame end") << QByteArray(CaptureMode) << false;
+        QTest::newRow("capture, send end") << QByteArray(CaptureMode) << true;
+        QTest::newRow("send") << QByteArray(SendMode) << true;
     }
     void endsWithTheWindowsEnd()
     {
         QFETCH(QByteArray, mode);
+        QFETCH(bool, sendEnd);
         Helper helper;
         QVERIFY(helper.Start({mode, m_device}));
         QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
-        close(helper.fd);
-        helper.fd = -1;
+        int &end = sendEnd ? helper.sendFd : helper.fd;
+        close(end);
+        if (helper.sendFd == helper.fd)
+            helper.sendFd = -1;
+        end = -1;
         const int status = helper.Ended();
         QVERIFY2(status != -1, "the helper went on after the window's end closed");
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -311,11 +360,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
         QCOMPARE(QByteArray(name), QByteArray("stage-left"));
 
-        const QList<pid_t> before = HelperChildren(ReceiveMode);
+        const QList<pid_t> before = HelperChildren(CaptureMode);
         QCOMPARE(before.size(), 1);
         DebugLines lines;
         QCOMPARE(kill(before.first(), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(HelperChildren(ReceiveMode).size() == 1 && HelperChildren(ReceiveMode) != before,
+        QTRY_VERIFY_WITH_TIMEOUT(HelperChildren(CaptureMode).size() == 1 && HelperChildren(CaptureMode) != before,
                                  20000);
         std::memset(name, 0, sizeof name);
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
@@ -327,9 +376,9 @@ private slots:
 private:
     unsigned char Send(Helper &helper, const QByteArray &frame)
     {
-        if (send(helper.fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
+        if (send(helper.sendFd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
             return 0xFF;
-        const QByteArray answer = helper.Next();
+        const QByteArray answer = helper.Next(helper.sendFd);
         return answer.size() == 2 && answer[0] == char(Sent) ? (unsigned char)answer[1] : 0xFF;
     }
     void DrainPeer()

@@ -115,7 +115,7 @@ private slots:
     {
         const Run run = RunProgram(QStringLiteral("setpriv"), AsUser(kOutsider, kOutsider, false)
                                                                   << "/usr/bin/env" << m_bin + "/tess-capture-helper"
-                                                                  << "receive" << "lo");
+                                                                  << "capture" << "lo");
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.err.contains("Permission denied"), run.err.constData());
     }

@@ -19,10 +19,10 @@ bool IsNameCharacter(char c)
 bool ParseHelperArguments(int argc, char **argv, HelperArguments &arguments, std::string &reason)
 {
     if (argc != 3 || !argv[1] || !argv[2]) {
-        reason = "usage: tess-capture-helper receive|send ADAPTER";
+        reason = "usage: tess-capture-helper capture|send ADAPTER";
         return false;
     }
-    if (std::strcmp(argv[1], CaptureHelperWire::ReceiveMode) == 0)
+    if (std::strcmp(argv[1], CaptureHelperWire::CaptureMode) == 0)
         arguments.sending = false;
     else if (std::strcmp(argv[1], CaptureHelperWire::SendMode) == 0)
         arguments.sending = true;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The helper's command line: `receive|send <adapter>`, nothing more.
+// The helper's command line: `capture|send <adapter>`, nothing more.
 struct HelperArguments
 {
     bool sending = false;

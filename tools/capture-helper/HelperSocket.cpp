@@ -12,20 +12,34 @@ bool IsWindowSocket(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
 }
 
-bool SendToWindow(int fd, unsigned char kind, const void *data, size_t length)
+namespace {
+
+int SendMessage(int fd, unsigned char kind, const void *data, size_t length, int flags)
 {
     struct iovec parts[2] = {{&kind, 1}, {const_cast<void *>(data), length}};
     struct msghdr message = {};
     message.msg_iov = parts;
     message.msg_iovlen = length ? 2 : 1;
-    // Blocks while the window's side is full: the frames wait in the
-    // capture's ring meanwhile, which is far larger than the socket's.
     for (;;) {
-        if (sendmsg(fd, &message, MSG_NOSIGNAL) >= 0)
-            return true;
+        if (sendmsg(fd, &message, MSG_NOSIGNAL | flags) >= 0)
+            return 1;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
         if (errno != EINTR)
-            return false;
+            return -1;
     }
+}
+
+} // namespace
+
+bool SendToWindow(int fd, unsigned char kind, const void *data, size_t length)
+{
+    return SendMessage(fd, kind, data, length, 0) > 0;
+}
+
+int TrySendToWindow(int fd, unsigned char kind, const void *data, size_t length)
+{
+    return SendMessage(fd, kind, data, length, MSG_DONTWAIT);
 }
 
 bool SendTextToWindow(int fd, unsigned char kind, const std::string &text)

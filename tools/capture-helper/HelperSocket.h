@@ -10,6 +10,8 @@
 bool IsWindowSocket(int fd);
 
 // One message: the kind byte, then the bytes. False when the window's end is
-// gone.
+// gone; waits while its side is full.
 bool SendToWindow(int fd, unsigned char kind, const void *data, size_t length);
+// The same without waiting: 1 sent, 0 the window's side is full, -1 gone.
+int TrySendToWindow(int fd, unsigned char kind, const void *data, size_t length);
 bool SendTextToWindow(int fd, unsigned char kind, const std::string &text);

@@ -1,23 +1,14 @@
 #include "SendLoop.h"
 
 #include "ActivityWait.h"
-#include "CaptureHelperWire.h"
-#include "HelperSocket.h"
+#include "FrameSend.h"
 #include "OutgoingFrameCheck.h"
 
-#include <pcap/pcap.h>
 #include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 
 int RunSendLoop(pcap_t *capture, int windowFd, const std::string &adapter)
 {
-    using namespace CaptureHelperWire;
     const OutgoingFrameCheck check(adapter);
-    // One byte more than the largest frame, so that a longer one is seen as
-    // such even where MSG_TRUNC would not say its length.
-    unsigned char frame[MaxFrame + 1];
     struct pollfd wait = {windowFd, POLLIN, 0};
     ActivityWait activity;
     for (;;) {
@@ -25,19 +16,16 @@ int RunSendLoop(pcap_t *capture, int windowFd, const std::string &adapter)
             return 1;
         if (!(wait.revents & POLLIN))
             return 0;   // hung up or failed, with nothing left to read
-        const ssize_t length = recv(windowFd, frame, sizeof frame, MSG_TRUNC | MSG_DONTWAIT);
-        if (length == 0)
+        switch (TakeOneSend(capture, windowFd, check)) {
+        case FrameSendStep::Answered:
+            activity.Active();
+            break;
+        case FrameSendStep::Nothing:
+            break;
+        case FrameSendStep::Ended:
             return 0;
-        if (length < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
+        case FrameSendStep::Failed:
             return 1;
         }
-        unsigned char result = SendRefused;
-        if (check.Allows(frame, long(length)))
-            result = pcap_inject(capture, frame, size_t(length)) == int(length) ? SendDone : SendError;
-        if (!SendToWindow(windowFd, Sent, &result, 1))
-            return 0;
-        activity.Active();
     }
 }

@@ -1,7 +1,7 @@
 // tess-capture-helper: the only part of Tessaline that holds capture rights
 // (cap_net_raw, given by tools/grant-capture.sh). The window starts it for
-// the chosen adapter with its end of a socket pair on descriptor 3, and
-// exchanges the switch protocol's frames with it there. It trusts nothing
+// the chosen adapter with its ends of socket pairs on descriptors 3 and 4,
+// and exchanges the switch protocol's frames with it there. It trusts nothing
 // it was started with: the environment is dropped before anything reads it,
 // every other inherited descriptor above stderr is closed, and the command
 // line must be a mode and a plain adapter name.
@@ -10,7 +10,7 @@
 #include "HelperArguments.h"
 #include "HelperSocket.h"
 #include "LiveCapture.h"
-#include "ReceiveLoop.h"
+#include "CaptureLoop.h"
 #include "SendLoop.h"
 
 #include <net/if.h>
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
 {
     using namespace CaptureHelperWire;
     clearenv();
-    close_range(SocketFd + 1, ~0U, 0);
+    close_range(SendSocketFd + 1, ~0U, 0);
     std::signal(SIGPIPE, SIG_IGN);
 
     if (!IsWindowSocket(SocketFd)) {
@@ -38,6 +38,12 @@ int main(int argc, char **argv)
     std::string reason;
     if (!ParseHelperArguments(argc, argv, arguments, reason)) {
         SendTextToWindow(SocketFd, Failed, reason);
+        return 2;
+    }
+    if (arguments.sending) {
+        close(SendSocketFd);   // a send helper takes its frames on its one socket
+    } else if (!IsWindowSocket(SendSocketFd)) {
+        SendTextToWindow(SocketFd, Failed, "no send socket on descriptor 4");
         return 2;
     }
     if (if_nametoindex(arguments.adapter.c_str()) == 0) {
@@ -52,7 +58,7 @@ int main(int argc, char **argv)
     int status = 0;
     if (SendToWindow(SocketFd, Ready, nullptr, 0))
         status = arguments.sending ? RunSendLoop(capture, SocketFd, arguments.adapter)
-                                   : RunReceiveLoop(capture, SocketFd);
+                                   : RunCaptureLoop(capture, SocketFd, SendSocketFd, arguments.adapter);
     pcap_close(capture);
     return status;
 }

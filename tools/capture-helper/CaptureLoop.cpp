@@ -1,0 +1,110 @@
+#include "CaptureLoop.h"
+
+#include "ActivityWait.h"
+#include "CaptureHelperWire.h"
+#include "FrameSend.h"
+#include "HelperSocket.h"
+#include "OutgoingFrameCheck.h"
+
+#include <pcap/pcap.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A frame the window's side had no room for yet. The relay never waits for
+// that room: meanwhile the window's sends must still be answered, and the
+// frames after it wait in the capture's ring, which is far larger.
+struct HeldFrame
+{
+    unsigned char data[CaptureHelperWire::MaxFrame];
+    size_t length = 0;
+};
+
+enum class Relay { Going, Full, Ended };
+
+Relay PassHeld(int frameFd, HeldFrame &held)
+{
+    const int sent = TrySendToWindow(frameFd, CaptureHelperWire::Frame, held.data, held.length);
+    if (sent < 0)
+        return Relay::Ended;
+    if (sent == 0)
+        return Relay::Full;
+    held.length = 0;
+    return Relay::Going;
+}
+
+// The frames already in the library's buffer, until it is empty or the
+// window's side is full.
+Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held, ActivityWait &wait)
+{
+    using namespace CaptureHelperWire;
+    for (;;) {
+        struct pcap_pkthdr *header = nullptr;
+        const u_char *data = nullptr;
+        const int got = pcap_next_ex(capture, &header, &data);
+        if (got == 0)
+            return Relay::Going;
+        if (got < 0) {
+            SendTextToWindow(frameFd, Failed, pcap_geterr(capture));
+            return Relay::Ended;
+        }
+        const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
+        if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
+            continue;
+        wait.Active();
+        const int sent = TrySendToWindow(frameFd, Frame, data, length);
+        if (sent < 0)
+            return Relay::Ended;
+        if (sent == 0) {
+            std::memcpy(held.data, data, length);
+            held.length = length;
+            return Relay::Full;
+        }
+    }
+}
+
+} // namespace
+
+int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &adapter)
+{
+    const OutgoingFrameCheck check(adapter);
+    struct pollfd waits[3] = {
+        {pcap_get_selectable_fd(capture), POLLIN, 0}, {frameFd, POLLIN, 0}, {sendFd, POLLIN, 0}};
+    unsigned char ignored[64];
+    HeldFrame held;
+    ActivityWait wait;
+    for (;;) {
+        // With a frame held, the capture waits until the window's side has room.
+        waits[0].events = held.length ? 0 : POLLIN;
+        waits[1].events = held.length ? POLLIN | POLLOUT : POLLIN;
+        if (wait.Wait(waits, 3) < 0)
+            return 1;
+        if ((waits[1].revents | waits[2].revents) & (POLLHUP | POLLERR | POLLNVAL))
+            return 0;
+        if (waits[1].revents & POLLIN) {
+            // The window sends nothing there; an empty read is its end closing.
+            if (recv(frameFd, ignored, sizeof ignored, MSG_DONTWAIT) == 0)
+                return 0;
+        }
+        if (waits[2].revents & POLLIN) {
+            const FrameSendStep step = TakeOneSend(capture, sendFd, check);
+            if (step == FrameSendStep::Ended)
+                return 0;
+            if (step == FrameSendStep::Failed)
+                return 1;
+            if (step == FrameSendStep::Answered)
+                wait.Active();
+        }
+        Relay relay = Relay::Going;
+        if (held.length && (waits[1].revents & POLLOUT))
+            relay = PassHeld(frameFd, held);
+        if (relay == Relay::Going && !held.length && (waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
+            relay = PassFrames(capture, frameFd, held, wait);
+        if (relay == Relay::Ended)
+            return 1;
+    }
+}
