@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <sched.h>
+
 namespace {
 
 // How long the receive thread waits in poll() with nothing to read. Every
@@ -31,6 +33,8 @@ constexpr int kStepAsideMs = 2;
 // How long a requesting thread that cannot read the capture itself waits for
 // its reply before it looks at stop, cancel and the capture again.
 constexpr int kOtherReaderSliceMs = 1;
+// How many requests after one whose reply came after the look sleep at once.
+constexpr int kSkipLooksAfterMiss = 16;
 constexpr int kFrameCapacity = kHeaderLength + CWinPcapNIF::MaxPayload;
 
 bool IsAcceptedGroup(const unsigned char *destination)
@@ -344,7 +348,13 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
     ++m_requesterReads;
     if (m_receiverPolling.load())
         WakeCaptureReader();   // it holds the capture lock in its poll
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    // Until then the reply is looked for instead of slept for (the link says
+    // how long that pays); set at the first look at the capture.
+    auto lookUntil = start;
+    bool lookSet = false;
+    bool lookAgain = false;
     unsigned char frame[kHeaderLength + MaxPayload];
     bool read = true;
     while (!IsAnswered(sequence)) {
@@ -363,10 +373,20 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::nanoseconds(0))
                 break;
+            if (!lookSet) {
+                lookSet = true;
+                if (m_lookSkips > 0)
+                    --m_lookSkips;
+                else
+                    lookUntil = start + m_capture->LookForReply();
+            }
             got = m_capture->Read(frame, kFrameCapacity);
             if (got == 0) {
+                const bool look = std::chrono::steady_clock::now() < lookUntil;
                 const WakeEvent::Ready ready = m_wake.WaitWith(
-                    m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+                    m_captureFd, look ? std::chrono::nanoseconds(0)
+                                      : std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+                lookAgain = look && !ready.woken && !ready.descriptor;
                 // A stop, a cancel, an open or close of the capture, or our
                 // reply taken by the receive thread: the caller looks at what
                 // changed.
@@ -384,10 +404,21 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
                 break;
             }
         }
+        if (lookAgain) {
+            // Between looks the lock goes, so that an open or close waits
+            // no longer than one look.
+            lookAgain = false;
+            sched_yield();
+            continue;
+        }
         if (got > 0)
             ProcessFrame(frame, length);
     }
     m_requesterReading = false;
+    // A switch that answers later than the look would have every request
+    // look in vain; after a miss the next ones sleep at once.
+    if (lookUntil > start && (!IsAnswered(sequence) || std::chrono::steady_clock::now() > lookUntil))
+        m_lookSkips = kSkipLooksAfterMiss;
     return read;
 }
 

@@ -3,7 +3,10 @@
 // each beside what the same number of raw frame round trips costs on the
 // same veth, measured by this same program. Then one parameter read and the
 // full read through the capture helper beside the same through libpcap in
-// this process, as the link was before the helper. Needs root.
+// this process, as the link was before the helper: a receive and a send
+// handle, and a request that sleeps until its reply wakes it (the helper's
+// link looks for the reply a moment first, which is what keeps its extra
+// process from costing a wake-up more). Needs root.
 //
 // The machine this runs on is shared, so its load drifts within a run: each
 // round measures its raw round trips right before the read or the transfer,

@@ -306,8 +306,12 @@ private slots:
         }
         QCOMPARE(Send(helper, TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "meanwhile", 60)), SendDone);
         int frames = 0;
-        for (QByteArray message = helper.Next(); !message.isEmpty() && frames < kFrames; message = helper.Next())
+        while (frames < kFrames) {
+            const QByteArray message = helper.Next();
+            if (message.isEmpty())
+                break;
             frames += message.startsWith(char(Frame)) && message.contains("flood");
+        }
         QCOMPARE(frames, kFrames);
     }
 
