@@ -85,3 +85,9 @@ int TerminationSignals::Take(int descriptor)
         return last;
     }
 }
+
+bool TerminationSignals::Caught(int number)
+{
+    struct sigaction current = {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == OnTerminationSignal;
+}

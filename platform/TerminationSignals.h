@@ -21,4 +21,8 @@ int Install();
 // none was waiting.
 int Take(int descriptor);
 
+// True while the signal is caught by Install's handler (not one that was left
+// ignored, nor one already caught once).
+bool Caught(int number);
+
 } // namespace TerminationSignals

@@ -4,8 +4,35 @@
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QSocketNotifier>
 #include <QWidget>
+
+#include <csignal>
+#include <utility>
+
+namespace {
+
+// Which signals close the window, and which were left ignored at start.
+QString CaughtSignalsLine()
+{
+    const std::pair<int, const char *> names[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    QStringList caught, ignored;
+    for (const auto &signal : names)
+        (TerminationSignals::Caught(signal.first) ? caught : ignored).append(QLatin1String(signal.second));
+    auto list = [](QStringList words) {
+        const QString last = words.takeLast();
+        return words.isEmpty() ? last : words.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    };
+    QString line = caught.isEmpty() ? QStringLiteral("no signal closes the window")
+                                    : list(caught) + (caught.size() == 1 ? QStringLiteral(" closes the window")
+                                                                         : QStringLiteral(" close the window"));
+    if (!ignored.isEmpty())
+        line += QStringLiteral("; ") + list(ignored) + QStringLiteral(" left ignored");
+    return line;
+}
+
+} // namespace
 
 bool CloseOnTerminationSignals(QWidget *window)
 {
@@ -24,6 +51,6 @@ bool CloseOnTerminationSignals(QWidget *window)
             return;
         QCoreApplication::quit();
     });
-    TESS_DEBUG("SIGTERM, SIGINT and SIGHUP close the window");
+    TESS_DEBUG("%s", qPrintable(CaughtSignalsLine()));
     return true;
 }

@@ -132,8 +132,11 @@ void tst_TerminationSignals::signalWritesSettings()
 void tst_TerminationSignals::ignoredSignalStaysIgnored_data()
 {
     QTest::addColumn<int>("number");
-    QTest::newRow("SIGHUP (nohup)") << int(SIGHUP);
-    QTest::newRow("SIGINT (background job)") << int(SIGINT);
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("SIGHUP (nohup)") << int(SIGHUP)
+                                    << QByteArray("SIGTERM and SIGINT close the window; SIGHUP left ignored");
+    QTest::newRow("SIGINT (background job)") << int(SIGINT)
+                                             << QByteArray("SIGTERM and SIGHUP close the window; SIGINT left ignored");
 }
 
 void tst_TerminationSignals::ignoredSignalStaysIgnored()
@@ -157,8 +160,9 @@ void tst_TerminationSignals::ignoredSignalStaysIgnored()
     const bool started = program.waitForStarted();
     QCOMPARE(sigaction(number, &ours, nullptr), 0);
     QVERIFY(started);
-    QTRY_VERIFY2_WITH_TIMEOUT(output.contains("SIGTERM, SIGINT and SIGHUP close the window"),
-                              output.right(2000).constData(), 60000);
+    // The log says which signals close it and which one stays ignored.
+    QFETCH(QByteArray, said);
+    QTRY_VERIFY2_WITH_TIMEOUT(output.contains(said), output.right(2000).constData(), 60000);
 
     const qint64 pid = program.processId();
     QVERIFY2(InMask(SignalMask(pid, "SigIgn"), number), "the program no longer ignores the signal");
