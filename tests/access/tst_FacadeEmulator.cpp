@@ -583,8 +583,14 @@ private slots:
             QThread::msleep(300);
             for (int i = 0; i < 50; ++i)
                 Emu(QStringLiteral("trap 2 0 20 1 4"));
+            // Taken once: a second look (as QTRY_COMPARE's last check makes)
+            // would take the next event, which may not have come yet.
             EventData e{};
-            QTRY_COMPARE_WITH_TIMEOUT(facade->GetEventData(&e), 0x50040000, 3000);
+            int taken = 0;
+            QDeadlineTimer bound(30000);
+            while ((taken = facade->GetEventData(&e)) != 0x50040000 && !bound.hasExpired())
+                QTest::qWait(10);
+            QCOMPARE(taken, 0x50040000);
             QCOMPARE(facade->NetworkSearch(), 0);
             QVERIFY(m_emulator.WaitFor(QRegularExpression(QStringLiteral("rx search")), round + 1, 2000));
             QThread::msleep(100);   // the replies are now streaming in

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QMessageBox>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -43,14 +44,17 @@ public:
     FakeNetworkController *facade = nullptr;
     CSnapshot *snapshot = nullptr;
 
-    // Runs once, inside the window's next look-up of the device store: a
-    // test's way into the middle of a refresh.
+    // Runs once, inside the window's next look-up of the device store in the
+    // GUI thread: a test's way into the middle of a refresh. The monitoring
+    // threads look the store up too; they never take it.
     std::function<void()> onNextModelInfo;
 
     CModelInfo *GetModelInfo() override
     {
-        if (auto hook = std::exchange(onNextModelInfo, nullptr))
-            hook();
+        if (QThread::currentThread() == thread()) {
+            if (auto hook = std::exchange(onNextModelInfo, nullptr))
+                hook();
+        }
         return model;
     }
     CNetworkManager *GetNetworkManager() override { return manager; }
