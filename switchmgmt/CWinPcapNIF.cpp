@@ -381,12 +381,13 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
                     lookUntil = start + m_capture->LookForReply();
             }
             got = m_capture->Read(frame, kFrameCapacity);
-            if (got == 0) {
-                const bool look = std::chrono::steady_clock::now() < lookUntil;
-                const WakeEvent::Ready ready = m_wake.WaitWith(
-                    m_captureFd, look ? std::chrono::nanoseconds(0)
-                                      : std::chrono::duration_cast<std::chrono::nanoseconds>(left));
-                lookAgain = look && !ready.woken && !ready.descriptor;
+            // While looking, the next read is the look: a wake-up given
+            // meanwhile (a stop, a cancel, an open or close) is kept until
+            // the wait below sees it.
+            lookAgain = got == 0 && std::chrono::steady_clock::now() < lookUntil;
+            if (got == 0 && !lookAgain) {
+                const WakeEvent::Ready ready =
+                    m_wake.WaitWith(m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
                 // A stop, a cancel, an open or close of the capture, or our
                 // reply taken by the receive thread: the caller looks at what
                 // changed.
