@@ -211,9 +211,7 @@ void tst_ConmonChannels::duplicatesWithinTheWindow()
 
 void tst_ConmonChannels::duplicateWindowIgnoresWallClockSteps_data()
 {
-    QTest::addColumn<int>("step");
-    QTest::newRow("wall clock back a day") << int(-SteppedClocks::DaySeconds);
-    QTest::newRow("wall clock forward a day") << int(SteppedClocks::DaySeconds);
+    SteppedClocks::AddStepRows();
 }
 
 // Through the metering channel, with the wall clock stepped a day between

@@ -272,9 +272,7 @@ private slots:
     // while the resolve waits neither holds it nor times it out early.
     void resolveDeadlineIgnoresWallClockSteps_data()
     {
-        QTest::addColumn<int>("step");
-        QTest::newRow("wall clock back a day") << int(-SteppedClocks::DaySeconds);
-        QTest::newRow("wall clock forward a day") << int(SteppedClocks::DaySeconds);
+        SteppedClocks::AddStepRows();
     }
     void resolveDeadlineIgnoresWallClockSteps()
     {

@@ -324,9 +324,7 @@ private slots:
     // its hour nor takes it before.
     void sessionAgeIgnoresWallClockSteps_data()
     {
-        QTest::addColumn<int>("step");
-        QTest::newRow("wall clock back a day") << int(-SteppedClocks::DaySeconds);
-        QTest::newRow("wall clock forward a day") << int(SteppedClocks::DaySeconds);
+        SteppedClocks::AddStepRows();
     }
     void sessionAgeIgnoresWallClockSteps()
     {

@@ -38,6 +38,20 @@ bool MakeFolder(const QString &path, mode_t mode, uid_t owner)
         && (owner == geteuid() || chown(name.constData(), owner, owner) == 0);
 }
 
+// A second start beside the running `first`: it hands over and ends with
+// code 0, and the first goes on.
+void SecondStartHandsOver(const QProcessEnvironment &env, const QStringList &netns, const QString &program,
+                          const QProcess &first)
+{
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral("unshare"), netns + QStringList{program});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+}
+
 } // namespace
 
 class tst_SingleInstance : public QObject
@@ -167,13 +181,9 @@ void tst_SingleInstance::secondStartExitsZero()
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.path() + QStringLiteral("/Vrd-Monitor_MultiStart")), 10000);
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral("unshare"), netns + QStringList{program});
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(first.state(), QProcess::Running);
+    SecondStartHandsOver(env, netns, program, first);
+    if (QTest::currentTestFailed())
+        return;
 
     first.terminate();
     if (!first.waitForFinished(5000))
@@ -264,13 +274,9 @@ void tst_SingleInstance::noRuntimeFolder()
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own + QStringLiteral("/Vrd-Monitor_MultiStart")), 10000);
         QVERIFY(QFileInfo::exists(own + QStringLiteral("/TessalineMulti-Start")));
         // The check works there: a second start hands over and ends.
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(QStringLiteral("unshare"), netns + QStringList{program});
-        QVERIFY(second.waitForFinished(10000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(first.state(), QProcess::Running);
+        SecondStartHandsOver(env, netns, program, first);
+        if (QTest::currentTestFailed())
+            return;
     } else {
         QTRY_VERIFY2_WITH_TIMEOUT(output.contains("this start runs without the single-instance check"),
                                   output.constData(), 10000);

@@ -2,6 +2,8 @@
 
 #include "aud_time.h"
 
+#include <QTest>
+
 #include <atomic>
 #include <cstdint>
 
@@ -23,6 +25,15 @@ public:
     ~SteppedClocks() { aud_time_set_clocks(nullptr, nullptr); }
     SteppedClocks(const SteppedClocks &) = delete;
     SteppedClocks &operator=(const SteppedClocks &) = delete;
+
+    // The rows of a test run with the wall clock stepped each way: an int
+    // column "step", in seconds.
+    static void AddStepRows()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("wall clock back a day") << int(-DaySeconds);
+        QTest::newRow("wall clock forward a day") << int(DaySeconds);
+    }
 
     void AdvanceMs(int64_t ms) { Monotonic() += uint64_t(ms) * 1000; }
     void StepWall(int64_t seconds) { WallOffset() += seconds * 1000000; }
