@@ -28,19 +28,25 @@ constexpr int kSendAnswerMs = 1000;
 // the hang-up at once); then it is killed.
 constexpr int kEndMs = 2000;
 
+bool WaitReadable(int fd, int timeoutMs)
+{
+    pollfd wait = {fd, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&wait, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 // Waits for the process to end, at most `timeoutMs`; true once it has.
 bool AwaitEnd(pid_t pid, int timeoutMs)
 {
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0)
         return false;
-    pollfd wait = {pidfd, POLLIN, 0};
-    int ready;
-    do
-        ready = poll(&wait, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
+    const bool ended = WaitReadable(pidfd, timeoutMs);
     close(pidfd);
-    return ready > 0;
+    return ended;
 }
 
 void Reap(pid_t pid)
@@ -72,16 +78,6 @@ int Receive(int fd, unsigned char &kind, unsigned char *data, int capacity, int 
             continue;
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     }
-}
-
-bool WaitReadable(int fd, int timeoutMs)
-{
-    pollfd wait = {fd, POLLIN, 0};
-    int ready;
-    do
-        ready = poll(&wait, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0;
 }
 
 // The send helper answers within microseconds of taking a frame: looking for

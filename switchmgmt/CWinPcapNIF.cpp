@@ -354,7 +354,6 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
     // how long that pays); set at the first look at the capture.
     auto lookUntil = start;
     bool lookSet = false;
-    bool lookAgain = false;
     unsigned char frame[kHeaderLength + MaxPayload];
     bool read = true;
     while (!IsAnswered(sequence)) {
@@ -364,6 +363,7 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
         }
         int length = 0;
         int got = 0;
+        bool lookAgain = false;
         {
             std::lock_guard<std::mutex> lock(m_captureMutex);
             if (!m_capture || m_captureEnded) {
@@ -408,7 +408,6 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
         if (lookAgain) {
             // Between looks the lock goes, so that an open or close waits
             // no longer than one look.
-            lookAgain = false;
             sched_yield();
             continue;
         }
