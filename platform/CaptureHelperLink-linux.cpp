@@ -1,5 +1,6 @@
 #include "CaptureHelperLink.h"
 
+#include "CaptureHelperBuild.h"
 #include "CaptureHelperProgram.h"
 #include "CaptureHelperWire.h"
 
@@ -117,6 +118,13 @@ bool HelperPair(int ends[2], std::string &reason)
     return true;
 }
 
+// A helper of another build may speak another wire: it is not spoken to.
+bool IsOfThisBuild(const char *said, int length)
+{
+    const size_t size = sizeof CaptureHelperBuild::Identity - 1;
+    return length == int(size) && std::memcmp(said, CaptureHelperBuild::Identity, size) == 0;
+}
+
 void CloseBoth(int ends[2])
 {
     for (int i = 0; i < 2; ++i)
@@ -131,7 +139,7 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
     using namespace CaptureHelperWire;
     const std::string program = CaptureHelperProgram();
     if (program.empty() || !device) {
-        reason = "no capture helper beside the program";
+        reason = "no capture helper";
         return nullptr;
     }
     const bool capture = use == Use::Capture;
@@ -165,6 +173,8 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         if (capture)
             close(sends[0]);
         reason = program + ": " + std::strerror(spawned);
+        if (spawned == ENOENT)
+            reason += " (the capture helper is not installed: tools/start.sh installs it)";
         return nullptr;
     }
     std::unique_ptr<CaptureHelperLink> link(
@@ -174,9 +184,11 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
     int got = -1;
     if (WaitReadable(first[0], kStartMs))
         got = Receive(first[0], kind, reinterpret_cast<unsigned char *>(text), int(sizeof text), MSG_DONTWAIT);
-    if (got >= 0 && kind == Ready)
+    if (got >= 0 && kind == Ready && IsOfThisBuild(text, got))
         return link;
-    if (got > 0 && kind == Failed)
+    if (got >= 0 && kind == Ready)
+        reason = program + " is a capture helper of another build: tools/start.sh installs the current one";
+    else if (got > 0 && kind == Failed)
         reason.assign(text, size_t(got));
     else
         reason = "the capture helper did not start";

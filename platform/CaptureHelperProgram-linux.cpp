@@ -1,5 +1,6 @@
 #include "CaptureHelperProgram.h"
 
+#include "CaptureHelperBuild.h"
 #include "CaptureHelperWire.h"
 
 #include <sys/stat.h>
@@ -11,8 +12,6 @@ namespace {
 
 const char *g_testProgram = nullptr;
 
-// Present is enough: a helper beside the program that this user may not run
-// is the answer too (the capture then says why), not a reason to look on.
 bool IsPresent(const std::string &path)
 {
     struct stat info;
@@ -36,10 +35,17 @@ std::string BesideThisProgram()
 
 std::string CaptureHelperProgram()
 {
-    const std::string beside = BesideThisProgram();
-    if (IsPresent(beside) || !g_testProgram)
-        return beside;
-    return g_testProgram;
+    if (g_testProgram)
+        return g_testProgram;
+    // Root captures without any grant, so the build's own helper serves it;
+    // anyone else needs the granted copy, which only root could have put
+    // there. A helper beside a user's window is the user's to change.
+    if (geteuid() == 0) {
+        const std::string beside = BesideThisProgram();
+        if (IsPresent(beside))
+            return beside;
+    }
+    return std::string(CaptureHelperBuild::InstallFolder) + '/' + CaptureHelperWire::ProgramName;
 }
 
 void SetCaptureHelperProgramForTests(const char *path) { g_testProgram = path; }

@@ -8,7 +8,8 @@
 // with its end of a SOCK_SEQPACKET pair on descriptor SocketFd, and in
 // capture mode the end of a second pair on SendSocketFd. Every message from
 // the helper starts with a kind byte. Its first message, on SocketFd, is
-// Ready, or Failed with a reason after which it ends. A capture helper then
+// Ready + its build's identity (CaptureHelperBuild.h, which the window
+// checks), or Failed with a reason after which it ends. A capture helper then
 // passes up each captured frame of the management EtherType on SocketFd as
 // Frame + the frame (header included, at most MaxFrame bytes), and Failed
 // with the reason if its capture fails. On the send socket (SendSocketFd for

@@ -6,6 +6,7 @@
 // every other inherited descriptor above stderr is closed, and the command
 // line must be a mode and a plain adapter name.
 
+#include "CaptureHelperBuild.h"
 #include "CaptureHelperWire.h"
 #include "HelperArguments.h"
 #include "HelperSocket.h"
@@ -21,6 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+// The mark tools/grant-capture.sh looks for before it installs a file as
+// this helper.
+[[gnu::used]] static const char kBuildMark[] = TESS_CAPTURE_HELPER_MARK;
 
 int main(int argc, char **argv)
 {
@@ -56,7 +61,9 @@ int main(int argc, char **argv)
         return 1;
     }
     int status = 0;
-    if (SendToWindow(SocketFd, Ready, nullptr, 0))
+    // Ready says which build this is: a window of another build does not
+    // speak to it.
+    if (SendToWindow(SocketFd, Ready, CaptureHelperBuild::Identity, sizeof CaptureHelperBuild::Identity - 1))
         status = arguments.sending ? RunSendLoop(capture, SocketFd, arguments.adapter)
                                    : RunCaptureLoop(capture, SocketFd, SendSocketFd, arguments.adapter);
     pcap_close(capture);

@@ -1,0 +1,152 @@
+#include "CheckedOpen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool OwnedByTrusted(const CheckedOpen &rule, const struct stat &info)
+{
+    return info.st_uid == 0 || info.st_uid == rule.trusted;
+}
+
+bool OthersMayWrite(const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+std::vector<std::string> Components(const std::string &path)
+{
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The entry `name` below the folder `parent` (described by `parentInfo`)
+// may be trusted: it is ours, and no one else can rename it away.
+bool EntryIsSafe(const CheckedOpen &rule, const struct stat &parentInfo, const struct stat &info,
+                 const std::string &path, std::string &reason)
+{
+    if (!OwnedByTrusted(rule, info)) {
+        reason = path + " belongs to uid " + std::to_string(info.st_uid);
+        return false;
+    }
+    if (OthersMayWrite(info) && !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX))) {
+        reason = path + " may be written by others";
+        return false;
+    }
+    if (OthersMayWrite(parentInfo) && !(parentInfo.st_mode & S_ISVTX)) {
+        reason = "the folder of " + path + " may be written by others";
+        return false;
+    }
+    return true;
+}
+
+// Opens every folder of `parts` but the last `keep` components; returns the
+// descriptor of the deepest one and its stat.
+int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, size_t count, struct stat &last,
+                std::string &reason)
+{
+    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &last) != 0 || last.st_uid != 0 || (OthersMayWrite(last) && !(last.st_mode & S_ISVTX))) {
+        reason = "/ is not root's alone";
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    std::string walked;
+    for (size_t i = 0; i < count; ++i) {
+        walked += '/' + parts[i];
+        if (parts[i] == "." || parts[i] == "..") {
+            reason = walked + ": not a plain path";
+            close(fd);
+            return -1;
+        }
+        const int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        if (next < 0) {
+            const int error = errno;
+            reason = walked + (error == ENOTDIR || error == ELOOP ? std::string(": a link or not a folder")
+                                                                  : std::string(": ") + std::strerror(error));
+            close(fd);
+            return -1;
+        }
+        const bool ok = fstat(next, &info) == 0 && EntryIsSafe(rule, last, info, walked, reason);
+        close(fd);
+        fd = next;
+        last = info;
+        if (!ok) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+bool Absolute(const std::string &path, std::string &reason)
+{
+    if (!path.empty() && path[0] == '/')
+        return true;
+    reason = path + ": not an absolute path";
+    return false;
+}
+
+} // namespace
+
+int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, std::string &reason)
+{
+    if (!Absolute(path, reason))
+        return -1;
+    const std::vector<std::string> parts = Components(path);
+    struct stat last;
+    return WalkFolders(rule, parts, parts.size(), last, reason);
+}
+
+int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singleLink, std::string &reason)
+{
+    if (!Absolute(path, reason))
+        return -1;
+    const std::vector<std::string> parts = Components(path);
+    if (parts.empty()) {
+        reason = path + ": not a file";
+        return -1;
+    }
+    struct stat folder;
+    const int dir = WalkFolders(rule, parts, parts.size() - 1, folder, reason);
+    if (dir < 0)
+        return -1;
+    // Non-blocking: a FIFO in the file's place must not hold the grant up.
+    const int fd = openat(dir, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    close(dir);
+    if (fd < 0) {
+        reason = path + (error == ELOOP ? ": a link" : std::string(": ") + std::strerror(error));
+        return -1;
+    }
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        reason = path + ": not a regular file";
+        ok = false;
+    } else if (ok && singleLink && info.st_nlink != 1) {
+        reason = path + ": has other hard links";
+        ok = false;
+    } else if (ok) {
+        ok = EntryIsSafe(rule, folder, info, path, reason);
+    }
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
