@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and starts it as you, without privileges. Only its
-# capture helper may capture: tools/grant-capture.sh gives it cap_net_raw and
-# adds you to its group. Through sudo, "you" is the sudo caller; from a root
+# capture helper may capture: tools/grant-capture.sh installs a root-owned
+# copy of it with cap_net_raw (again whenever the build changed it) and adds
+# you to its group. Through sudo, "you" is the sudo caller; from a root
 # login with nobody to start it for, it says how to start it as a user.
 set -euo pipefail
 
@@ -21,9 +22,13 @@ elif [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
 else
   echo "start: the window does not run as root. Start it as the user who watches" >&2
   echo "       the network: from that user's session, tools/start.sh (it asks sudo" >&2
-  echo "       for the capture grant). Without sudo, here as root: tools/setup-deps.sh," >&2
+  echo "       for the capture grant). The grant installs a root-owned copy of the" >&2
+  echo "       capture helper into /usr/local/libexec/tessaline; root builds and grants" >&2
+  echo "       only in a root-owned checkout, never in a user's tree. Without sudo: as" >&2
+  echo "       root, clone into /usr/local/src (or /root) and there run tools/setup-deps.sh," >&2
   echo "       cmake --preset default && cmake --build build --target Tessaline," >&2
-  echo "       tools/grant-capture.sh USER; then as USER, from a new login: build/bin/Tessaline" >&2
+  echo "       tools/grant-capture.sh USER; then as USER, from a new login, start" >&2
+  echo "       build/bin/Tessaline of that checkout" >&2
   exit 1
 fi
 
@@ -38,14 +43,16 @@ bin=$PWD/build/bin/Tessaline
 group=tessaline-capture
 
 helper=$PWD/build/bin/tess-capture-helper
+installed=$(build/bin/tess-capture-install --folder)/tess-capture-helper
 PATH=$PATH:/usr/sbin:/sbin
 
-# In place already (a build that relinked the helper has undone it).
+# Installed already, of this build (a build that changed the helper needs it
+# again: the window speaks only to a helper of its own build).
 granted() {
-  [ "$(getcap "$helper" 2>/dev/null | awk '{print $2}')" = cap_net_raw=ep ] \
-    && [ "$(stat -c %a:%G "$helper")" = "750:$group" ] \
-    && [ -z "$(getcap "$bin" 2>/dev/null)" ] \
-    && id -nG -- "$user" | tr ' ' '\n' | grep -qx "$group"
+  [ "$(getcap "$installed" 2>/dev/null | awk '{print $2}')" = cap_net_raw=ep ] \
+    && [ "$(stat -c %U:%G:%a "$installed" 2>/dev/null)" = "root:$group:750" ] \
+    && cmp -s -- "$helper" "$installed" \
+    && id -nG -- "$user" | tr ' ' '\n' | grep -qx -- "$group"
 }
 
 sudo_cmd=()
