@@ -59,13 +59,12 @@ fi
 # Said before anything of the tree runs as root: a root login granting from a
 # tree another user can write would run that user's files.
 writable_by_others() { # PATH: a file or folder on it is not root's (or the asker's) alone
-  local path=$1 info owner mode
+  local path=$1 owner mode
   while :; do
-    info=$(stat -c '%u %a' -- "$path") || return 0
-    owner=${info% *}
-    mode=$((8#${info#* }))
+    read -r owner mode < <(stat -c '%u %a' -- "$path") || return 0
+    mode=$((8#$mode))
     if [ "$owner" -ne 0 ] && [ "$owner" -ne "$trust" ]; then return 0; fi
-    if ((mode & 8#022)) && ! ((mode & 8#1000)); then return 0; fi
+    if ((mode & 8#022)) && ! ((mode & 8#1000)) && ! [ -L "$path" ]; then return 0; fi
     [ "$path" = / ] && return 1
     path=$(dirname -- "$path")
   done
@@ -73,9 +72,11 @@ writable_by_others() { # PATH: a file or folder on it is not root's (or the aske
 bin=$(realpath -e -- "$bin" 2>/dev/null) || die "$bin not found: build first"
 installer=$bin/tess-capture-install
 helper=$bin/tess-capture-helper
-for f in "$self" "$installer" "$helper"; do
-  [ -e "$f" ] || [ -L "$f" ] || die "$f not found: build first"
-  if writable_by_others "$(dirname -- "$f")" || { [ -e "$f" ] && ! [ -L "$f" ] && writable_by_others "$f"; }; then
+[ -e "$helper" ] || [ -L "$helper" ] || die "$helper not found: build first"
+# The helper itself is the installer's to check, on what it opens.
+for f in "$self" "$installer" "$bin"; do
+  [ -e "$f" ] || die "$f not found: build first"
+  if writable_by_others "$f"; then
     if [ "$trust" -eq 0 ]; then
       die "$f is in a tree a user other than root can write; root does not run or install" \
         "from it. Build in a root-owned checkout (as root, clone into /usr/local/src or /root" \
@@ -99,7 +100,6 @@ case "$group" in
 *) gid=$group ;;
 esac
 
-[ -d "$into" ] || install -d -m 0755 -o root -g root -- "$into"
 "$installer" --trust "$trust" --group "$gid" --into "$into" --check "$self" "$helper"
 
 if [ -n "$user" ] && ! id -G -- "$user" | tr ' ' '\n' | grep -qx -- "$gid"; then

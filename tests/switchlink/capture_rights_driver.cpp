@@ -1,11 +1,12 @@
-// Run by tst_CaptureRights as a user without privileges, from a copy of bin/
-// beside the granted capture helper: the switch side's traffic (a search, a
-// parameter read, the IP setting and a firmware transfer) on one adapter,
-// through that helper. Prints one line a step and its own CapEff; exits 0
-// when every step worked.
-// Usage: capture_rights_driver ADAPTER MAC (the adapter's, in hex)
+// Run by tst_CaptureRights as a user without privileges: the switch side's
+// traffic (a search, a parameter read, the IP setting and a firmware
+// transfer) on one adapter, through the installed capture helper it is
+// given. Prints one line a step and its own CapEff; exits 0 when every step
+// worked.
+// Usage: capture_rights_driver ADAPTER MAC (the adapter's, in hex) HELPER
 
 #include "CWinPcapController.h"
+#include "CaptureHelperProgram.h"
 #include "FakeMainWindow.h"
 #include "FakeSwitchHost.h"
 #include "SwitchEmulatorProcess.h"
@@ -30,8 +31,9 @@ bool Step(const char *name, bool ok)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 4)
         return 2;
+    SetCaptureHelperProgramForTests(argv[3]);
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n'))

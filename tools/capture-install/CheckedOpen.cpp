@@ -54,8 +54,8 @@ bool EntryIsSafe(const CheckedOpen &rule, const struct stat &parentInfo, const s
 
 // Opens every folder of `parts` but the last `keep` components; returns the
 // descriptor of the deepest one and its stat.
-int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, size_t count, struct stat &last,
-                std::string &reason)
+int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, size_t count, bool create,
+                struct stat &last, std::string &reason)
 {
     int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &last) != 0 || last.st_uid != 0 || (OthersMayWrite(last) && !(last.st_mode & S_ISVTX))) {
@@ -72,7 +72,9 @@ int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, 
             close(fd);
             return -1;
         }
-        const int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create && mkdirat(fd, parts[i].c_str(), 0755) == 0)
+            next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info;
         if (next < 0) {
             const int error = errno;
@@ -103,13 +105,13 @@ bool Absolute(const std::string &path, std::string &reason)
 
 } // namespace
 
-int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, std::string &reason)
+int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, bool create, std::string &reason)
 {
     if (!Absolute(path, reason))
         return -1;
     const std::vector<std::string> parts = Components(path);
     struct stat last;
-    return WalkFolders(rule, parts, parts.size(), last, reason);
+    return WalkFolders(rule, parts, parts.size(), create, last, reason);
 }
 
 int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singleLink, std::string &reason)
@@ -122,7 +124,7 @@ int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singl
         return -1;
     }
     struct stat folder;
-    const int dir = WalkFolders(rule, parts, parts.size() - 1, folder, reason);
+    const int dir = WalkFolders(rule, parts, parts.size() - 1, false, folder, reason);
     if (dir < 0)
         return -1;
     // Non-blocking: a FIFO in the file's place must not hold the grant up.

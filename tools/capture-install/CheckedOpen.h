@@ -17,7 +17,8 @@ struct CheckedOpen
 };
 
 // The folder at the absolute `path` (O_PATH descriptor), or -1 and why.
-int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, std::string &reason);
+// `create`: folders missing on the way are made (0755, the caller's).
+int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, bool create, std::string &reason);
 
 // The regular file at the absolute `path`, opened for reading, or -1 and why.
 // `singleLink`: refused when another name links to the same file.

@@ -10,7 +10,8 @@
 //   UID: who besides root may own the build's files (the sudo caller; 0 for
 //        root alone). HELPER, every FILE (the grant script) and this program
 //        must lie in folders of root or UID that no one else can write.
-//   FOLDER: the install folder; it and its parents root's alone.
+//   FOLDER: the install folder (made when missing); it and its parents
+//           root's alone.
 // tess-capture-install --folder: says the folder the window starts it from.
 
 #include "CaptureHelperBuild.h"
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
     if (!IsOurHelper(content))
         return Refuse(helper + " is not the capture helper of this build: build it first");
 
-    const int folder = OpenCheckedFolder(CheckedOpen{0}, into, reason);
+    const int folder = OpenCheckedFolder(CheckedOpen{0}, into, true, reason);
     if (folder < 0)
         return Refuse("will not install into " + into + ": " + reason);
     const bool installed = InstallGranted(folder, CaptureHelperWire::ProgramName, content, gid_t(group), reason);
