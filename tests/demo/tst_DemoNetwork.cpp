@@ -1,13 +1,17 @@
-// tools/demo-network as a newcomer meets it, as root, on Xvfb: the script
-// builds its network and Dante side under names of the test's own and starts
-// this program in place of the window's; inside the demo's PC namespace it
-// opens the window, looks at what a person would (a switch's address, its
-// lit uplinks and VLANs; the Dante panel of an unmuted and the state of the
-// muted device; an address set through Device settings and read back) and
-// saves screenshots to build/screenshots. The outer run
-// checks the inner one's verdict, the screenshots and that the script left
-// nothing behind.
+// tools/demo-network as a newcomer meets it: started through sudo by a user
+// (a spare uid, with an account and the capture group in a private view of
+// /etc and with the install folder of its own), on Xvfb. The script builds
+// its network and Dante side under names of the test's own, installs the
+// capture helper as tools/start.sh does and starts this program in place of
+// the window's, as that user; inside the demo's PC namespace it opens the
+// window, looks at what a person would (a switch's address, its lit uplinks
+// and VLANs; the Dante panel of an unmuted and the state of the muted device;
+// an address set through Device settings and read back) and saves
+// screenshots. The outer run checks the inner one's verdict, that it ran as
+// the user with no capability and kept its files in that user's home, the
+// screenshots, and that the script left nothing behind.
 #include "CModelInfo.h"
+#include "CaptureHelperProgram.h"
 #include "DanteInfo.h"
 #include "IpAddressDialog.h"
 #include "MacAddress.h"
@@ -35,12 +39,97 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The inner run writes its verdict to the file this variable names, and its
 // test log beside it (".log").
 const char kResultVariable[] = "TESS_DEMO_RESULT";
 const char kDemoName[] = "tess-demotest";
+
+// The user who runs the demo through sudo: an id no account has here, given
+// one in the test's own view of /etc.
+constexpr int kUser = 64126;
+const char kUserName[] = "tessdemo";
+const char kCaptureGroup[] = "tessaline-capture";
+constexpr int kCaptureGid = 64127;
+
+// The lines of an /etc file with `add` appended, or with ",name" added to the
+// member list of the group line that starts with `group:`.
+QByteArray WithAccount(const QByteArray &file, const QByteArray &add, const QByteArray &group = QByteArray(),
+                       const QByteArray &member = QByteArray())
+{
+    QByteArray out;
+    bool joined = false;
+    for (const QByteArray &line : file.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!group.isEmpty() && line.startsWith(group + ':')) {
+            out += line + (line.endsWith(':') ? member : ',' + member) + '\n';
+            joined = true;
+        } else {
+            out += line + '\n';
+        }
+    }
+    out += add;
+    if (!group.isEmpty() && !joined)
+        out += group + ":x:" + QByteArray::number(kCaptureGid) + ':' + member + '\n';
+    return out;
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Write(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// The deepest folder of `path` that exists: what a private mount covers so
+// that the install folder below it is the test's own.
+QString DeepestExisting(QString path)
+{
+    while (!QFileInfo(path).isDir())
+        path = QFileInfo(path).path();
+    return path;
+}
+
+bool BindOver(const QString &from, const QString &onto)
+{
+    return mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND,
+                 nullptr) == 0;
+}
+
+QByteArray StatusLine(const QByteArray &status, const char *key)
+{
+    for (const QByteArray &line : status.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed();
+    return QByteArray();
+}
+
+// Every file and folder below `root` whose owner is not `uid`.
+QStringList NotOwnedBy(const QString &root, int uid)
+{
+    QStringList others;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info;
+        if (lstat(QFile::encodeName(path).constData(), &info) == 0 && int(info.st_uid) != uid)
+            others << path;
+    }
+    return others;
+}
 
 QByteArray Mac(const char *text) { return MacTextToBytes(StripMacSeparators(QString::fromLatin1(text))); }
 
@@ -87,7 +176,6 @@ class tst_DemoNetworkWindow : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
     std::unique_ptr<BoxAnswerer> m_boxes;
     std::unique_ptr<VRDmonitor> m_window;
 
@@ -114,8 +202,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        UseWindowHome(m_home.path());
+        // The home the script gave: the user's own.
+        UseWindowHome(qEnvironmentVariable("HOME"));
         m_boxes = std::make_unique<BoxAnswerer>(QMessageBox::Ok);
         m_window = std::make_unique<VRDmonitor>();
         m_window->show();
@@ -275,7 +363,7 @@ private slots:
     void newcomerSeesARealNetwork()
     {
         RequireRootOrSkip();
-        for (const char *tool : {"ip", "dbus-daemon", "avahi-daemon", "avahi-publish"}) {
+        for (const char *tool : {"ip", "setpriv", "getcap", "dbus-daemon", "avahi-daemon", "avahi-publish"}) {
             const QStringList path = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
                                       QStringLiteral("/bin")};
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty() &&
@@ -288,7 +376,37 @@ private slots:
 
         QTemporaryDir work;
         QVERIFY(work.isValid());
-        const QString result = work.filePath(QStringLiteral("result"));
+        QVERIFY(QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+        // The user's home and the folder its run reports into.
+        const QString home = work.filePath(QStringLiteral("home"));
+        const QString out = work.filePath(QStringLiteral("out"));
+        const QString cover = work.filePath(QStringLiteral("libexec"));
+        for (const QString &folder : {home, out, cover})
+            QVERIFY(QDir().mkpath(folder));
+        for (const QString &folder : {home, out})
+            QCOMPARE(chown(QFile::encodeName(folder).constData(), kUser, kUser), 0);
+        QVERIFY(QFile::setPermissions(cover, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                 | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                 | QFile::ExeOther));
+        const QByteArray name(kUserName), id = QByteArray::number(kUser);
+        QVERIFY(Write(work.filePath(QStringLiteral("passwd")),
+                      WithAccount(Read(QStringLiteral("/etc/passwd")),
+                                  name + ":x:" + id + ':' + id + "::" + QFile::encodeName(home) + ":/bin/sh\n")));
+        QVERIFY(Write(work.filePath(QStringLiteral("group")),
+                      WithAccount(Read(QStringLiteral("/etc/group")), name + ":x:" + id + ":\n", kCaptureGroup, name)));
+
+        // Only this thread and what it starts see the account and the
+        // install folder: the machine's /etc and /usr/local stay untouched.
+        QCOMPARE(unshare(CLONE_NEWNS), 0);
+        QCOMPARE(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        const QString covered = DeepestExisting(QStringLiteral(TESS_CAPTURE_HELPER_DIR_TEXT));
+        QVERIFY(BindOver(work.filePath(QStringLiteral("passwd")), QStringLiteral("/etc/passwd")));
+        QVERIFY(BindOver(work.filePath(QStringLiteral("group")), QStringLiteral("/etc/group")));
+        QVERIFY2(BindOver(cover, covered), qPrintable(covered));
+
+        const QString result = out + QStringLiteral("/result");
         const QString shots = WindowRig::ScreenshotFolder();
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
 
@@ -298,36 +416,56 @@ private slots:
         env.insert(QStringLiteral("DEMO_NAME"), QLatin1String(kDemoName));
         env.insert(QStringLiteral("DEMO_PROGRAM"), QCoreApplication::applicationFilePath());
         env.insert(QLatin1String(kResultVariable), result);
+        // As sudo leaves them for the command it runs.
+        env.insert(QStringLiteral("SUDO_USER"), QLatin1String(kUserName));
+        env.insert(QStringLiteral("SUDO_UID"), QString::number(kUser));
+        env.insert(QStringLiteral("SUDO_GID"), QString::number(kUser));
+        // The inner run saves its screenshots where the user may write.
+        const QString binaryDir = qEnvironmentVariable("TESS_BINARY_DIR");
+        env.insert(QStringLiteral("TESS_BINARY_DIR"), out);
         QProcess demo;
         demo.setProcessEnvironment(env);
         demo.setProcessChannelMode(QProcess::MergedChannels);
         demo.start(QStringLiteral("bash"), {qEnvironmentVariable("TESS_SOURCE_DIR") + QStringLiteral("/tools/demo-network"),
-                                            QStringLiteral("start"), qEnvironmentVariable("TESS_BINARY_DIR")});
+                                            QStringLiteral("start"), binaryDir});
         const bool ended = demo.waitForFinished(300000);
         if (!ended) {
             demo.terminate();   // the script's trap removes what it made
             demo.waitForFinished(20000);
         }
         const QByteArray output = demo.readAll();
+        umount2(QFile::encodeName(covered).constData(), MNT_DETACH);
+        umount2("/etc/group", MNT_DETACH);
+        umount2("/etc/passwd", MNT_DETACH);
         QVERIFY2(ended, output.right(4000).constData());
         // The window's own debug lines left out.
-        QFile log(result + QStringLiteral(".log"));
         QByteArray report;
-        if (log.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : log.readAll().split('\n')) {
-                if (!line.startsWith("QDEBUG"))
-                    report += line + '\n';
-            }
+        for (const QByteArray &line : Read(result + QStringLiteral(".log")).split('\n')) {
+            if (!line.startsWith("QDEBUG"))
+                report += line + '\n';
         }
         qInfo("%s", report.constData());
-        QFile verdict(result);
-        QVERIFY2(verdict.open(QIODevice::ReadOnly), output.right(4000).constData());
-        QCOMPARE(verdict.readAll().trimmed(), QByteArray("0"));
+        QVERIFY2(QFileInfo::exists(result), output.right(4000).constData());
+        QCOMPARE(Read(result).trimmed(), QByteArray("0"));
 
-        for (const char *name : {"demo-network-switch.png", "demo-network-dante.png"}) {
-            const QFileInfo shot(shots + QLatin1Char('/') + QLatin1String(name));
-            QVERIFY2(shot.exists() && shot.lastModified() >= started, qPrintable(shot.filePath()));
-            QVERIFY(!QImage(shot.filePath()).isNull());
+        // The window ran as the user, with no capability, and its files are
+        // that user's, in that user's home.
+        const QByteArray status = Read(result + QStringLiteral(".status"));
+        const QByteArray uid = QByteArray::number(kUser);
+        QCOMPARE(StatusLine(status, "Uid:").split('\t'), QList<QByteArray>({uid, uid, uid, uid}));
+        QCOMPARE(StatusLine(status, "CapEff:"), QByteArray("0000000000000000"));
+        QCOMPARE(StatusLine(status, "CapPrm:"), QByteArray("0000000000000000"));
+        QVERIFY2(QFileInfo(home + QStringLiteral("/data/Kalvex/Tessavo")).isDir(), "no data folder in the user's home");
+        QCOMPARE(NotOwnedBy(home, kUser), QStringList());
+        QCOMPARE(NotOwnedBy(out, kUser), QStringList());
+
+        for (const char *shot : {"demo-network-switch.png", "demo-network-dante.png"}) {
+            const QString taken = out + QStringLiteral("/screenshots/") + QLatin1String(shot);
+            const QFileInfo info(taken);
+            QVERIFY2(info.exists() && info.lastModified() >= started, qPrintable(taken));
+            QVERIFY(!QImage(taken).isNull());
+            QFile::remove(shots + QLatin1Char('/') + QLatin1String(shot));
+            QVERIFY(QFile::copy(taken, shots + QLatin1Char('/') + QLatin1String(shot)));
         }
 
         // Nothing of the demo is left.
@@ -347,7 +485,10 @@ int main(int argc, char **argv)
         tst_DemoNetwork test;
         return QTest::qExec(&test, argc, argv);
     }
-    // Started by the script as its program, on the test's display.
+    // Started by the script as its program, on the test's display; as the
+    // window, it captures through the installed helper.
+    SetCaptureHelperProgramForTests(nullptr);
+    Write(result + QStringLiteral(".status"), Read(QStringLiteral("/proc/self/status")));
     int status = 1;
     {
         QApplication app(argc, argv);

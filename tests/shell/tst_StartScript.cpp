@@ -1,7 +1,8 @@
 // tools/start.sh stops before it installs or builds anything when it cannot
 // start the window as it must: without a display, and from a root login
-// with nobody to start it for (the window never runs as root). Its set-up
-// and build steps are stand-ins here that leave a mark.
+// with nobody to start it for (the window never runs as root; root builds
+// and grants only in a root-owned checkout). Its set-up and build steps are
+// stand-ins here that leave a mark.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,17 +20,18 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("sudoUser");
         QTest::addColumn<bool>("asRoot");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("no display") << QString() << QString() << false << "no display";
-        QTest::newRow("root login") << ":99" << QString() << true << "does not run as root";
-        QTest::newRow("sudo from root") << ":99" << "root" << true << "does not run as root";
+        QTest::addColumn<QStringList>("reasons");
+        const QStringList asRoot = {"does not run as root", "root-owned copy", "root-owned checkout"};
+        QTest::newRow("no display") << QString() << QString() << false << QStringList{"no display"};
+        QTest::newRow("root login") << ":99" << QString() << true << asRoot;
+        QTest::newRow("sudo from root") << ":99" << "root" << true << asRoot;
     }
     void stopsBeforeInstallingOrBuilding()
     {
         QFETCH(QString, display);
         QFETCH(QString, sudoUser);
         QFETCH(bool, asRoot);
-        QFETCH(QString, reason);
+        QFETCH(QStringList, reasons);
         if (asRoot && geteuid() != 0)
             QSKIP("a root login: needs root");
         QTemporaryDir tree;
@@ -59,7 +61,8 @@ private slots:
         QVERIFY(start.waitForFinished(20000));
         QCOMPARE(start.exitCode(), 1);
         const QByteArray said = start.readAllStandardError();
-        QVERIFY2(said.contains(reason.toLatin1()), said.constData());
+        for (const QString &reason : reasons)
+            QVERIFY2(said.simplified().contains(reason.toLatin1()), said.constData());
         QVERIFY2(!QFile::exists(mark), "nothing was installed or built");
     }
 };
