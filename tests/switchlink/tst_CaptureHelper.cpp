@@ -4,6 +4,8 @@
 // link comes back. Needs root (network namespaces, capture).
 
 #include "CWinPcapController.h"
+#include "CaptureHelperBuild.h"
+#include "CaptureHelperLink.h"
 #include "CaptureHelperProgram.h"
 #include "CaptureHelperWire.h"
 #include "DebugLines.h"
@@ -33,6 +35,13 @@
 #include <vector>
 
 namespace {
+
+// The helper's first word: Ready and the identity of its build.
+QByteArray ReadyWord()
+{
+    return char(CaptureHelperWire::Ready) + QByteArray(CaptureHelperBuild::Identity);
+}
+
 
 using namespace CaptureHelperWire;
 
@@ -225,6 +234,28 @@ private slots:
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) != 0);
     }
 
+    // A helper of another build may speak another wire: the window does not
+    // speak to it, and says why.
+    void refusesAHelperOfAnotherBuild()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fake = dir.filePath(QStringLiteral("tess-capture-helper"));
+        QFile script(fake);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf 'R0123456789abcdef0123456789abcdef' >&3\nexec cat <&3 >/dev/null\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        static const std::string ours = CaptureHelperProgram();   // named again after the row
+        SetCaptureHelperProgramForTests(QFile::encodeName(fake).constData());
+        std::string reason;
+        const bool started = CaptureHelperLink::Start(m_device.constData(), CaptureHelperLink::Use::Send, reason) != nullptr;
+        SetCaptureHelperProgramForTests(ours.c_str());
+        QVERIFY(!started);
+        QVERIFY2(QByteArray::fromStdString(reason).contains("of another build: tools/start.sh installs the current one"),
+                 reason.c_str());
+    }
+
     // Each bad frame is refused and is not on the wire: the good frame sent
     // after it is the first of ours the far end sees.
     void refusesToSend_data()
@@ -254,7 +285,7 @@ private slots:
         QFETCH(bool, sent);
         Helper helper;
         QVERIFY(helper.Start({mode, m_device}));
-        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        QCOMPARE(helper.Next(), ReadyWord());
         DrainPeer();
         const QByteArray own = m_pair.HostMac();
         const QByteArray source = otherSource ? QByteArray("\x02\x11\x22\x33\x44\x55", 6) : own;
@@ -277,7 +308,7 @@ private slots:
     {
         Helper helper;
         QVERIFY(helper.Start({"send", m_device}));
-        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        QCOMPARE(helper.Next(), ReadyWord());
         const QByteArray old = m_pair.HostMac();
         QVERIFY(Send(helper, TestFrame(old, EtherType0, EtherType1, "before", 60)) == SendDone);
         QVERIFY(NetnsVethPair::RunIp({"link", "set", "dev", m_pair.HostInterface(), "address", "02:00:5e:10:20:30"}));
@@ -296,7 +327,7 @@ private slots:
     {
         Helper helper;
         QVERIFY(helper.Start({CaptureMode, m_device}));
-        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        QCOMPARE(helper.Next(), ReadyWord());
         // Far more than the window's socket holds; far less than the ring.
         constexpr int kFrames = 1000;
         const QByteArray peer = m_pair.PeerMac();
@@ -331,7 +362,7 @@ private slots:
         QFETCH(bool, sendEnd);
         Helper helper;
         QVERIFY(helper.Start({mode, m_device}));
-        QCOMPARE(helper.Next(), QByteArray(1, char(Ready)));
+        QCOMPARE(helper.Next(), ReadyWord());
         int &end = sendEnd ? helper.sendFd : helper.fd;
         close(end);
         if (helper.sendFd == helper.fd)
