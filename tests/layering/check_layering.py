@@ -127,23 +127,28 @@ def main():
                 failures.append("%s:%d includes %s, a header of %s, which is not below %s"
                                 % (os.path.relpath(path, source_dir), number, m.group(1), target, owner))
 
-    # The capture helper holds the capture right: it takes of ours only the
-    # header of its messages, and nothing of Qt (whose plugins and
-    # environment would come along).
-    helper_dir = os.path.join(source_dir, "tools", "capture-helper")
-    own_headers = {f for f in os.listdir(helper_dir) if f.endswith(".h")} if os.path.isdir(helper_dir) else set()
+    # The capture helper holds the capture right, and its installer runs as
+    # root: they take of ours only the header of the helper's messages and
+    # the build's generated constants (its identity, its install folder), and
+    # nothing of Qt (whose plugins and environment would come along).
+    allowed = {"CaptureHelperWire.h", "CaptureHelperBuild.h"}
     system_include = re.compile(r'^\s*#\s*include\s*<(Q[^>]*)>')
-    for f in sorted(os.listdir(helper_dir)) if os.path.isdir(helper_dir) else []:
-        if not f.endswith((".h", ".cpp")):
+    for tool in ("capture-helper", "capture-install"):
+        tool_dir = os.path.join(source_dir, "tools", tool)
+        if not os.path.isdir(tool_dir):
             continue
-        path = os.path.join(helper_dir, f)
-        for number, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
-            m = include.match(line)
-            if m and os.path.basename(m.group(1)) not in own_headers and m.group(1) != "CaptureHelperWire.h":
-                failures.append("tools/capture-helper/%s:%d includes %s: the capture helper takes only"
-                                " CaptureHelperWire.h of ours" % (f, number, m.group(1)))
-            if system_include.match(line):
-                failures.append("tools/capture-helper/%s:%d includes a Qt header" % (f, number))
+        own_headers = {f for f in os.listdir(tool_dir) if f.endswith(".h")}
+        for f in sorted(os.listdir(tool_dir)):
+            if not f.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(tool_dir, f)
+            for number, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
+                m = include.match(line)
+                if m and os.path.basename(m.group(1)) not in own_headers and m.group(1) not in allowed:
+                    failures.append("tools/%s/%s:%d includes %s: it takes only %s of ours"
+                                    % (tool, f, number, m.group(1), " and ".join(sorted(allowed))))
+                if system_include.match(line):
+                    failures.append("tools/%s/%s:%d includes a Qt header" % (tool, f, number))
 
     for f in failures:
         print("FAIL:", f)
