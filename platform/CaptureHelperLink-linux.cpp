@@ -175,6 +175,8 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         reason = program + ": " + std::strerror(spawned);
         if (spawned == ENOENT)
             reason += " (the capture helper is not installed: tools/start.sh installs it)";
+        else if (spawned == EACCES)
+            reason += " (only members of its group may run it: tools/start.sh adds you, from your next login)";
         return nullptr;
     }
     std::unique_ptr<CaptureHelperLink> link(

@@ -19,6 +19,7 @@
 #include "CheckedOpen.h"
 #include "InstallCopy.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
         return Refuse(usage);
     if (geteuid() != 0)
         return Refuse("run as root (or through sudo)");
+    umask(022);   // folders it makes are for the group's members to pass
 
     const CheckedOpen build{uid_t(trust)};
     std::string reason;
