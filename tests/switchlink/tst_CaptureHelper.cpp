@@ -247,7 +247,8 @@ private slots:
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         static const std::string ours = CaptureHelperProgram();   // named again after the row
-        SetCaptureHelperProgramForTests(QFile::encodeName(fake).constData());
+        const QByteArray fakePath = QFile::encodeName(fake);
+        SetCaptureHelperProgramForTests(fakePath.constData());
         std::string reason;
         const bool started = CaptureHelperLink::Start(m_device.constData(), CaptureHelperLink::Use::Send, reason) != nullptr;
         SetCaptureHelperProgramForTests(ours.c_str());
