@@ -360,6 +360,31 @@ class tst_DemoNetwork : public QObject
     Q_OBJECT
 
 private slots:
+    // A root login has nobody to start the window for: the script says how
+    // to start it as a user before it makes anything.
+    void rootLoginStopsBeforeAnything()
+    {
+        RequireRootOrSkip();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"SUDO_USER", "SUDO_UID", "SUDO_GID"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("DEMO_NAME"), QLatin1String(kDemoName));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        QProcess demo;
+        demo.setProcessEnvironment(env);
+        demo.start(QStringLiteral("bash"), {qEnvironmentVariable("TESS_SOURCE_DIR") + QStringLiteral("/tools/demo-network"),
+                                            QStringLiteral("start"), qEnvironmentVariable("TESS_BINARY_DIR")});
+        QVERIFY(demo.waitForFinished(20000));
+        QCOMPARE(demo.exitCode(), 1);
+        const QByteArray said = demo.readAllStandardError();
+        QVERIFY2(said.contains("does not run as root") && said.contains("sudo"), said.constData());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/run/%1-network").arg(QLatin1String(kDemoName))));
+        QProcess list;
+        list.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")});
+        QVERIFY(list.waitForFinished(10000));
+        QVERIFY2(!list.readAllStandardOutput().contains(kDemoName), "a namespace was made");
+    }
+
     void newcomerSeesARealNetwork()
     {
         RequireRootOrSkip();
