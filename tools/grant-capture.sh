@@ -58,13 +58,16 @@ fi
 
 # Said before anything of the tree runs as root: a root login granting from a
 # tree another user can write would run that user's files.
-writable_by_others() { # PATH: a file or folder on it is not root's (or the asker's) alone
+not_ours_alone() { # PATH: says which file or folder on it is not root's (or the asker's) alone
   local path=$1 owner mode
   while :; do
-    read -r owner mode < <(stat -c '%u %a' -- "$path") || return 0
+    read -r owner mode < <(stat -c '%u %a' -- "$path") || { echo "$path cannot be read"; return 0; }
     mode=$((8#$mode))
-    if [ "$owner" -ne 0 ] && [ "$owner" -ne "$trust" ]; then return 0; fi
-    if ((mode & 8#022)) && ! ((mode & 8#1000)) && ! [ -L "$path" ]; then return 0; fi
+    if [ "$owner" -ne 0 ] && [ "$owner" -ne "$trust" ]; then echo "$path belongs to uid $owner"; return 0; fi
+    if ((mode & 8#022)) && ! ((mode & 8#1000)) && ! [ -L "$path" ]; then
+      echo "$path may be written by its group or others (chmod go-w)"
+      return 0
+    fi
     [ "$path" = / ] && return 1
     path=$(dirname -- "$path")
   done
@@ -76,13 +79,13 @@ helper=$bin/tess-capture-helper
 # The helper itself is the installer's to check, on what it opens.
 for f in "$self" "$installer" "$bin"; do
   [ -e "$f" ] || die "$f not found: build first"
-  if writable_by_others "$f"; then
+  if why=$(not_ours_alone "$f"); then
     if [ "$trust" -eq 0 ]; then
-      die "$f is in a tree a user other than root can write; root does not run or install" \
-        "from it. Build in a root-owned checkout (as root, clone into /usr/local/src or /root" \
-        "and run tools/start.sh there), or run tools/start.sh as that user, which asks sudo."
+      die "will not run or install from $f: $why. Root runs nothing from a tree another" \
+        "user can write: build in a root-owned checkout (as root, clone into /usr/local/src" \
+        "or /root and run tools/start.sh there), or run tools/start.sh as that user, which asks sudo."
     fi
-    die "$f is in a tree neither root nor uid $trust alone can write; build in a tree of your own"
+    die "will not run or install from $f: $why. Only root and uid $trust may write there."
   fi
 done
 
