@@ -32,8 +32,8 @@ std::vector<std::string> Components(const std::string &path)
     return parts;
 }
 
-// The entry `name` below the folder `parent` (described by `parentInfo`)
-// may be trusted: it is ours, and no one else can rename it away.
+// The entry `path` (described by `info`) below the folder described by
+// `parentInfo` may be trusted: it is ours, and no one else can rename it away.
 bool EntryIsSafe(const CheckedOpen &rule, const struct stat &parentInfo, const struct stat &info,
                  const std::string &path, std::string &reason)
 {
@@ -52,8 +52,8 @@ bool EntryIsSafe(const CheckedOpen &rule, const struct stat &parentInfo, const s
     return true;
 }
 
-// Opens every folder of `parts` but the last `keep` components; returns the
-// descriptor of the deepest one and its stat.
+// Opens the first `count` folders of `parts` from /; returns the descriptor
+// of the deepest one and its stat in `last`.
 int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, size_t count, bool create,
                 struct stat &last, std::string &reason)
 {

@@ -120,6 +120,11 @@ int main(int argc, char **argv)
     const int folder = OpenCheckedFolder(CheckedOpen{0}, into, true, reason);
     if (folder < 0)
         return Refuse("will not install into " + into + ": " + reason);
+    struct stat info;
+    if (fstat(folder, &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+        close(folder);
+        return Refuse("will not install into " + into + ": others may write there");
+    }
     const bool installed = InstallGranted(folder, CaptureHelperWire::ProgramName, content, gid_t(group), reason);
     close(folder);
     if (!installed)
