@@ -42,22 +42,12 @@ cmake --build --preset default --target Tessaline
 bin=$PWD/build/bin/Tessaline
 group=tessaline-capture
 
-helper=$PWD/build/bin/tess-capture-helper
-installed=$(build/bin/tess-capture-install --folder)/tess-capture-helper
 PATH=$PATH:/usr/sbin:/sbin
-
-# Installed already, of this build (a build that changed the helper needs it
-# again: the window speaks only to a helper of its own build).
-granted() {
-  [ "$(getcap "$installed" 2>/dev/null | awk '{print $2}')" = cap_net_raw=ep ] \
-    && [ "$(stat -c %U:%G:%a "$installed" 2>/dev/null)" = "root:$group:750" ] \
-    && cmp -s -- "$helper" "$installed" \
-    && id -nG -- "$user" | tr ' ' '\n' | grep -qx -- "$group"
-}
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-if ! granted; then
+# Installed again whenever the build changed the helper.
+if ! tools/capture-installed.sh build/bin "$user" "$group"; then
   "${sudo_cmd[@]}" tools/grant-capture.sh --group "$group" "$user" \
     || echo "start: could not grant capture rights; the switch search will not work" >&2
 fi
