@@ -9,7 +9,8 @@
 // installed root:GROUP 0750 with cap_net_raw only: a member without any
 // privilege has the switch side working through it, one outside the group
 // cannot run it, and the window and a plugin of the user's hold no
-// capability. Needs root.
+// capability. The check start.sh makes before it asks for the grant sees a
+// copy of another build, or one not granted, as not installed. Needs root.
 
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
@@ -295,6 +296,48 @@ private slots:
         QCOMPARE(after, before);
         QVERIFY2(failures.isEmpty(), failures.constData());
         CheckNothingElseChanged(Rights(m_dir.path(), m_into));
+    }
+
+    // What start.sh and the demo look at before they ask for the grant: the
+    // installed copy is of this build, granted, and the user in its group.
+    void installedCheckSeesTheBuild_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("installed, of this build") << QString() << "root" << 0;
+        QTest::newRow("the build changed the helper") << "rebuilt" << "root" << 1;
+        QTest::newRow("not granted") << "no capability" << "root" << 1;
+        QTest::newRow("user not in the group") << QString() << "nobody" << 1;
+    }
+    void installedCheckSeesTheBuild()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, user);
+        QFETCH(int, exitCode);
+        // A build folder whose installer names the test's install folder.
+        const QString bin = m_dir.filePath(QStringLiteral("checked/bin"));
+        const QString into = m_dir.filePath(QStringLiteral("checked/libexec"));
+        QDir(m_dir.filePath(QStringLiteral("checked"))).removeRecursively();
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), bin + "/tess-capture-helper"));
+        QFile stub(bin + "/tess-capture-install");
+        QVERIFY(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\necho '" + QFile::encodeName(into) + "'\n");
+        stub.close();
+        QVERIFY(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Run install = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
+                                       {"--trust", "0", "--group", "0", "--into", into, bin + "/tess-capture-helper"});
+        QVERIFY2(install.exitCode == 0, install.err.constData());
+        if (change == "rebuilt") {
+            QFile helper(bin + "/tess-capture-helper");
+            QVERIFY(helper.open(QIODevice::Append));
+            helper.write("x");
+        } else if (change == "no capability") {
+            QCOMPARE(removexattr(QFile::encodeName(into + "/tess-capture-helper").constData(), "security.capability"), 0);
+        }
+        const Run check = RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/capture-installed.sh"), {bin, user, "root"});
+        QVERIFY2(check.exitCode == exitCode, (check.out + check.err).constData());
     }
 
     // Run by a member, the installed helper says Ready for an adapter.
