@@ -20,6 +20,7 @@
 #include "ModelPortInfo.h"
 #include "ModelVlanInfo.h"
 #include "SlaveSettingDialog.h"
+#include "ProcStatus.h"
 #include "TestSkip.h"
 #include "TreeTestSupport.h"
 #include "WindowRig.h"
@@ -106,14 +107,6 @@ bool BindOver(const QString &from, const QString &onto)
 {
     return mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND,
                  nullptr) == 0;
-}
-
-QByteArray StatusLine(const QByteArray &status, const char *key)
-{
-    for (const QByteArray &line : status.split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed();
-    return QByteArray();
 }
 
 // Every file and folder below `root` whose owner is not `uid`.
@@ -477,9 +470,9 @@ private slots:
         // that user's, in that user's home.
         const QByteArray status = Read(result + QStringLiteral(".status"));
         const QByteArray uid = QByteArray::number(kUser);
-        QCOMPARE(StatusLine(status, "Uid:").split('\t'), QList<QByteArray>({uid, uid, uid, uid}));
-        QCOMPARE(StatusLine(status, "CapEff:"), QByteArray("0000000000000000"));
-        QCOMPARE(StatusLine(status, "CapPrm:"), QByteArray("0000000000000000"));
+        QCOMPARE(ProcStatusLine(status, "Uid:").split('\t'), QList<QByteArray>({uid, uid, uid, uid}));
+        QCOMPARE(ProcStatusLine(status, "CapEff:"), QByteArray("0000000000000000"));
+        QCOMPARE(ProcStatusLine(status, "CapPrm:"), QByteArray("0000000000000000"));
         QVERIFY2(QFileInfo(home + QStringLiteral("/data/Kalvex/Tessavo")).isDir(), "no data folder in the user's home");
         QCOMPARE(NotOwnedBy(home, kUser), QStringList());
         QCOMPARE(NotOwnedBy(out, kUser), QStringList());

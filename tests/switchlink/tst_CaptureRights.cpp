@@ -14,6 +14,7 @@
 
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
+#include "ProcStatus.h"
 #include "TestSkip.h"
 
 #include <QtTest>
@@ -65,14 +66,6 @@ QStringList AsUser(int uid, int gid, bool inGroup)
     a << (inGroup ? QStringLiteral("--groups=%1").arg(kGroup) : QStringLiteral("--clear-groups"));
     a << QStringLiteral("--");
     return a;
-}
-
-QByteArray StatusLine(const QByteArray &status, const char *key)
-{
-    for (const QByteArray &line : status.split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed();
-    return QByteArray();
 }
 
 // What root may change by mistake, for every file below `root` but those in
@@ -412,9 +405,9 @@ private slots:
         QFile probeFile(probe);
         QVERIFY2(probeFile.open(QIODevice::ReadOnly), "the probe plugin was not loaded");
         QCOMPARE(probeFile.readAll().trimmed(), QByteArray("CapEff:\t0000000000000000"));
-        QCOMPARE(StatusLine(windowStatus, "Uid:").split('\t').first(), QByteArray::number(kMember));
-        QCOMPARE(StatusLine(windowStatus, "CapEff:"), QByteArray("0000000000000000"));
-        QCOMPARE(StatusLine(windowStatus, "CapPrm:"), QByteArray("0000000000000000"));
+        QCOMPARE(ProcStatusLine(windowStatus, "Uid:").split('\t').first(), QByteArray::number(kMember));
+        QCOMPARE(ProcStatusLine(windowStatus, "CapEff:"), QByteArray("0000000000000000"));
+        QCOMPARE(ProcStatusLine(windowStatus, "CapPrm:"), QByteArray("0000000000000000"));
     }
 
 };
