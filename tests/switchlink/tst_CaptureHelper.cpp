@@ -1,7 +1,8 @@
 // The capture helper as the window meets it: what it refuses to start for
 // or to send (checked on the far end of a veth pair), that it ends with the
-// window's end of its socket, and that a killed helper is said once and the
-// link comes back. Needs root (network namespaces, capture).
+// window's end of its socket, that a killed helper is said once and the
+// link comes back, and that the window does not speak to a helper of another
+// build. Needs root (network namespaces, capture).
 
 #include "CWinPcapController.h"
 #include "CaptureHelperBuild.h"
