@@ -117,6 +117,34 @@ bool HelperPair(int ends[2], std::string &reason)
     return true;
 }
 
+// What the user can mend about a helper that could not be started, by the
+// start's error, and about one that refused, by its word (the helper runs in
+// the C locale, so the capture library's words are its English ones).
+CaptureLink::Failure FailureOfStart(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return CaptureLink::Failure::NoRight;
+    if (error == ENOENT || error == ENOTDIR)
+        return CaptureLink::Failure::NoHelper;
+    return CaptureLink::Failure::Other;
+}
+
+CaptureLink::Failure FailureOfWord(const std::string &word)
+{
+    auto says = [&word](const char *text) { return strcasestr(word.c_str(), text) != nullptr; };
+    if (says("unknown adapter") || says("no such device") || says("not up"))
+        return CaptureLink::Failure::NoAdapter;
+    if (says("permission") || says("not permitted"))
+        return CaptureLink::Failure::NoRight;
+    return CaptureLink::Failure::Other;
+}
+
+void Tell(CaptureLink::Failure *failure, CaptureLink::Failure what)
+{
+    if (failure)
+        *failure = what;
+}
+
 void CloseBoth(int ends[2])
 {
     for (int i = 0; i < 2; ++i)
@@ -126,12 +154,15 @@ void CloseBoth(int ends[2])
 
 } // namespace
 
-std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, Use use, std::string &reason)
+std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, Use use, std::string &reason,
+                                                            Failure *failure)
 {
     using namespace CaptureHelperWire;
+    Tell(failure, Failure::Other);
     const std::string program = CaptureHelperProgram();
     if (program.empty() || !device) {
         reason = "no capture helper beside the program";
+        Tell(failure, Failure::NoHelper);
         return nullptr;
     }
     const bool capture = use == Use::Capture;
@@ -165,6 +196,7 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         if (capture)
             close(sends[0]);
         reason = program + ": " + std::strerror(spawned);
+        Tell(failure, FailureOfStart(spawned));
         return nullptr;
     }
     std::unique_ptr<CaptureHelperLink> link(
@@ -176,9 +208,10 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         got = Receive(first[0], kind, reinterpret_cast<unsigned char *>(text), int(sizeof text), MSG_DONTWAIT);
     if (got >= 0 && kind == Ready)
         return link;
-    if (got > 0 && kind == Failed)
+    if (got > 0 && kind == Failed) {
         reason.assign(text, size_t(got));
-    else
+        Tell(failure, FailureOfWord(reason));
+    } else
         reason = "the capture helper did not start";
     return nullptr;
 }
