@@ -33,7 +33,7 @@ void VRDmonitor::ReportCaptureProblem(CaptureProblem problem, const QByteArray &
 
 QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &device, const QString &reason)
 {
-    const QString what = tr("アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした: %2")
+    const QString what = tr("アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした (%2)。")
                              .arg(IsolatedName(QString::fromLocal8Bit(device)), IsolatedName(reason));
     QString todo;
     switch (problem) {
