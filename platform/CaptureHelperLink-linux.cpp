@@ -125,6 +125,34 @@ bool IsOfThisBuild(const char *said, int length)
     return length == int(size) && std::memcmp(said, CaptureHelperBuild::Identity, size) == 0;
 }
 
+// What the user can mend about a helper that could not be started, by the
+// start's error, and about one that refused, by its word (the helper runs in
+// the C locale, so the capture library's words are its English ones).
+CaptureLink::Failure FailureOfStart(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return CaptureLink::Failure::NoRight;
+    if (error == ENOENT || error == ENOTDIR)
+        return CaptureLink::Failure::NoHelper;
+    return CaptureLink::Failure::Other;
+}
+
+CaptureLink::Failure FailureOfWord(const std::string &word)
+{
+    auto says = [&word](const char *text) { return strcasestr(word.c_str(), text) != nullptr; };
+    if (says("unknown adapter") || says("no such device") || says("not up"))
+        return CaptureLink::Failure::NoAdapter;
+    if (says("permission") || says("not permitted"))
+        return CaptureLink::Failure::NoRight;
+    return CaptureLink::Failure::Other;
+}
+
+void Tell(CaptureLink::Failure *failure, CaptureLink::Failure what)
+{
+    if (failure)
+        *failure = what;
+}
+
 void CloseBoth(int ends[2])
 {
     for (int i = 0; i < 2; ++i)
@@ -134,12 +162,15 @@ void CloseBoth(int ends[2])
 
 } // namespace
 
-std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, Use use, std::string &reason)
+std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, Use use, std::string &reason,
+                                                            Failure *failure)
 {
     using namespace CaptureHelperWire;
+    Tell(failure, Failure::Other);
     const std::string program = CaptureHelperProgram();
     if (program.empty() || !device) {
         reason = "no capture helper";
+        Tell(failure, Failure::NoHelper);
         return nullptr;
     }
     const bool capture = use == Use::Capture;
@@ -177,6 +208,7 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
             reason += " (the capture helper is not installed: tools/start.sh installs it)";
         else if (spawned == EACCES)
             reason += " (only members of its group may run it: tools/start.sh adds you, from your next login)";
+        Tell(failure, FailureOfStart(spawned));
         return nullptr;
     }
     std::unique_ptr<CaptureHelperLink> link(
@@ -190,9 +222,10 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         return link;
     if (got >= 0 && kind == Ready)
         reason = program + " is a capture helper of another build: tools/start.sh installs the current one";
-    else if (got > 0 && kind == Failed)
+    else if (got > 0 && kind == Failed) {
         reason.assign(text, size_t(got));
-    else
+        Tell(failure, FailureOfWord(reason));
+    } else
         reason = "the capture helper did not start";
     return nullptr;
 }

@@ -18,9 +18,11 @@
 class CaptureHelperLink : public CaptureLink
 {
 public:
-    // Null, with the reason, when the helper is missing, may not be run, or
-    // refused the adapter.
-    static std::unique_ptr<CaptureHelperLink> Start(const char *device, Use use, std::string &reason);
+    // Null, with the reason (and in `failure`, when given, what the user can
+    // mend), when the helper is missing, may not be run, or refused the
+    // adapter.
+    static std::unique_ptr<CaptureHelperLink> Start(const char *device, Use use, std::string &reason,
+                                                    Failure *failure = nullptr);
     ~CaptureHelperLink() override;
     CaptureHelperLink(const CaptureHelperLink &) = delete;
     CaptureHelperLink &operator=(const CaptureHelperLink &) = delete;

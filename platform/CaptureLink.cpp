@@ -12,11 +12,14 @@ CaptureLinkOpener &Opener()
 
 } // namespace
 
-std::unique_ptr<CaptureLink> OpenCaptureLink(const char *device, CaptureLink::Use use, std::string &reason)
+std::unique_ptr<CaptureLink> OpenCaptureLink(const char *device, CaptureLink::Use use, std::string &reason,
+                                             CaptureLink::Failure *failure)
 {
+    if (failure)
+        *failure = CaptureLink::Failure::Other;
     if (const CaptureLinkOpener &opener = Opener())
-        return opener(device, use, reason);
-    return CaptureHelperLink::Start(device, use, reason);
+        return opener(device, use, reason, failure);
+    return CaptureHelperLink::Start(device, use, reason, failure);
 }
 
 void SetCaptureLinkOpener(CaptureLinkOpener opener) { Opener() = std::move(opener); }

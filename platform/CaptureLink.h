@@ -14,6 +14,10 @@ class CaptureLink
 public:
     enum class Use { Capture, Send };
     enum class SendResult { Sent, Refused, Failed };
+    // What kept a link from opening, as far as the user can mend it: this
+    // user may not capture, there is no helper to start, the adapter is not
+    // there, or something else (the reason says what).
+    enum class Failure { Other, NoRight, NoHelper, NoAdapter };
 
     virtual ~CaptureLink() = default;
 
@@ -34,12 +38,16 @@ public:
 };
 
 using CaptureLinkOpener = std::function<std::unique_ptr<CaptureLink>(const char *device, CaptureLink::Use use,
-                                                                     std::string &reason)>;
+                                                                     std::string &reason, CaptureLink::Failure *failure)>;
 
-// Opens a link on the device, through the capture helper unless a benchmark
-// has set another opener; null, with the reason, when it cannot.
-std::unique_ptr<CaptureLink> OpenCaptureLink(const char *device, CaptureLink::Use use, std::string &reason);
+// Opens a link on the device, through the capture helper unless another
+// opener is set; null, with the reason (and, when asked, what kept
+// it from opening), when it cannot.
+std::unique_ptr<CaptureLink> OpenCaptureLink(const char *device, CaptureLink::Use use, std::string &reason,
+                                             CaptureLink::Failure *failure = nullptr);
 
-// For benchmarks that measure the link against an in-process capture; an
-// empty opener restores the helper. Process-wide, set while no link opens.
+// For benchmarks that measure the link against an in-process capture, and
+// tests that count the opens; an empty opener restores the helper. An opener
+// may leave `failure` (null when not asked) as it is, Other. Process-wide,
+// set while no link opens.
 void SetCaptureLinkOpener(CaptureLinkOpener opener);

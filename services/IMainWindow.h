@@ -3,6 +3,7 @@
 #include "EVrdRet.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
@@ -68,6 +69,18 @@ public:
     // window takes the chosen adapter's MAC again by its name: every frame
     // carries it as its source. Called from the watch's thread; quick.
     virtual void RefreshNetworkIFMacAddress() {}
+
+    // What keeps the switch layer from capturing, as far as the user can
+    // mend it: this user may not capture (not in the helper's group, or the
+    // helper without its right), there is no capture helper, the adapter is
+    // not there, or something else that the reason names.
+    enum class CaptureProblem { None, NoRight, NoHelper, NoAdapter, Other };
+    // The switch layer could not open its capture (or a send) on `device`
+    // for `reason`, the capture link's own words; CaptureProblem::None, with
+    // an empty reason, once the capture has opened after that. Told once per
+    // adapter and reason, from the switch layer's threads: quick, touches no
+    // widget.
+    virtual void ReportCaptureProblem(CaptureProblem, const QByteArray & /*device*/, const QString & /*reason*/) {}
 
     virtual void NotifyDetailDevInfoUpdate() = 0;
     virtual void NotifyNetworkStateUpdate() = 0;

@@ -90,6 +90,52 @@ void CWinPcapNIF::CaptureEnded()
         TESS_DEBUG("[ERR] capture on %s ended: %s", m_captureDevice.constData(), m_capture->Reason().c_str());
 }
 
+namespace {
+
+IMainWindow::CaptureProblem ProblemOf(CaptureLink::Failure failure)
+{
+    switch (failure) {
+    case CaptureLink::Failure::NoRight:
+        return IMainWindow::CaptureProblem::NoRight;
+    case CaptureLink::Failure::NoHelper:
+        return IMainWindow::CaptureProblem::NoHelper;
+    case CaptureLink::Failure::NoAdapter:
+        return IMainWindow::CaptureProblem::NoAdapter;
+    case CaptureLink::Failure::Other:
+        break;
+    }
+    return IMainWindow::CaptureProblem::Other;
+}
+
+} // namespace
+
+// The searches and requests try a send helper at every turn while none
+// opens: without this the same line would come twice a second and the
+// window would never hear of it.
+void CWinPcapNIF::TellOpenFailed(const char *what, const char *device, const std::string &reason,
+                                 CaptureLink::Failure failure)
+{
+    const std::string told = std::string(device) + '\n' + reason;
+    std::lock_guard<std::mutex> lock(m_toldMutex);
+    if (told == m_toldFailure)
+        return;
+    m_toldFailure = told;
+    TESS_DEBUG("[ERR] %s device %s: %s", what, device, reason.c_str());
+    if (const auto window = IMainWindow::GetMainWindow())
+        window->ReportCaptureProblem(ProblemOf(failure), QByteArray(device), QString::fromStdString(reason));
+}
+
+void CWinPcapNIF::TellCaptureOpened(const char *device)
+{
+    std::lock_guard<std::mutex> lock(m_toldMutex);
+    if (m_toldFailure.empty())
+        return;
+    m_toldFailure.clear();
+    TESS_DEBUG("capture device %s open", device);
+    if (const auto window = IMainWindow::GetMainWindow())
+        window->ReportCaptureProblem(IMainWindow::CaptureProblem::None, QByteArray(device), QString());
+}
+
 int CWinPcapNIF::GetNetworkIFList(QList<PcapDeviceInfo> &list)
 {
     char error[PCAP_ERRBUF_SIZE] = {};
@@ -121,19 +167,21 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
     {
         CaptureAccess access(*this);
         std::string reason;
-        opened = OpenCaptureLink(deviceName, CaptureLink::Use::Capture, reason);
+        CaptureLink::Failure failure = CaptureLink::Failure::Other;
+        opened = OpenCaptureLink(deviceName, CaptureLink::Use::Capture, reason, &failure);
         if (opened) {
             m_capture = opened;
             m_captureFd = m_capture->Descriptor();
             m_captureEnded = false;
             m_captureDevice = QByteArray(deviceName);
         } else {
-            TESS_DEBUG("[ERR] capture device %s: %s", deviceName, reason.c_str());
+            TellOpenFailed("capture", deviceName, reason, failure);
         }
     }
     m_captureFailed = false;
     if (!opened)
         return VRD_ERR_GENERAL;
+    TellCaptureOpened(deviceName);
     // Sends go through the capture's helper: a request and its reply then
     // meet one process. A close or another open in the meantime left that
     // helper ended; the first send then finds it failed and opens its own.
@@ -208,9 +256,10 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
         CloseSendHandle();
     if (!m_sendLink) {
         std::string reason;
-        m_sendLink = OpenCaptureLink(deviceName.constData(), CaptureLink::Use::Send, reason);
+        CaptureLink::Failure failure = CaptureLink::Failure::Other;
+        m_sendLink = OpenCaptureLink(deviceName.constData(), CaptureLink::Use::Send, reason, &failure);
         if (!m_sendLink) {
-            TESS_DEBUG("[ERR] send device %s: %s", deviceName.constData(), reason.c_str());
+            TellOpenFailed("send", deviceName.constData(), reason, failure);
             return VRD_ERR_SEND;
         }
         m_sendDevice = deviceName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CFrameCodec.h"
+#include "CaptureLink.h"
 #include "EVrdRet.h"
 #include "ManagementMessage.h"
 #include "PcapDeviceInfo.h"
@@ -16,10 +17,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
-
-class CaptureLink;
 
 // The attachment to the chosen adapter: lists the capture devices, holds the
 // capture link (a capture helper process holds the rights; this holds its
@@ -95,6 +95,13 @@ private:
     void CloseSendHandle();
     // The capture's helper ended or its capture failed: under the capture lock.
     void CaptureEnded();
+    // An open of the capture or of a send helper (`what`) failed: told in the
+    // log and to the window once per adapter and reason, not at every retry.
+    // A capture that opens again ends the telling (said to the window), so
+    // that the next failure is told again.
+    void TellOpenFailed(const char *what, const char *device, const std::string &reason,
+                        CaptureLink::Failure failure);
+    void TellCaptureOpened(const char *device);
 
     // A thread that wants the capture lock announces itself, so the receive
     // thread gives it up at once instead of finishing its wait.
@@ -124,6 +131,8 @@ private:
     std::mutex m_asideMutex;
     std::condition_variable m_asideWake;
     std::atomic<bool> m_captureFailed{false};
+    std::mutex m_toldMutex;                     // a leaf lock
+    std::string m_toldFailure;                  // adapter and reason last told; empty: none
     WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
     // The capture's own link while it is open on the adapter sends go to,

@@ -18,6 +18,7 @@ enum class RegularFileError;
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QIcon>
 #include <QSet>
@@ -88,6 +89,11 @@ public:
 
     SlaveSettingDialog *GetSlaveSettingDialog() override;
     void RefreshNetworkIFMacAddress() override;
+    // Any thread; the notice changes in the GUI thread (VRDmonitorCaptureNotice.cpp).
+    void ReportCaptureProblem(CaptureProblem problem, const QByteArray &device, const QString &reason) override;
+    // The notice's text while the capture cannot open; empty when it can.
+    QString CaptureNotice() const { return m_captureNotice; }
+    static QString CaptureNoticeText(CaptureProblem problem, const QByteArray &device, const QString &reason);
     // The device dialog while it runs, null once its modal run has returned
     // and before it is deleted. Takes the dialog's own type so that the
     // window can reach it as a QObject without knowing the class.
@@ -269,6 +275,11 @@ private:
     QElapsedTimer m_exitClock;
     std::unique_ptr<CNotifyAddrChangeThread> m_addrChangeThread;
     static void LeaveToExit(void *object);
+
+    // The capture notice (GUI thread only): empty while the capture opens.
+    void ShowCaptureProblem(CaptureProblem problem, const QByteArray &device, const QString &reason);
+    QString m_captureNotice;
+    QDateTime m_captureNoticeTime;
 
     // The bandwidth tab: null while it does not exist.
     QWidget *m_bandwidthTabPage = nullptr;
@@ -462,6 +473,8 @@ public:
     int DispNotifyMessage();
     int UpdateHistoryMessage();
     int ControlShowMessageArea(bool area, bool show);
+    // The capture notice in row 0 when there is one; the rows it took.
+    int PutCaptureNoticeRow();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

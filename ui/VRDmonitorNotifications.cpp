@@ -77,8 +77,8 @@ int VRDmonitor::DispNotifyMessage()
     if (CNetworkManager *manager = GetNetworkManager())
         manager->GetNetowrkCautionInfo(list);
     QTableWidget *table = ui.tableWidgetMessage;
-    table->setRowCount(list.size());
-    int row = 0;
+    table->setRowCount(list.size() + 1);
+    int row = PutCaptureNoticeRow();
     for (int i = list.size() - 1; i >= 0; --i) {
         const NetworkCautionInfo &entry = list.at(i);
         QColor colour;
@@ -100,6 +100,22 @@ int VRDmonitor::DispNotifyMessage()
     table->resizeColumnToContents(0);
     table->setRowCount(row);
     return 0;
+}
+
+// The capture notice above the notifications: it stands for the whole
+// switch side, not for one device.
+int VRDmonitor::PutCaptureNoticeRow()
+{
+    if (m_captureNotice.isEmpty())
+        return 0;
+    const QColor colour = QColor::fromRgba(kEventColourCaution);
+    auto *time = new QTableWidgetItem(TimeText(m_captureNoticeTime));
+    auto *message = new QTableWidgetItem(m_captureNotice);
+    time->setForeground(colour);
+    message->setForeground(colour);
+    ui.tableWidgetMessage->setItem(0, 0, time);
+    ui.tableWidgetMessage->setItem(0, 1, message);
+    return 1;
 }
 
 int VRDmonitor::DispHisotryMessage()

@@ -9,6 +9,12 @@
 
 int main(int argc, char *argv[])
 {
+    // The window draws with the raster engine alone: without this Qt's X11
+    // plugin loads its GL integration and the GL driver, half the window's
+    // memory, for nothing. Read when the application is made; the user's
+    // own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     // A second start hands over to the first one and ends in here.
     VrdSingleApplication app(argc, argv);
     InstallFontSubstitutions();

@@ -9,7 +9,7 @@
 
 // The helper's own capture open, so that the reference differs from the
 // helper's path only by the process in between.
-std::unique_ptr<CaptureLink> InProcessCaptureLink::Open(const char *device, Use use, std::string &reason)
+std::unique_ptr<CaptureLink> InProcessCaptureLink::Open(const char *device, Use use, std::string &reason, Failure *)
 {
     std::unique_ptr<InProcessCaptureLink> link(new InProcessCaptureLink);
     if (use == Use::Capture) {

@@ -13,7 +13,7 @@ struct pcap;
 class InProcessCaptureLink : public CaptureLink
 {
 public:
-    static std::unique_ptr<CaptureLink> Open(const char *device, Use use, std::string &reason);
+    static std::unique_ptr<CaptureLink> Open(const char *device, Use use, std::string &reason, Failure *failure = nullptr);
     ~InProcessCaptureLink() override;
 
     int Descriptor() const override { return m_fd; }

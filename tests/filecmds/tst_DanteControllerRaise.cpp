@@ -238,8 +238,7 @@ int main(int argc, char **argv)
     XvfbServer x;
     if (!x.Start())
         SkipWholeTest("Xvfb cannot be started here");
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    x.UseDisplay();
     QApplication app(argc, argv);
     tst_DanteControllerRaise test;
     return QTest::qExec(&test, argc, argv);

@@ -64,13 +64,23 @@ public:
 
     const std::string &Display() const { return m_display; }
 
+    // Points this process's next application at the server, without the GL
+    // integration the window never uses, as the program's own start does
+    // (its driver, loaded and unloaded behind the test's back, leaves what
+    // the leak checker calls a leak). Call before the application is made.
+    void UseDisplay() const
+    {
+        setenv("DISPLAY", m_display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+    }
+
     // Runs the test program on Xvfb when it starts, offscreen otherwise
     // (with a line saying so); true on Xvfb.
     static bool UseForThisProcess(XvfbServer &server)
     {
         if (server.Start()) {
-            setenv("DISPLAY", server.Display().c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            server.UseDisplay();
             return true;
         }
         fprintf(stderr, "Xvfb could not be started; running offscreen\n");

@@ -716,6 +716,26 @@
 
 Reason: %1</translation>
     </message>
+    <message>
+        <source>アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした (%2)。</source>
+        <translation>No switches can be searched for on adapter %1: the capture could not be opened (%2).</translation>
+    </message>
+    <message>
+        <source>このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh %1 を実行してキャプチャグループに加わり、ログインし直してください。</source>
+        <translation>This user may not capture. As root, run tools/grant-capture.sh %1 to join the capture group, then log in again.</translation>
+    </message>
+    <message>
+        <source>キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。</source>
+        <translation>The capture helper is missing. tools/start.sh builds it and grants it the right to capture.</translation>
+    </message>
+    <message>
+        <source>アダプターが見つかりません。接続するか、別のアダプターを選んでください。</source>
+        <translation>The adapter is not there. Connect it, or choose another adapter.</translation>
+    </message>
+    <message>
+        <source>別のアダプターを選ぶか、tools/start.sh でキャプチャヘルパーをビルドし直して権限を与えてください。</source>
+        <translation>Choose another adapter, or build the capture helper again and grant it its right with tools/start.sh.</translation>
+    </message>
 </context>
 <context>
     <name>VRDmonitorClass</name>
