@@ -203,11 +203,8 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         close(first[0]);
         if (capture)
             close(sends[0]);
+        // What to do about it is the window's to say, by the failure's kind.
         reason = program + ": " + std::strerror(spawned);
-        if (spawned == ENOENT)
-            reason += " (the capture helper is not installed: tools/start.sh installs it)";
-        else if (spawned == EACCES)
-            reason += " (only members of its group may run it: tools/start.sh adds you, from your next login)";
         Tell(failure, FailureOfStart(spawned));
         return nullptr;
     }
