@@ -436,8 +436,10 @@ bool CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
         return false;
     switch (message.version) {
     case MessageVersionBase:
-        if (message.type == PduSearchReply)
-            AppendSearchReply(message);
+        if (message.type == PduSearchReply) {
+            if (message.sequence == m_searchSequence.load())
+                AppendSearchReply(message);
+        }
         else if (message.type == PduFirmwareStartReply || message.type == PduFirmwareBlockReply
                  || message.type == PduParamResponse)
             return CompletePending(message);

@@ -63,6 +63,10 @@ public:
     void WakeWaiters();
 
     int PopSearchReply(ManagementMessage &message, int32_t sequence);
+    // The sequence number of the search whose replies are awaited (-1 for
+    // none); a search reply of any other number is dropped as it arrives, so
+    // that a flood of stale or replayed ones never pushes a real one out.
+    void SetSearchSequence(int32_t sequence) { m_searchSequence = sequence; }
     void AppendSearchReply(const ManagementMessage &message);
     // True when the reply answered a waiting request.
     bool CompletePending(const ManagementMessage &message);
@@ -126,6 +130,7 @@ private:
     std::atomic<bool> m_captureFailed{false};
     WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
+    std::atomic<int32_t> m_searchSequence{-1};
     // The capture's own link while it is open on the adapter sends go to,
     // else a send helper of its own.
     std::shared_ptr<CaptureLink> m_sendLink;   // under m_sendMutex

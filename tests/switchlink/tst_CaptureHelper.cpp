@@ -10,6 +10,7 @@
 #include "FakeMainWindow.h"
 #include "FakeSwitchHost.h"
 #include "NetnsVethPair.h"
+#include "PeerFrameFlood.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 
@@ -117,31 +118,6 @@ struct Helper
     }
 };
 
-// A raw socket on the far end of the pair, opened inside its namespace.
-int OpenPeerCapture(const NetnsVethPair &pair)
-{
-    const int home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int peer = open(QByteArray("/run/netns/" + pair.Namespace().toLatin1()).constData(), O_RDONLY | O_CLOEXEC);
-    int fd = -1;
-    if (home >= 0 && peer >= 0 && setns(peer, CLONE_NEWNET) == 0) {
-        fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
-        sockaddr_ll at = {};
-        at.sll_family = AF_PACKET;
-        at.sll_protocol = htons(ETH_P_ALL);
-        at.sll_ifindex = int(if_nametoindex(pair.PeerInterface().toLatin1().constData()));
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) {
-            close(fd);
-            fd = -1;
-        }
-        setns(home, CLONE_NEWNET);
-    }
-    if (home >= 0)
-        close(home);
-    if (peer >= 0)
-        close(peer);
-    return fd;
-}
-
 QByteArray TestFrame(const QByteArray &source, unsigned char type0, unsigned char type1, const QByteArray &tag, int size)
 {
     QByteArray frame(size, '\0');
@@ -190,7 +166,7 @@ private slots:
         QString error;
         QVERIFY2(m_pair.Create(&error), qPrintable(error));
         m_device = m_pair.HostInterface().toLatin1();
-        m_peerFd = OpenPeerCapture(m_pair);
+        m_peerFd = OpenPeerSocket(m_pair);
         QVERIFY(m_peerFd >= 0);
     }
     void cleanupTestCase()
