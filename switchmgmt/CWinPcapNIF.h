@@ -122,7 +122,6 @@ private:
     std::atomic<int> m_captureWaiters{0};
     std::mutex m_readerMutex;                   // one requesting thread reads at a time
     std::atomic<bool> m_requesterReading{false};
-    int m_lookSkips = 0;                        // under m_readerMutex
     std::atomic<unsigned> m_requesterReads{0};  // counts slices read by requesters
     std::atomic<bool> m_receiverPolling{false};
     std::mutex m_asideMutex;
