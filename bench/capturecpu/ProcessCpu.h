@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
+#include "HelperChildren.h"
+
 #include <QFile>
 #include <QList>
 
@@ -26,28 +26,6 @@ inline long long OwnCpuNs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-// The capture helpers this process started and that still run.
-inline QList<pid_t> HelperChildren()
-{
-    QList<pid_t> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (cmdline.readAll().startsWith("tess-capture-helper") && fields.size() > 1 && fields[1].toInt() == getpid()
-            && fields[0] != "Z")
-            found.append(pid);
-    }
-    return found;
 }
 
 inline long long HelpersCpuNs(const QList<pid_t> &helpers)

@@ -1,8 +1,9 @@
 // The processor time the switch link costs with its capture in the helper
 // (this process, which plays the window, and the helper together) beside the
 // same with libpcap in this process, as the link was before the helper: idle
-// on a small network (four switches, a search each second) and at about 500
-// requests a second. The two links take turns within the run, so that a busy
+// on a small network (four switches searched as the monitor searches them,
+// every 3 s with the replies taken every 500 ms) and at about 500 requests a
+// second besides. The two links take turns within the run, so that a busy
 // spell of the shared machine falls on both; the figures are the medians of
 // the turns. Needs root.
 
@@ -29,8 +30,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSwitches = 4;
 constexpr int kRounds = 4;
-constexpr int kIdleMs = 6000;
+constexpr int kIdleMs = 9000;
 constexpr int kLoadMs = 4000;
+constexpr auto kSearchEvery = std::chrono::seconds(3);
+constexpr auto kPopEvery = std::chrono::milliseconds(500);
 constexpr int kRequestsPerSecond = 500;
 // What the helper's link may cost beside the in-process capture.
 constexpr double kLimit = 1.3;
@@ -64,8 +67,8 @@ struct Phase
     int failures = 0;
 };
 
-// A search each second with its replies taken, as the monitor does, and with
-// `requests` a system-name get at that rate, round the switches.
+// The monitor's searches, and with `requests` a system-name get at that
+// rate, round the switches.
 Phase Run(CWinPcapController &c, int ms, int requests)
 {
     const QList<pid_t> helpers = HelperChildren();
@@ -73,6 +76,7 @@ Phase Run(CWinPcapController &c, int ms, int requests)
     const auto start = Clock::now();
     const auto end = start + std::chrono::milliseconds(ms);
     auto nextSearch = start;
+    auto nextPop = start;
     auto nextRequest = start;
     const auto requestStep = requests ? std::chrono::nanoseconds(1000000000LL / requests) : std::chrono::nanoseconds(0);
     Phase phase;
@@ -82,10 +86,13 @@ Phase Run(CWinPcapController &c, int ms, int requests)
         const auto now = Clock::now();
         if (now >= nextSearch) {
             phase.failures += c.NetworkSearch() != 0;
-            nextSearch += std::chrono::seconds(1);
+            nextSearch += kSearchEvery;
         }
-        ManagementMessage reply{};
-        while (c.GetNetworkSearchReply(reply) == VRD_SEARCH_REPLY) {
+        if (now >= nextPop) {
+            ManagementMessage reply{};
+            while (c.GetNetworkSearchReply(reply) == VRD_SEARCH_REPLY) {
+            }
+            nextPop += kPopEvery;
         }
         if (requests && now >= nextRequest) {
             const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1 + done % kSwitches);
@@ -94,7 +101,7 @@ Phase Run(CWinPcapController &c, int ms, int requests)
             ++done;
             nextRequest += requestStep;
         }
-        std::this_thread::sleep_until(std::min(requests ? nextRequest : nextSearch, nextSearch));
+        std::this_thread::sleep_until(std::min({requests ? nextRequest : nextPop, nextPop, nextSearch}));
     }
     const double wallNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     const long long helperNs = HelpersCpuNs(helpers) - helper0;
@@ -168,7 +175,7 @@ int main(int argc, char **argv)
         met = met && ratio <= kLimit;
         std::printf("  %-26s window+helper %6.2f %% (helper %5.2f %%)   in process %6.2f %%   ratio %.2f   %s\n",
                     load ? QByteArray::number(Median(rate[1][load]), 'f', 0).append(" requests/s").constData()
-                         : "idle (a search a second)",
+                         : "idle (a search every 3 s)",
                     helper, Median(helperCpu[1][load]), inProcess, ratio, ratio <= kLimit ? "met" : "NOT met");
     }
     std::printf("required: each ratio at most %.1f, no failed call: %s\n", kLimit, met ? "met" : "NOT met");

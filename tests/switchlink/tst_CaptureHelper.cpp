@@ -10,6 +10,7 @@
 #include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "FakeSwitchHost.h"
+#include "HelperChildren.h"
 #include "NetnsVethPair.h"
 #include "PeerFrameFlood.h"
 #include "SwitchEmulatorProcess.h"
@@ -154,30 +155,6 @@ QByteArray StatusField(pid_t pid, const QByteArray &name)
         if (line.startsWith(name + ':'))
             return line.mid(name.size() + 1).trimmed();
     return QByteArray();
-}
-
-// Our helper children's process ids, for the test that kills one.
-QList<pid_t> HelperChildren(const char *mode)
-{
-    QList<pid_t> found;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &entry : proc.entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = cmdline.readAll().split('\0');
-        const QByteArray statLine = stat.readAll();
-        const QList<QByteArray> fields = statLine.mid(statLine.lastIndexOf(')') + 2).split(' ');
-        if (args.size() >= 2 && args[0] == ProgramName && args[1] == mode && fields.size() > 1
-            && fields[1].toInt() == getpid() && fields[0] != "Z")
-            found.append(pid);
-    }
-    return found;
 }
 
 } // namespace
