@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -15,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -79,21 +77,6 @@ int Receive(int fd, unsigned char &kind, unsigned char *data, int capacity, int 
             continue;
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     }
-}
-
-// The send helper answers within microseconds of taking a frame: looking for
-// the answer for a moment costs less than being woken for it.
-constexpr auto kLookForAnswer = std::chrono::microseconds(200);
-
-bool AwaitAnswer(int fd)
-{
-    const auto until = std::chrono::steady_clock::now() + kLookForAnswer;
-    while (std::chrono::steady_clock::now() < until) {
-        if (WaitReadable(fd, 0))
-            return true;
-        sched_yield();
-    }
-    return WaitReadable(fd, kSendAnswerMs);
 }
 
 // A socket pair whose helper end is above the descriptors it is moved to in
@@ -287,7 +270,7 @@ CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int 
         return SendResult::Failed;
     }
     unsigned char kind = 0, result = SendError;
-    if (!AwaitAnswer(m_sendFd) || Receive(m_sendFd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
+    if (!WaitReadable(m_sendFd, kSendAnswerMs) || Receive(m_sendFd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
         Ended("the capture helper did not answer");
         return SendResult::Failed;
     }

@@ -31,10 +31,6 @@ public:
     int Read(unsigned char *frame, int capacity) override;
     SendResult Send(const unsigned char *frame, int length) override;
     std::string Reason() const override;
-    // A reply comes through one more process than the capture's own, a few
-    // system calls on its way: looking for it for as long as a switch takes
-    // to answer costs less than the wake-up at its end.
-    std::chrono::nanoseconds LookForReply() const override { return std::chrono::microseconds(200); }
 
     pid_t HelperPid() const { return m_pid; }
 

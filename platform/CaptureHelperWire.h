@@ -29,6 +29,8 @@ constexpr int MaxPayload = 1600;
 constexpr int MaxFrame = HeaderLength + MaxPayload;
 constexpr unsigned char EtherType0 = 0xE8;
 constexpr unsigned char EtherType1 = 0x12;
+// The one destination the helper sends to: the switches' management group.
+constexpr unsigned char Destination[6] = {0x03, 0x4B, 0x58, 0x00, 0xE8, 0x12};
 
 enum Kind : unsigned char {
     Ready = 'R',

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,9 +31,6 @@ public:
     // it is no longer any good.
     virtual SendResult Send(const unsigned char *frame, int length) = 0;
     virtual std::string Reason() const = 0;
-    // How long a thread that waits for a reply keeps looking for it before it
-    // sleeps until the descriptor wakes it.
-    virtual std::chrono::nanoseconds LookForReply() const { return std::chrono::nanoseconds(0); }
 };
 
 using CaptureLinkOpener = std::function<std::unique_ptr<CaptureLink>(const char *device, CaptureLink::Use use,

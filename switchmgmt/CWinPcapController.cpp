@@ -264,10 +264,15 @@ int CWinPcapController::NetworkSearch()
     body.count = 0;
     unsigned char group[MacLength];
     ManagementGroupAddress(ManagementGroupToSwitches, group);
-    int32_t sequence = 0;
-    const int result = SendMessage(message, group, false, &sequence, false, 0);
+    // The replies may come before the send returns: they are awaited from
+    // the moment the number is taken.
+    const int32_t sequence = NextSequence();
+    m_nif.SetSearchSequence(sequence);
+    const int result = SendMessage(message, group, false, nullptr, true, sequence);
     if (result == 0)
         m_lastSearchSequence = sequence;
+    else
+        m_nif.SetSearchSequence(m_lastSearchSequence.load());
     return result;
 }
 

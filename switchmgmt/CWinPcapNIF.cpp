@@ -8,6 +8,7 @@
 #include "TrapConversion.h"
 #include "WakeEvent.h"
 
+#include "CaptureHelperWire.h"
 #include "CaptureLink.h"
 
 #include <pcap/pcap.h>
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 
-#include <sched.h>
 
 namespace {
 
@@ -33,9 +33,22 @@ constexpr int kStepAsideMs = 2;
 // How long a requesting thread that cannot read the capture itself waits for
 // its reply before it looks at stop, cancel and the capture again.
 constexpr int kOtherReaderSliceMs = 1;
-// How many requests after one whose reply came after the look sleep at once.
-constexpr int kSkipLooksAfterMiss = 16;
 constexpr int kFrameCapacity = kHeaderLength + CWinPcapNIF::MaxPayload;
+
+// The capture helper includes no library of ours and keeps its own copy of
+// what it checks each frame against: a larger payload here would have it
+// refuse our frames and cut the switches' replies without a word.
+static_assert(CaptureHelperWire::HeaderLength == kHeaderLength && CaptureHelperWire::MaxFrame == kFrameCapacity,
+              "the capture helper's frame size is the protocol's");
+static_assert(CaptureHelperWire::EtherType0 == ManagementEtherType[0]
+                  && CaptureHelperWire::EtherType1 == ManagementEtherType[1],
+              "the capture helper's EtherType is the protocol's");
+static_assert(CaptureHelperWire::Destination[0] == ManagementGroupPrefix[0]
+                  && CaptureHelperWire::Destination[1] == ManagementGroupPrefix[1]
+                  && CaptureHelperWire::Destination[2] == ManagementGroupPrefix[2]
+                  && CaptureHelperWire::Destination[3] == 0x00 && CaptureHelperWire::Destination[4] == 0xE8
+                  && CaptureHelperWire::Destination[5] == ManagementGroupToSwitches,
+              "the capture helper sends only where the protocol sends");
 
 bool IsAcceptedGroup(const unsigned char *destination)
 {
@@ -397,12 +410,11 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
     ++m_requesterReads;
     if (m_receiverPolling.load())
         WakeCaptureReader();   // it holds the capture lock in its poll
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    // Until then the reply is looked for instead of slept for (the link says
-    // how long that pays); set at the first look at the capture.
-    auto lookUntil = start;
-    bool lookSet = false;
+    // The request sleeps in the poll until its reply (or anything else) makes
+    // the capture readable: the kernel wakes it. Looking for the reply
+    // instead would buy microseconds against an emulator on loopback and
+    // nothing against a switch, which answers in milliseconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     unsigned char frame[kHeaderLength + MaxPayload];
     bool read = true;
     while (!IsAnswered(sequence)) {
@@ -412,7 +424,6 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
         }
         int length = 0;
         int got = 0;
-        bool lookAgain = false;
         {
             std::lock_guard<std::mutex> lock(m_captureMutex);
             if (!m_capture || m_captureEnded) {
@@ -422,19 +433,8 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::nanoseconds(0))
                 break;
-            if (!lookSet) {
-                lookSet = true;
-                if (m_lookSkips > 0)
-                    --m_lookSkips;
-                else
-                    lookUntil = start + m_capture->LookForReply();
-            }
             got = m_capture->Read(frame, kFrameCapacity);
-            // While looking, the next read is the look: a wake-up given
-            // meanwhile (a stop, a cancel, an open or close) is kept until
-            // the wait below sees it.
-            lookAgain = got == 0 && std::chrono::steady_clock::now() < lookUntil;
-            if (got == 0 && !lookAgain) {
+            if (got == 0) {
                 const WakeEvent::Ready ready =
                     m_wake.WaitWith(m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
                 // A stop, a cancel, an open or close of the capture, or our
@@ -454,20 +454,10 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
                 break;
             }
         }
-        if (lookAgain) {
-            // Between looks the lock goes, so that an open or close waits
-            // no longer than one look.
-            sched_yield();
-            continue;
-        }
         if (got > 0)
             ProcessFrame(frame, length);
     }
     m_requesterReading = false;
-    // A switch that answers later than the look would have every request
-    // look in vain; after a miss the next ones sleep at once.
-    if (lookUntil > start && (!IsAnswered(sequence) || std::chrono::steady_clock::now() > lookUntil))
-        m_lookSkips = kSkipLooksAfterMiss;
     return read;
 }
 
@@ -485,8 +475,10 @@ bool CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
         return false;
     switch (message.version) {
     case MessageVersionBase:
-        if (message.type == PduSearchReply)
-            AppendSearchReply(message);
+        if (message.type == PduSearchReply) {
+            if (message.sequence == m_searchSequence.load())
+                AppendSearchReply(message);
+        }
         else if (message.type == PduFirmwareStartReply || message.type == PduFirmwareBlockReply
                  || message.type == PduParamResponse)
             return CompletePending(message);

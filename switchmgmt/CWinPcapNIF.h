@@ -63,6 +63,10 @@ public:
     void WakeWaiters();
 
     int PopSearchReply(ManagementMessage &message, int32_t sequence);
+    // The sequence number of the search whose replies are awaited (-1 for
+    // none); a search reply of any other number is dropped as it arrives, so
+    // that a flood of stale or replayed ones never pushes a real one out.
+    void SetSearchSequence(int32_t sequence) { m_searchSequence = sequence; }
     void AppendSearchReply(const ManagementMessage &message);
     // True when the reply answered a waiting request.
     bool CompletePending(const ManagementMessage &message);
@@ -125,7 +129,6 @@ private:
     std::atomic<int> m_captureWaiters{0};
     std::mutex m_readerMutex;                   // one requesting thread reads at a time
     std::atomic<bool> m_requesterReading{false};
-    int m_lookSkips = 0;                        // under m_readerMutex
     std::atomic<unsigned> m_requesterReads{0};  // counts slices read by requesters
     std::atomic<bool> m_receiverPolling{false};
     std::mutex m_asideMutex;
@@ -135,6 +138,7 @@ private:
     std::string m_toldFailure;                  // adapter and reason last told; empty: none
     WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
+    std::atomic<int32_t> m_searchSequence{-1};
     // The capture's own link while it is open on the adapter sends go to,
     // else a send helper of its own.
     std::shared_ptr<CaptureLink> m_sendLink;   // under m_sendMutex

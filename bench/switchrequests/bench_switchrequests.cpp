@@ -4,9 +4,10 @@
 // same veth, measured by this same program. Then one parameter read and the
 // full read through the capture helper beside the same through libpcap in
 // this process, as the link was before the helper: a receive and a send
-// handle, and a request that sleeps until its reply wakes it (the helper's
-// link looks for the reply a moment first, which is what keeps its extra
-// process from costing a wake-up more). Needs root.
+// handle, and a request that sleeps until its reply wakes it, as a request
+// through the helper does too (a look for the reply would buy microseconds
+// here for processor time spent at every request: bench_capturecpu measures
+// that). Needs root.
 //
 // The machine this runs on is shared, so its load drifts within a run: each
 // round measures its raw round trips right before the read or the transfer,
@@ -49,8 +50,8 @@ constexpr int kImageSize = 1024 * 1024;
 constexpr double kLimit = 1.5;
 constexpr int kHelperRounds = 15;
 constexpr int kParamReadsPerRound = 200;
-// What the helper may cost beside the in-process capture.
-constexpr double kHelperLimit = 1.3;
+// What a request through the helper may take beside the in-process capture.
+constexpr double kHelperLimit = 1.5;
 
 class BenchHost : public ISwitchHost
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <ctime>
 
@@ -376,6 +377,14 @@ void tst_DanteUtilities::timeText()
     QVERIFY(now.tv_usec < 1000000u);
     QVERIFY(qAbs(qint64(now.tv_sec) - qint64(std::time(nullptr))) <= 2);
     QCOMPARE(uint(aud_gettimeofday(nullptr)), 3u);
+    // The monotonic clock unhooked is the system's, not the wall clock.
+    aud_timeval since = {0, 0};
+    QCOMPARE(uint(aud_get_monotonic_time(&since)), 0u);
+    struct timespec boot;
+    QCOMPARE(clock_gettime(CLOCK_MONOTONIC, &boot), 0);
+    QVERIFY(since.tv_usec < 1000000u);
+    QVERIFY2(qAbs(qint64(since.tv_sec) - qint64(boot.tv_sec)) <= 2, qPrintable(QString::number(since.tv_sec)));
+    QCOMPARE(uint(aud_get_monotonic_time(nullptr)), 3u);
 }
 
 void tst_DanteUtilities::intrusiveList()

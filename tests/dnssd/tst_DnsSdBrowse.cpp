@@ -48,14 +48,17 @@ class tst_DnsSdBrowse : public QObject
 {
     Q_OBJECT
 
-    // A started browse on the scripted back end, its clock the fake one.
+    // A started browse on the scripted back end, its clock the fake one
+    // unless it keeps the one it was made with.
     struct Started {
         ScriptedDnsSd dnssd;
         BrowseRig rig;
-        explicit Started(uint32_t types = DB_BROWSE_TYPES_DANTE_BROWSER, const db_browse_config *config = nullptr)
+        explicit Started(uint32_t types = DB_BROWSE_TYPES_DANTE_BROWSER, const db_browse_config *config = nullptr,
+                         bool fakeClock = true)
             : rig(types)
         {
-            db_browse_set_time_source(rig.Browse(), FakeNow);
+            if (fakeClock)
+                db_browse_set_time_source(rig.Browse(), FakeNow);
             rig.Start(config);
         }
     };
@@ -268,18 +271,27 @@ private slots:
         QCOMPARE(Opened(s.dnssd, ScriptedDnsSd::Op::Resolve, "Silent"), 2);
     }
 
-    // On the library's own clock: the wall clock stepped a day either way
-    // while the resolve waits neither holds it nor times it out early.
+    // On the library's own clock, the one a browse is made with and the one
+    // a reset restores: the wall clock stepped a day either way while the
+    // resolve waits neither holds it nor times it out early.
     void resolveDeadlineIgnoresWallClockSteps_data()
     {
-        SteppedClocks::AddStepRows();
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("reset");
+        for (const bool reset : {false, true})
+            for (const int step : {int(-SteppedClocks::DaySeconds), int(SteppedClocks::DaySeconds)})
+                QTest::addRow("wall clock %s a day, %s", step < 0 ? "back" : "forward",
+                              reset ? "clock reset" : "clock as made")
+                    << step << reset;
     }
     void resolveDeadlineIgnoresWallClockSteps()
     {
         QFETCH(int, step);
+        QFETCH(bool, reset);
         SteppedClocks clocks;
-        Started s;
-        db_browse_set_time_source(s.rig.Browse(), nullptr);
+        Started s(DB_BROWSE_TYPES_DANTE_BROWSER, nullptr, reset);
+        if (reset)
+            db_browse_set_time_source(s.rig.Browse(), nullptr);
         QVERIFY(s.dnssd.BrowseReply(kArc, kAdd, kLan, DNSSD_OK, "Silent"));
         QCOMPARE(s.rig.Pass(0), AUD_SUCCESS);
         QVERIFY(s.dnssd.ResolveOpen("Silent"));

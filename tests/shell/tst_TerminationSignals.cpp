@@ -55,6 +55,25 @@ void tst_TerminationSignals::signalWritesSettings_data()
 
 namespace {
 
+// A row's bounds for the window to come up and to close: each row fails on
+// its own, naming itself, well within the whole test's time-out.
+constexpr int kStartUpMs = 25000;
+constexpr int kCloseMs = 15000;
+
+// Waits until the program's output (gathered by its readyRead) holds
+// `said`, at most `ms`: no retry beyond the bound, unlike QTRY, which waits
+// twice as long again before it reports.
+bool WaitForOutput(QProcess &program, const QByteArray &output, const QByteArray &said, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!output.contains(said)) {
+        if (deadline.hasExpired() || program.state() == QProcess::NotRunning)
+            return false;
+        program.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
+
 // The environment of a program with a home of its own in `home`.
 QProcessEnvironment ProgramEnvironment(const QString &home)
 {
@@ -112,12 +131,12 @@ void tst_TerminationSignals::signalWritesSettings()
     program.start(m_program, QStringList());
     QVERIFY(program.waitForStarted());
     // The window is built and the signals are caught from here on.
-    QTRY_VERIFY2_WITH_TIMEOUT(output.contains("SIGTERM, SIGINT and SIGHUP close the window"),
-                              output.right(2000).constData(), 60000);
+    QVERIFY2(WaitForOutput(program, output, "SIGTERM, SIGINT and SIGHUP close the window", kStartUpMs),
+             output.right(2000).constData());
     QVERIFY(!QFileInfo::exists(settingsFile));
 
     QCOMPARE(kill(pid_t(program.processId()), number), 0);
-    QVERIFY2(program.waitForFinished(30000), output.right(2000).constData());
+    QVERIFY2(program.waitForFinished(kCloseMs), output.right(2000).constData());
     output += program.readAll();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -162,7 +181,7 @@ void tst_TerminationSignals::ignoredSignalStaysIgnored()
     QVERIFY(started);
     // The log says which signals close it and which one stays ignored.
     QFETCH(QByteArray, said);
-    QTRY_VERIFY2_WITH_TIMEOUT(output.contains(said), output.right(2000).constData(), 60000);
+    QVERIFY2(WaitForOutput(program, output, said, kStartUpMs), output.right(2000).constData());
 
     const qint64 pid = program.processId();
     QVERIFY2(InMask(SignalMask(pid, "SigIgn"), number), "the program no longer ignores the signal");
@@ -173,7 +192,7 @@ void tst_TerminationSignals::ignoredSignalStaysIgnored()
     QCOMPARE(program.state(), QProcess::Running);
 
     QCOMPARE(kill(pid_t(pid), SIGTERM), 0);
-    QVERIFY2(program.waitForFinished(30000), output.right(2000).constData());
+    QVERIFY2(program.waitForFinished(kCloseMs), output.right(2000).constData());
     output += program.readAll();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -12,7 +12,9 @@
 #include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "FakeSwitchHost.h"
+#include "HelperChildren.h"
 #include "NetnsVethPair.h"
+#include "PeerFrameFlood.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 
@@ -27,12 +29,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -127,35 +131,10 @@ struct Helper
     }
 };
 
-// A raw socket on the far end of the pair, opened inside its namespace.
-int OpenPeerCapture(const NetnsVethPair &pair)
-{
-    const int home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int peer = open(QByteArray("/run/netns/" + pair.Namespace().toLatin1()).constData(), O_RDONLY | O_CLOEXEC);
-    int fd = -1;
-    if (home >= 0 && peer >= 0 && setns(peer, CLONE_NEWNET) == 0) {
-        fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
-        sockaddr_ll at = {};
-        at.sll_family = AF_PACKET;
-        at.sll_protocol = htons(ETH_P_ALL);
-        at.sll_ifindex = int(if_nametoindex(pair.PeerInterface().toLatin1().constData()));
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) {
-            close(fd);
-            fd = -1;
-        }
-        setns(home, CLONE_NEWNET);
-    }
-    if (home >= 0)
-        close(home);
-    if (peer >= 0)
-        close(peer);
-    return fd;
-}
-
 QByteArray TestFrame(const QByteArray &source, unsigned char type0, unsigned char type1, const QByteArray &tag, int size)
 {
     QByteArray frame(size, '\0');
-    std::memcpy(frame.data(), "\x01\x80\xc2\x00\xe8\x12", 6);
+    std::memcpy(frame.data(), Destination, 6);
     std::memcpy(frame.data() + 6, source.constData(), 6);
     frame[12] = char(type0);
     frame[13] = char(type1);
@@ -163,28 +142,28 @@ QByteArray TestFrame(const QByteArray &source, unsigned char type0, unsigned cha
     return frame;
 }
 
-// Our helper children's process ids, for the test that kills one.
-QList<pid_t> HelperChildren(const char *mode)
+// The processor ticks (user and system) the process has used so far.
+long long CpuTicks(pid_t pid)
 {
-    QList<pid_t> found;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &entry : proc.entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = cmdline.readAll().split('\0');
-        const QByteArray statLine = stat.readAll();
-        const QList<QByteArray> fields = statLine.mid(statLine.lastIndexOf(')') + 2).split(' ');
-        if (args.size() >= 2 && args[0] == ProgramName && args[1] == mode && fields.size() > 1
-            && fields[1].toInt() == getpid() && fields[0] != "Z")
-            found.append(pid);
-    }
-    return found;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // After the name: state is field 3, utime 14 and stime 15.
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// One line's value of /proc/PID/status ("CapEff", "NoNewPrivs", ...).
+QByteArray StatusField(pid_t pid, const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return QByteArray();
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    return QByteArray();
 }
 
 } // namespace
@@ -200,7 +179,7 @@ private slots:
         QString error;
         QVERIFY2(m_pair.Create(&error), qPrintable(error));
         m_device = m_pair.HostInterface().toLatin1();
-        m_peerFd = OpenPeerCapture(m_pair);
+        m_peerFd = OpenPeerSocket(m_pair);
         QVERIFY(m_peerFd >= 0);
     }
     void cleanupTestCase()
@@ -265,17 +244,20 @@ private slots:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("otherSource");
+        QTest::addColumn<bool>("otherDestination");
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("sent");
         for (const char *mode : {SendMode, CaptureMode}) {
             auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, mode) << QByteArray(mode); };
-            row("management frame") << 0xE812 << false << 60 << true;
-            row("largest management frame") << 0xE812 << false << MaxFrame << true;
-            row("other EtherType") << 0x88B5 << false << 60 << false;
-            row("IPv4") << 0x0800 << false << 60 << false;
-            row("other source MAC") << 0xE812 << true << 60 << false;
-            row("oversized") << 0xE812 << false << MaxFrame + 1 << false;
-            row("no header") << 0xE812 << false << 13 << false;
+            row("management frame") << 0xE812 << false << false << 60 << true;
+            row("largest management frame") << 0xE812 << false << false << MaxFrame << true;
+            row("other EtherType") << 0x88B5 << false << false << 60 << false;
+            row("IPv4") << 0x0800 << false << false << 60 << false;
+            row("EtherType e813") << 0xE813 << false << false << 60 << false;
+            row("other source MAC") << 0xE812 << true << false << 60 << false;
+            row("other destination") << 0xE812 << false << true << 60 << false;
+            row("oversized") << 0xE812 << false << false << MaxFrame + 1 << false;
+            row("no header") << 0xE812 << false << false << 13 << false;
         }
     }
     void refusesToSend()
@@ -283,6 +265,7 @@ private slots:
         QFETCH(QByteArray, mode);
         QFETCH(int, type);
         QFETCH(bool, otherSource);
+        QFETCH(bool, otherDestination);
         QFETCH(int, size);
         QFETCH(bool, sent);
         Helper helper;
@@ -293,6 +276,8 @@ private slots:
         const QByteArray source = otherSource ? QByteArray("\x02\x11\x22\x33\x44\x55", 6) : own;
         const QByteArray tag = "bad-" + QByteArray::number(qHash(QByteArray(QTest::currentDataTag())));
         QByteArray bad = TestFrame(source, (unsigned char)(type >> 8), (unsigned char)(type & 0xFF), tag, std::max(size, 14));
+        if (otherDestination)
+            bad[5] = char(0x13);   // the replies' group, which only switches send to
         bad.truncate(size);
         QCOMPARE(Send(helper, bad), sent ? SendDone : SendRefused);
         QCOMPARE(Send(helper, TestFrame(own, EtherType0, EtherType1, "marker", 60)), SendDone);
@@ -302,6 +287,75 @@ private slots:
         for (const QByteArray &f : seen)
             badSeen = badSeen || (size >= 14 + tag.size() && f.contains(tag));
         QCOMPARE(badSeen, sent);
+    }
+
+    // The window's link says what the helper said: a frame it refuses is
+    // not reported as sent.
+    void linkReportsWhatTheHelperDid_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("result");
+        QTest::newRow("management frame") << 0xE812 << int(CaptureLink::SendResult::Sent);
+        QTest::newRow("other EtherType") << 0x88B5 << int(CaptureLink::SendResult::Refused);
+    }
+    void linkReportsWhatTheHelperDid()
+    {
+        QFETCH(int, type);
+        QFETCH(int, result);
+        std::string reason;
+        const std::unique_ptr<CaptureHelperLink> link =
+            CaptureHelperLink::Start(m_device.constData(), CaptureLink::Use::Send, reason);
+        QVERIFY2(link, reason.c_str());
+        const QByteArray frame = TestFrame(m_pair.HostMac(), (unsigned char)(type >> 8), (unsigned char)(type & 0xFF),
+                                           "link", 60);
+        QCOMPARE(int(link->Send(reinterpret_cast<const unsigned char *>(frame.constData()), frame.size())), result);
+    }
+
+    // Only the switch protocol's frames come up: one of another EtherType
+    // sent before a management frame never reaches the window.
+    void capturePassesUpOnlyManagementFrames_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("other EtherType") << 0x88B5;
+        QTest::newRow("EtherType e813") << 0xE813;
+    }
+    void capturePassesUpOnlyManagementFrames()
+    {
+        QFETCH(int, type);
+        Helper helper;
+        QVERIFY(helper.Start({CaptureMode, m_device}));
+        QCOMPARE(helper.Next(), ReadyWord());
+        const QByteArray peer = m_pair.PeerMac();
+        for (const QByteArray &frame :
+             {TestFrame(peer, (unsigned char)(type >> 8), (unsigned char)(type & 0xFF), "foreign", 60),
+              TestFrame(peer, EtherType0, EtherType1, "marker", 60)})
+            QCOMPARE(send(m_peerFd, frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
+        const QByteArray first = helper.Next();
+        QVERIFY2(first.startsWith(char(Frame)) && first.contains("marker"), first.toHex().constData());
+    }
+
+    // Once the adapter is open the helper holds no capability and may gain
+    // none, and the packet socket it opened with one still sends.
+    void capabilityGoneOnceOpen_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("send") << QByteArray(SendMode);
+        QTest::newRow("capture") << QByteArray(CaptureMode);
+    }
+    void capabilityGoneOnceOpen()
+    {
+        QFETCH(QByteArray, mode);
+        Helper helper;
+        QVERIFY(helper.Start({mode, m_device}));
+        QCOMPARE(helper.Next(), ReadyWord());
+        QCOMPARE(StatusField(helper.pid, "CapEff"), QByteArray("0000000000000000"));
+        QCOMPARE(StatusField(helper.pid, "CapPrm"), QByteArray("0000000000000000"));
+        QCOMPARE(StatusField(helper.pid, "CapInh"), QByteArray("0000000000000000"));
+        QCOMPARE(StatusField(helper.pid, "NoNewPrivs"), QByteArray("1"));
+        DrainPeer();
+        QCOMPARE(Send(helper, TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after-drop", 60)), SendDone);
+        const QList<QByteArray> seen = PeerFramesUntil("after-drop");
+        QVERIFY2(!seen.isEmpty() && seen.last().contains("after-drop"), "the frame did not arrive");
     }
 
     // The adapter's MAC is read when each frame comes: after a change the
@@ -373,6 +427,48 @@ private slots:
         const int status = helper.Ended();
         QVERIFY2(status != -1, "the helper went on after the window's end closed");
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // A helper that has nothing to do sleeps: idle, and with its adapter
+    // down while it holds a frame the window has not read (the failed
+    // capture then reports an error to every poll). Over 2 s it uses next to
+    // none of the 2 s a spinning one would.
+    void helperSleepsWhenThereIsNothingToDo_data()
+    {
+        QTest::addColumn<bool>("adapterDown");
+        QTest::newRow("idle") << false;
+        QTest::newRow("adapter down while holding a frame") << true;
+    }
+    void helperSleepsWhenThereIsNothingToDo()
+    {
+        QFETCH(bool, adapterDown);
+        Helper helper;
+        QVERIFY(helper.Start({CaptureMode, m_device}));
+        QCOMPARE(helper.Next(), ReadyWord());
+        if (adapterDown) {
+            // Far more than the window's side of the socket holds.
+            const QByteArray frame = TestFrame(m_pair.PeerMac(), EtherType0, EtherType1, "held", 1000);
+            for (int i = 0; i < 1000; ++i)
+                QCOMPARE(send(m_peerFd, frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
+            // Each send is answered before the frames of that pass are
+            // relayed: after the second answer the first pass has filled the
+            // window's side and holds the next frame.
+            for (int i = 0; i < 2; ++i)
+                QCOMPARE(Send(helper, TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "pass", 60)), SendDone);
+            int queued = 0;
+            QCOMPARE(ioctl(helper.fd, FIONREAD, &queued), 0);
+            QVERIFY2(queued > 50 * frame.size() && queued < 1000 * frame.size(),
+                     qPrintable(QStringLiteral("%1 bytes waiting").arg(queued)));
+            QVERIFY(m_pair.SetHostLink(false));
+        }
+        const long long before = CpuTicks(helper.pid);
+        QThread::msleep(2000);
+        const long long used = CpuTicks(helper.pid) - before;
+        if (adapterDown)
+            QVERIFY(m_pair.SetHostLink(true));
+        QVERIFY(before >= 0);
+        const long long perSecond = sysconf(_SC_CLK_TCK);
+        QVERIFY2(used <= perSecond / 10, qPrintable(QStringLiteral("%1 ticks in 2 s").arg(used)));
     }
 
     // A helper that dies is a capture that failed: said once, and the adapter

@@ -6,12 +6,17 @@
 #include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "NetnsVethPair.h"
+#include "PeerFrameFlood.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 #include "FakeSwitchHost.h"
 #include "UnnamedWireValue.h"
 
 #include <QtTest>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -224,6 +229,45 @@ private slots:
             QVERIFY(std::memcmp(m.body.searchReply.mac, Raw(Sw(2)), 6) != 0);
         ManagementMessage none{};
         QCOMPARE(m_controller->GetNetworkSearchReply(none), 0x50030001);
+    }
+
+    // A host on the switch side replays a real search reply as fast as it
+    // can while the switches answer each search; the monitor takes the
+    // replies long after they came (by then far more replayed ones than the
+    // reply queue holds have come too): every switch is still found.
+    void floodOfReplayedSearchRepliesLosesNoSwitch()
+    {
+        const int peer = OpenPeerSocket(m_pair);
+        QVERIFY(peer >= 0);
+        QCOMPARE(m_controller->NetworkSearch(), 0);
+        QByteArray replay;
+        QDeadlineTimer deadline(5000);
+        while (replay.isEmpty() && !deadline.hasExpired()) {
+            pollfd wait = {peer, POLLIN, 0};
+            char frame[2048];
+            const ssize_t got = poll(&wait, 1, int(deadline.remainingTime())) > 0 ? recv(peer, frame, sizeof frame, 0) : -1;
+            if (got > 14 && frame[5] == 0x13 && frame[12] == char(0xE8) && frame[13] == 0x12)
+                replay = QByteArray(frame, int(got));
+        }
+        close(peer);
+        QVERIFY2(!replay.isEmpty(), "no search reply seen on the switch side");
+        QCOMPARE(CollectReplies(4, 3000).size(), 4);
+
+        PeerFrameFlood flood;
+        QVERIFY(flood.Start(m_pair, replay, 50000));
+        for (int round = 0; round < 3; ++round) {
+            m_emulator.MarkLog();
+            QCOMPARE(m_controller->NetworkSearch(), 0);
+            QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^tx sw=.* pdu=1 ")), 4, 3000));
+            const long long gate = flood.Sent() + 3 * CWinPcapNIF::MaxSearchReplies;
+            QTRY_VERIFY_WITH_TIMEOUT(flood.Sent() >= gate, 20000);
+            ParamResponse response{};
+            QCOMPARE(Get(1, response), 0);   // its reply came behind the flood's frames
+            std::set<QByteArray> found;
+            for (const ManagementMessage &m : CollectReplies(4, 3000))
+                found.insert(QByteArray(reinterpret_cast<const char *>(m.body.searchReply.mac), 6));
+            QCOMPARE(int(found.size()), 4);
+        }
     }
 
     void getReturnsTheValue()

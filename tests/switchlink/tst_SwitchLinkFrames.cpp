@@ -69,6 +69,7 @@ private slots:
         QFETCH(QByteArray, frame);
         QFETCH(bool, queued);
         CWinPcapNIF nif;
+        nif.SetSearchSequence(7);
         Feed(nif, frame);
         QCOMPARE(QueuedReplies(nif, 7), queued ? 1 : 0);
     }
@@ -109,9 +110,12 @@ private slots:
     void popSkipsRepliesToOtherSearches()
     {
         CWinPcapNIF nif;
-        for (int seq : {4, 4, 5, 6})
-            Feed(nif, Frame(ManagementGroupReplies, Mac(seq), 0, seq, PduSearchReply,
-                            SearchReply(Mac(seq), "m", "n", 0)));
+        for (int seq : {4, 4, 5, 6}) {
+            ManagementMessage queued{};
+            queued.sequence = seq;
+            queued.type = PduSearchReply;
+            nif.AppendSearchReply(queued);
+        }
         ManagementMessage m{};
         QCOMPARE(nif.PopSearchReply(m, 5), 0x50030000);
         QCOMPARE(m.sequence, 5);
@@ -119,6 +123,23 @@ private slots:
         QCOMPARE(m.sequence, 6);
         QCOMPARE(nif.PopSearchReply(m, 6), 0x50030001);
         QCOMPARE(nif.PopSearchReply(m, 4), 0x50030001);   // both 4s went on the way
+    }
+
+    // A replayed reply to an earlier search, however many, is dropped as it
+    // comes: the real reply queued before the flood is still handed out.
+    void staleSearchRepliesNeverPushOutTheAwaitedOne()
+    {
+        CWinPcapNIF nif;
+        nif.SetSearchSequence(7);
+        const std::vector<uint8_t> body = SearchReply(Mac(1), "KMT420-8G", "a", 2);
+        Feed(nif, Frame(ManagementGroupReplies, Mac(1), 0, 7, PduSearchReply, body));
+        const QByteArray stale = Frame(ManagementGroupReplies, Mac(2), 0, 6, PduSearchReply, body);
+        for (int i = 0; i < CWinPcapNIF::MaxSearchReplies + 10; ++i)
+            Feed(nif, stale);
+        ManagementMessage m{};
+        QCOMPARE(nif.PopSearchReply(m, 7), 0x50030000);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(m.source), 6), Mac(1));
+        QCOMPARE(nif.PopSearchReply(m, 6), 0x50030001);   // none of the stale ones was queued
     }
 
     void searchQueueIsBounded()

@@ -39,7 +39,7 @@ Relay PassHeld(int frameFd, HeldFrame &held)
 
 // The frames already in the library's buffer, until it is empty or the
 // window's side is full.
-Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held, ActivityWait &wait)
+Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held)
 {
     using namespace CaptureHelperWire;
     for (;;) {
@@ -55,7 +55,6 @@ Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held, ActivityWait &wa
         const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
         if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
             continue;
-        wait.Active();
         const int sent = TrySendToWindow(frameFd, Frame, data, length);
         if (sent < 0)
             return Relay::Ended;
@@ -72,16 +71,19 @@ Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held, ActivityWait &wa
 int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &adapter)
 {
     const OutgoingFrameCheck check(adapter);
-    struct pollfd waits[3] = {
-        {pcap_get_selectable_fd(capture), POLLIN, 0}, {frameFd, POLLIN, 0}, {sendFd, POLLIN, 0}};
+    const int captureFd = pcap_get_selectable_fd(capture);
+    struct pollfd waits[3] = {{captureFd, POLLIN, 0}, {frameFd, POLLIN, 0}, {sendFd, POLLIN, 0}};
     unsigned char ignored[64];
     HeldFrame held;
-    ActivityWait wait;
     for (;;) {
-        // With a frame held, the capture waits until the window's side has room.
-        waits[0].events = held.length ? 0 : POLLIN;
+        // With a frame held, the capture waits until the window's side has
+        // room: it leaves the poll altogether, since a failed capture (the
+        // adapter down) reports POLLERR whatever it is asked for, and the
+        // poll would come back at once for as long as the window does not
+        // read.
+        waits[0].fd = held.length ? -1 : captureFd;
         waits[1].events = held.length ? POLLIN | POLLOUT : POLLIN;
-        if (wait.Wait(waits, 3) < 0)
+        if (WaitForActivity(waits, 3) < 0)
             return 1;
         if ((waits[1].revents | waits[2].revents) & (POLLHUP | POLLERR | POLLNVAL))
             return 0;
@@ -96,14 +98,12 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
                 return 0;
             if (step == FrameSendStep::Failed)
                 return 1;
-            if (step == FrameSendStep::Answered)
-                wait.Active();
         }
         Relay relay = Relay::Going;
         if (held.length && (waits[1].revents & POLLOUT))
             relay = PassHeld(frameFd, held);
         if (relay == Relay::Going && !held.length && (waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
-            relay = PassFrames(capture, frameFd, held, wait);
+            relay = PassFrames(capture, frameFd, held);
         if (relay == Relay::Ended)
             return 1;
     }

@@ -6,6 +6,9 @@
 #include <pcap/pcap.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr int kReadTimeoutMs = 50;
@@ -47,16 +50,32 @@ pcap_t *OpenLiveCapture(const char *adapter, bool forSending, std::string &reaso
     if (forSending) {
         // The send handle never reads; a filter that refuses every frame keeps
         // the kernel from filling its buffer with traffic nobody takes.
-        static struct bpf_insn refuseAll = BPF_STMT(BPF_RET | BPF_K, 0);
-        struct bpf_program program = {1, &refuseAll};
-        pcap_setfilter(handle, &program);
+        static struct bpf_insn refuseAll[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+        struct bpf_program program = {1, refuseAll};
+        if (pcap_setfilter(handle, &program) != 0)
+            return Fail(handle, reason, std::string("filter: ") + pcap_geterr(handle));
     } else {
+        // Only the switch protocol's frames wake the helper; the kernel drops
+        // the rest of the segment (a venue's audio multicast, a flood) before
+        // it reaches the ring. The relay still checks each frame it passes up.
+        static struct bpf_insn managementOnly[] = {
+            BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (CaptureHelperWire::EtherType0 << 8) | CaptureHelperWire::EtherType1,
+                     0, 1),
+            BPF_STMT(BPF_RET | BPF_K, kSnapLength),
+            BPF_STMT(BPF_RET | BPF_K, 0),
+        };
+        struct bpf_program program = {sizeof managementOnly / sizeof managementOnly[0], managementOnly};
+        if (pcap_setfilter(handle, &program) != 0)
+            return Fail(handle, reason, std::string("filter: ") + pcap_geterr(handle));
         // Our own frames come back on the capture otherwise. libpcap drops
         // them only after the kernel has copied each into the ring and woken
         // the reader; the socket option keeps them out of the ring.
-        pcap_setdirection(handle, PCAP_D_IN);
+        if (pcap_setdirection(handle, PCAP_D_IN) != 0)
+            return Fail(handle, reason, std::string("direction: ") + pcap_geterr(handle));
         const int one = 1;
-        setsockopt(pcap_fileno(handle), SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
+        if (setsockopt(pcap_fileno(handle), SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one) != 0)
+            return Fail(handle, reason, std::string("ignoring outgoing frames: ") + std::strerror(errno));
     }
     if (pcap_setnonblock(handle, 1, error) < 0)
         return Fail(handle, reason, error);

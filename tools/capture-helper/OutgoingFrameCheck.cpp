@@ -38,7 +38,8 @@ bool OutgoingFrameCheck::Allows(const unsigned char *frame, long length) const
     using namespace CaptureHelperWire;
     if (!frame || length < HeaderLength || length > MaxFrame)
         return false;
-    if (frame[12] != EtherType0 || frame[13] != EtherType1)
+    if (std::memcmp(frame, Destination, sizeof Destination) != 0 || frame[12] != EtherType0
+        || frame[13] != EtherType1)
         return false;
     unsigned char mac[6];
     return CurrentMac(mac) && std::memcmp(frame + 6, mac, 6) == 0;

@@ -3,9 +3,9 @@
 #include <string>
 
 // Decides whether a frame from the window may go out: only what the switch
-// protocol sends (its EtherType, the adapter's own source MAC, at most the
-// largest management frame), so that holding this program is no general raw
-// socket.
+// protocol sends (to the management group, of its EtherType, from the
+// adapter's own MAC, at most the largest management frame), so that holding
+// this program is no general raw socket.
 class OutgoingFrameCheck
 {
 public:

@@ -10,16 +10,13 @@ int RunSendLoop(pcap_t *capture, int windowFd, const std::string &adapter)
 {
     const OutgoingFrameCheck check(adapter);
     struct pollfd wait = {windowFd, POLLIN, 0};
-    ActivityWait activity;
     for (;;) {
-        if (activity.Wait(&wait, 1) < 0)
+        if (WaitForActivity(&wait, 1) < 0)
             return 1;
         if (!(wait.revents & POLLIN))
             return 0;   // hung up or failed, with nothing left to read
         switch (TakeOneSend(capture, windowFd, check)) {
         case FrameSendStep::Answered:
-            activity.Active();
-            break;
         case FrameSendStep::Nothing:
             break;
         case FrameSendStep::Ended:

@@ -8,6 +8,7 @@
 
 #include "CaptureHelperBuild.h"
 #include "CaptureHelperWire.h"
+#include "CaptureRight.h"
 #include "HelperArguments.h"
 #include "HelperSocket.h"
 #include "LiveCapture.h"
@@ -58,6 +59,11 @@ int main(int argc, char **argv)
     pcap_t *capture = OpenLiveCapture(arguments.adapter.c_str(), arguments.sending, reason);
     if (!capture) {
         SendTextToWindow(SocketFd, Failed, arguments.adapter + ": " + reason);
+        return 1;
+    }
+    if (!DropCaptureRight(reason)) {
+        pcap_close(capture);
+        SendTextToWindow(SocketFd, Failed, reason);
         return 1;
     }
     int status = 0;
