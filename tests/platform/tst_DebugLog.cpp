@@ -1,4 +1,5 @@
 #include "DebugLog.h"
+#include "TerminalControls.h"
 
 #include <QtTest>
 
@@ -42,20 +43,6 @@ template <typename... Args> QString Written(const char *format, Args... args)
     DebugWritef("void Site()", 1, format, args...);
     qInstallMessageHandler(old);
     return g_lines.size() == 1 ? g_lines.at(0).mid(int(std::strlen("Site:L1: "))) : QStringLiteral("<no line>");
-}
-
-// What a terminal acts on, or what shows a byte that was not UTF-8 reached
-// the stream: none of it may be in a written line but the format's own.
-QString RawControls(const QString &line)
-{
-    QString found;
-    for (const QChar c : line) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u <= 0x9f) || (u >= 0x202a && u <= 0x202e)
-            || (u >= 0x2066 && u <= 0x2069) || u == 0xfffd)
-            found += QStringLiteral("U+%1 ").arg(u, 4, 16, QLatin1Char('0'));
-    }
-    return found;
 }
 
 class CSample
@@ -204,7 +191,7 @@ void tst_DebugLog::argumentsEscaped()
         // form has replacement characters of its own.
         if (!utf8 && std::strcmp(l.kind, "%ls") == 0)
             continue;
-        const QString raw = RawControls(l.line);
+        const QString raw = TerminalControlsIn(l.line);
         QVERIFY2(raw.isEmpty(), qPrintable(QStringLiteral("%1: %2in %3").arg(l.kind, raw, l.line)));
         QCOMPARE(l.line, QStringLiteral("name=") + escaped + QLatin1Char('.'));
     }
