@@ -1,5 +1,6 @@
 #include "LogLineFormat.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +170,7 @@ std::string FormatLogLine(const char *format, va_list args)
 {
     std::string out;
     out.reserve(256);
+    const int callersErrno = errno;   // what a %m names
     const char *p = format;
     // The readers below take the list by reference, which a parameter of
     // the platform's array type cannot give: they read a copy.
@@ -249,6 +251,10 @@ std::string FormatLogLine(const char *format, va_list args)
             break;
         case 'p':
             AppendConversion(out, spec, va_arg(rest, void *));
+            break;
+        case 'm':
+            errno = callersErrno;
+            AppendConversion(out, spec, 0);
             break;
         case 'n':
             // Writes nothing, and nothing is stored through the pointer.

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +243,8 @@ void tst_DebugLog::conversionsAsPrintf()
     QCOMPARE(Written("a%nb%s", &count, "c"), QStringLiteral("abc"));
     QCOMPARE(count, 0);   // nothing stored through the pointer
     QCOMPARE(Written("%s", static_cast<const char *>(nullptr)), QStringLiteral("(null)"));
+    errno = ENOENT;
+    QCOMPARE(Written("open: %m (%d)", 3), QString::fromLocal8Bit(std::strerror(ENOENT)).prepend("open: ") + " (3)");
 }
 
 QTEST_APPLESS_MAIN(tst_DebugLog)
