@@ -1,12 +1,14 @@
 #include "DebugLog.h"
 
+#include "LogLineFormat.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QPair>
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 // Q_FUNC_INFO is the compiler's full signature ("int CFoo::Bar(QString) const");
 // the prefix wants only the qualified name before the parameter list.
@@ -65,22 +67,8 @@ static void DebugWrite(const QMessageLogContext &context, const char *prettyFunc
 static void DebugVWritef(const QMessageLogContext &context, const char *prettyFunction, int line, const char *format,
                          va_list args)
 {
-    char stack[512];
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(stack, sizeof stack, format, args);
-    QByteArray longer;
-    const char *text = stack;
-    if (length < 0) {
-        length = 0;
-        stack[0] = '\0';
-    } else if (length >= int(sizeof stack)) {
-        longer.resize(length);
-        std::vsnprintf(longer.data(), size_t(length) + 1, format, again);
-        text = longer.constData();
-    }
-    va_end(again);
-    DebugWrite(context, prettyFunction, line, QString::fromUtf8(text, length));
+    const std::string text = FormatLogLine(format, args);
+    DebugWrite(context, prettyFunction, line, QString::fromUtf8(text.data(), int(text.size())));
 }
 
 void DebugWritef(const char *prettyFunction, int line, const char *format, ...)

@@ -10,8 +10,9 @@
 QString DebugPrefix(const char *prettyFunction, int line);
 // One line, "<prefix> <text>", straight to the message handler: what
 // qDebug() would write, without a stream built for it. The text is
-// printf-style (the formats of the C library; a %s is taken as UTF-8),
-// formatted on the stack.
+// printf-style (the formats of the C library; a %s is taken as UTF-8); what
+// each argument writes has its terminal controls and bidi overrides spelt
+// out (LogLineFormat.h), so outside text never reaches the terminal raw.
 void DebugWritef(const char *prettyFunction, int line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
@@ -41,6 +42,8 @@ void DebugDumpf(const char *prettyFunction, int line, const char *format, ...) _
 
 // For lines built with QString::arg or streamed values; a statement of its
 // own. Like TESS_DEBUG, nothing is built while the debug output is filtered.
+// What it streams is written as it is: outside text goes through TESS_DEBUG,
+// whose arguments are escaped.
 #define TESS_DEBUG_STREAM() \
     if (!QLoggingCategory::defaultCategory()->isDebugEnabled()) { \
     } else \

@@ -82,8 +82,10 @@ int firmupdatedialog::DispFilePath()
     if (m_filePath.isEmpty())
         return 0;
     const QFontMetrics metrics(ui.lineEditFirmwarePath->font());
+    // Shown only (the image is already read): a control in the file's name
+    // is blanked as in every outside text.
     ui.lineEditFirmwarePath->setText(
-        metrics.elidedText(m_filePath, Qt::ElideMiddle, ui.lineEditFirmwarePath->width()));
+        metrics.elidedText(ShownText(m_filePath), Qt::ElideMiddle, ui.lineEditFirmwarePath->width()));
     return 0;
 }
 

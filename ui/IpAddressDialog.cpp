@@ -87,8 +87,10 @@ void ipaddrsetdialog::FillOctets(const QString &text, const QList<QLineEdit *> &
     const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
     if (parts.size() != edits.size())
         return;
+    // The switch's text, blanked as every outside text is; the facade takes
+    // digits only, so what OK sends is refused alike with or without it.
     for (int i = 0; i < edits.size(); ++i)
-        edits.at(i)->setText(parts.at(i));
+        edits.at(i)->setText(ShownText(parts.at(i)));
 }
 
 QString ipaddrsetdialog::JoinOctets(const QList<QLineEdit *> &edits)

@@ -1,6 +1,5 @@
 #include "LegalDialog.h"
 
-#include "DebugLog.h"
 #include "EVrdRet.h"
 #include "LegalNoticeText.h"
 
@@ -21,9 +20,10 @@ LegalDialog::LegalDialog(QWidget *parent) : QDialog(parent)
 
 LegalDialog::~LegalDialog() = default;
 
-int LegalDialog::kvx_strnchr(const char *text, char c, int limit, const char **found)
+// The limit does not bound the search: the whole remaining text is searched.
+// Called once per line of the notice, so it writes no debug line of its own.
+int LegalDialog::kvx_strnchr(const char *text, char c, int /*limit*/, const char **found)
 {
-    TESS_DEBUG("%s %d", "LegalDialog::kvx_strnchr", limit);
     const char *position = text ? std::strchr(text, c) : nullptr;
     *found = position;
     return position ? 0 : VRD_ERR_NOT_FOUND;

@@ -130,7 +130,8 @@ int SlaveSettingDialog::DispIPAddress()
     std::string address;
     CNetworkController *facade = Facade();
     const int result = facade && RawMac() ? facade->GetIPAddress(RawMac(), &address) : -1;
-    ui.lineEditIPAddress->setText(result == 0 ? QString::fromStdString(address) : QStringLiteral("----"));
+    // The switch's text, shown only: blanked as every outside text is.
+    ui.lineEditIPAddress->setText(result == 0 ? ShownText(QString::fromStdString(address)) : QStringLiteral("----"));
     ui.lineEditIPAddress->setReadOnly(true);
     return 0;
 }

@@ -15,7 +15,12 @@ bool IsFieldControlChar(QChar c);
 QString ShownText(const QString &text);
 
 // A name put into a sentence: its shown text between U+2068 FIRST STRONG
-// ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that a direction override in
-// it ends with the name and the words after it read as written. An empty
-// name stays empty.
+// ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that the words after it read
+// as written. The name's own embeddings, overrides and isolates (U+202A to
+// U+202E, U+2066 to U+2069) are closed within it: a PDF or PDI that would end
+// something the name did not open is dropped, a PDI first ends the
+// embeddings opened inside its isolate, and whatever is still open at the
+// end of the name is ended there, innermost first. So they keep their effect
+// inside the name and none reaches a character outside it. An empty name
+// stays empty.
 QString IsolatedName(const QString &text);

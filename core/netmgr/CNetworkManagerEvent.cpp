@@ -24,9 +24,10 @@ bool IsZeroMac(const QByteArray &mac)
     return mac.size() == 6 && mac.count('\0') == 6;
 }
 
+// Dante names are UTF-8, as everywhere else they are read.
 QString SafeModeName(const EventData &data)
 {
-    return QString::fromLatin1(data.name, int(strnlen(data.name, sizeof data.name)));
+    return QString::fromUtf8(data.name, int(strnlen(data.name, sizeof data.name)));
 }
 
 constexpr int kUp = 1;

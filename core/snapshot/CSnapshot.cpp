@@ -48,12 +48,36 @@ bool ReadMacKey(const QString &text, QByteArray &mac)
     return mac.size() == 6;
 }
 
+// The switch sends a model or system name in a field of 64 bytes; a name in
+// the file is held to what that field can carry, cut after the last whole
+// character that fits, so an edited file cannot make it longer.
+constexpr int kNameFieldBytes = 64;
+
+QString WithinNameField(const QString &name)
+{
+    int bytes = 0;
+    int i = 0;
+    while (i < name.size()) {
+        const ushort u = name.at(i).unicode();
+        const bool pair = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        const int length = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (bytes + length > kNameFieldBytes)
+            break;
+        bytes += length;
+        i += pair ? 2 : 1;
+    }
+    return name.left(i);
+}
+
 // A "[MODELTYPE]" or "[SYSTEMNAME]" line: MAC key, the name between quotes as
-// it stands.
+// it stands, within the wire's field.
 bool ReadNameLine(const QString &key, const QString &value, QByteArray &mac, QString &name)
 {
     name = value;
-    return ReadMacKey(key, mac) && UnquoteField(name);
+    if (!ReadMacKey(key, mac) || !UnquoteField(name))
+        return false;
+    name = WithinNameField(name);
+    return true;
 }
 
 // Key, " = ", value.

@@ -5,6 +5,7 @@
 #include "INetworkManagerLink.h"
 #include "MacAddress.h"
 #include "RegularFile.h"
+#include "ShownText.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -465,7 +466,9 @@ QString CModelInfo::TreeDispNameOf(const QByteArray &mac, const ModelDataInfo &i
         const QString serial = info.GetDetailInfo().GetSerialNo();
         ident = !label.isEmpty() ? label : HasSerialNo(serial) ? serial : MacTail(mac);
     }
-    return model + QStringLiteral(" (") + ident + QLatin1Char(')');
+    // Each part isolated: an override in the model must not run into the
+    // ident, nor one in either into the parentheses or what follows.
+    return IsolatedName(model) + QStringLiteral(" (") + IsolatedName(ident) + QLatin1Char(')');
 }
 
 QHash<QByteArray, CModelInfo::TreeFacts> CModelInfo::GetTreeFacts(const QList<QByteArray> &macs)

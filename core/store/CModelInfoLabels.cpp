@@ -234,10 +234,14 @@ int CModelInfo::ReadLabelSettingFile()
     QByteArray bytes;
     const RegularFileError read = ReadRegularFile(path, kMaxLabelFileBytes, bytes);
     if (read != RegularFileError::None) {
-        // A file that is there but cannot be read is still the user's.
+        // A file that is there but cannot be read is still the user's. No
+        // file at all is what every first start finds: not an error.
         m_labelFileUnclean = read != RegularFileError::Missing;
-        TESS_DEBUG("[ERR] Label setting file cannot be read: %s (%s)", qUtf8Printable(path),
-                   RegularFileErrorName(read));
+        if (m_labelFileUnclean)
+            TESS_DEBUG("[ERR] Label setting file cannot be read: %s (%s)", qUtf8Printable(path),
+                       RegularFileErrorName(read));
+        else
+            TESS_DEBUG("No label setting file yet: %s", qUtf8Printable(path));
         return kLabelFileOpenError;
     }
 

@@ -3,6 +3,8 @@
 // with published devices in a namespace of its own.
 #include "AvahiNamespace.h"
 #include "DanteBridgeRig.h"
+#include "DebugLines.h"
+#include "TerminalControls.h"
 
 #include <QtTest>
 
@@ -80,12 +82,15 @@ private slots:
     // avahi stops, a device goes away meanwhile, avahi starts again: the
     // browse starts anew, finds the device still there, and the one that
     // went is dropped within the resolve time, as if it had been withdrawn.
+    // The one that goes has a name a terminal would act on: the line that
+    // tells of its drop holds it spelt out.
     void devicesGoneWhileAvahiWasDownAreDropped()
     {
         ConmonServicePeer peer;
         std::string peerError;
         QVERIFY2(peer.Start(8900, &peerError), peerError.c_str());
-        const std::pair<const char *, uint8_t> devices[] = {{"stays", 1}, {"goes", 2}};
+        const char *const goes = "goes\x01\x07\x1b[31mRED\xc2\x9b" "2J\xe2\x80\xae" "close";
+        const std::pair<const char *, uint8_t> devices[] = {{"stays", 1}, {goes, 2}};
         for (const auto &d : devices) {
             const std::string id = "001dc1fffe00000" + std::to_string(d.second);
             QCOMPARE(peer.Command(std::string("device ") + d.first + " " + id + " 1"), std::string("ok"));
@@ -116,9 +121,10 @@ private slots:
                 n += e.name == name && std::memcmp(e.mac, zero, 6) != 0;
             return n;
         };
-        QVERIFY2(Eventually([&] { return macs("stays") == 2 && macs("goes") == 2; }, 20000),
+        QVERIFY2(Eventually([&] { return macs("stays") == 2 && macs(goes) == 2; }, 20000),
                  qPrintable(m_avahi.Log()));
 
+        const DebugLines lines;
         publishers.clear();
         m_avahi.Stop();
         QString error;
@@ -129,9 +135,14 @@ private slots:
 
         // The resolve time is 30 s; the browse's back-off after the failure
         // adds at most a few seconds.
-        QVERIFY2(Eventually([&] { return macs("goes") == 0 && dante.GetDanteBrowse()->Devices().size() == 2; },
+        QVERIFY2(Eventually([&] { return macs(goes) == 0 && dante.GetDanteBrowse()->Devices().size() == 2; },
                             45000),
                  qPrintable(QString::number(sinceRestart.elapsed())));
+        const QStringList dropped = lines.Matching(QStringLiteral("was not found again by the new browse"));
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY2(TerminalControlsIn(dropped.first()).isEmpty(), qPrintable(dropped.first()));
+        QVERIFY2(dropped.first().contains(QStringLiteral("goes\\x01\\x07\\x1b[31mRED\\u009b2J\\u202eclose")),
+                 qPrintable(dropped.first()));
         QCOMPARE(macs("stays"), 2);
         QString name;
         QCOMPARE(facade.GetDanteDeviceName(Mac(2, 1).data(), &name), -1);

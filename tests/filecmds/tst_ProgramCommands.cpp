@@ -3,6 +3,7 @@
 // page (URLs caught by a URL handler), the network settings and Dante
 // Controller (fake programs), the About box and the legal notice.
 
+#include "DebugLines.h"
 #include "LegalDialog.h"
 #include "LegalNoticeText.h"
 #include "ModalCloser.h"
@@ -348,9 +349,13 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, shown);
+        const DebugLines lines(DebugLines::Quiet);
         LegalDialog dialog;
         QCOMPARE(dialog.setLegalText(text.constData()), 0);
         QCOMPARE(dialog.findChild<QPlainTextEdit *>("plainTextEdit")->toPlainText(), shown);
+        // The notice and the row, every line of them searched: not one
+        // debug line for the searches.
+        QCOMPARE(lines.Count(QStringLiteral("kvx_strnchr")), 0);
     }
 
     void strnchr()

@@ -22,12 +22,15 @@ const QByteArray E2 = OtherMac(2);     // not recognised, labelled "Stage PC"
 const QByteArray Zero(6, '\0');
 
 // A name in a message stands between the two isolate marks.
-QString Iso(const char *name)
+QString Iso(const QString &name)
 {
-    return QChar(0x2068) + QString::fromUtf8(name) + QChar(0x2069);
+    return QChar(0x2068) + name + QChar(0x2069);
 }
+QString Iso(const char *name) { return Iso(QString::fromUtf8(name)); }
 
 const QString kPrefix = "[a4:c1:e0:00:00:01] " + Iso("FOH") + ":";
+// The switch's tree name: model and label each isolated.
+const QString kTreeName = Iso("VRD1-16") + " (" + Iso("FOH") + ")";
 
 } // namespace
 
@@ -73,7 +76,7 @@ private slots:
         QCOMPARE(int(f.model->GetModelType(D1)), int(ModelTypeDante));
         QCOMPARE(int(f.model->GetModelType(E1)), int(ModelTypeUnknown));
         QCOMPARE(int(f.model->GetModelType(E2)), int(ModelTypeUnknown));
-        QCOMPARE(f.model->GetTreeDispName(SW), QString("VRD1-16 (FOH)"));
+        QCOMPARE(f.model->GetTreeDispName(SW), kTreeName);
     }
     void cleanupTestCase() { f.Destroy(); }
     void init() { f.SetCompTarget(true); }
@@ -129,12 +132,12 @@ private slots:
     Row("37", 37, {7, 9}, "ラベル設定ファイルが不正です。ラベル設定ファイルの読み込みを中止しました。");
     Row("38", 38, {7, 9}, "ラベル設定ファイルの情報に不正値が含まれていました。正常な情報のみ反映しました。");
     Row("39", 39, {7, 9}, "ラベル設定ファイルに重複したMACアドレスがありました。先に記述されているMACアドレスの情報を反映しました。");
-    Row("40", 40, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のワードクロックがUnlockになりました。");
-    Row("41", 41, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のワードクロックがLockしました。");
-    Row("42", 42, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のPrimaryポートがリンクダウンしました。DanteはSecondaryポートのみで動作中です。");
-    Row("43", 43, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のSecondaryポートがリンクダウンしました。DanteはPrimaryポートのみで動作中です。");
-    Row("44", 44, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のPrimaryポートがリンクアップしました。");
-    Row("45", 45, {7, 9}, "<" + Iso("VRD1-16 (FOH)") + "> のSecondaryポートがリンクアップしました。");
+    Row("40", 40, {7, 9}, "<" + Iso(kTreeName) + "> のワードクロックがUnlockになりました。");
+    Row("41", 41, {7, 9}, "<" + Iso(kTreeName) + "> のワードクロックがLockしました。");
+    Row("42", 42, {7, 9}, "<" + Iso(kTreeName) + "> のPrimaryポートがリンクダウンしました。DanteはSecondaryポートのみで動作中です。");
+    Row("43", 43, {7, 9}, "<" + Iso(kTreeName) + "> のSecondaryポートがリンクダウンしました。DanteはPrimaryポートのみで動作中です。");
+    Row("44", 44, {7, 9}, "<" + Iso(kTreeName) + "> のPrimaryポートがリンクアップしました。");
+    Row("45", 45, {7, 9}, "<" + Iso(kTreeName) + "> のSecondaryポートがリンクアップしました。");
     Row("46", 46, {7, 9}, "<" + Iso("Amp-1") + "> のDanteモジュールがSafeモードで起動しています。");
     Row("47", 47, {7, 9}, kPrefix + "カルベクススイッチのポート(7)の受光レベルが弱すぎます。");
     Row("48", 48, {7, 9}, kPrefix + "カルベクススイッチのポート(7)の受光レベルが強すぎます。");

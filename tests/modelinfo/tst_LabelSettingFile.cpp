@@ -1,4 +1,5 @@
 #include "CModelInfo.h"
+#include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "ModelInfoTestSupport.h"
 #include "RecordingEventSink.h"
@@ -18,6 +19,8 @@ private slots:
     void roundTrip();
     void readResults_data();
     void readResults();
+    void firstStartIsNoError_data();
+    void firstStartIsNoError();
     void fieldRules_data();
     void fieldRules();
     void iconNames_data();
@@ -206,6 +209,29 @@ void tst_LabelSettingFile::readResults()
     QCOMPARE(sink.Codes(), event ? QList<int>{event} : QList<int>());
     QCOMPARE(link.notified.size(), 1);
     QCOMPARE(link.notified.at(0).first, event ? 0x2 : 0);
+}
+
+// No file is what every first start finds: no error line for it. A file
+// that is there but cannot be read still is one.
+void tst_LabelSettingFile::firstStartIsNoError_data()
+{
+    QTest::addColumn<bool>("folder");   // a folder where the file belongs
+    QTest::addColumn<int>("errors");
+    QTest::newRow("no file") << false << 0;
+    QTest::newRow("a folder in its place") << true << 1;
+}
+
+void tst_LabelSettingFile::firstStartIsNoError()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, errors);
+    if (folder)
+        QVERIFY(QDir().mkpath(m_home->LabelFile()));
+    const DebugLines lines;
+    CModelInfo info;
+    QCOMPARE(info.ReadLabelSettingFile(), CModelInfo::kLabelFileOpenError);
+    QCOMPARE(lines.Count(QStringLiteral("[ERR]")), errors);
+    QCOMPARE(lines.Count(QStringLiteral("Label setting file cannot be read")), errors);
 }
 
 void tst_LabelSettingFile::fieldRules_data()

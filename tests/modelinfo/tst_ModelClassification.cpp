@@ -201,11 +201,13 @@ void tst_ModelClassification::displayNames_data()
     QTest::addColumn<QString>("treeName");
 
     const QByteArray sw = MakerMac("0a0b0c");
-    QTest::newRow("switch with label") << sw << "KMT420-8G" << "FOH rack" << "FOH rack" << "KMT420-8G (FOH rack)";
-    QTest::newRow("switch, MAC tail") << sw << "KMT420-8G" << "" << "0A0B0C" << "KMT420-8G (0A0B0C)";
-    QTest::newRow("terminal only") << Mac("0050c2ab12ef") << "-" << "" << "AB12EF" << " (AB12EF)";
-    QTest::newRow("Dante, name") << Mac("001dc1000001") << "Stage-Left" << "" << "Stage-Left" << " (Stage-Left)";
-    QTest::newRow("Dante, label") << Mac("001dc1000001") << "Stage-Left" << "Mics" << "Mics" << " (Mics)";
+    // The tree name's parts each stand isolated: "\u2068" to "\u2069".
+    QTest::newRow("switch with label") << sw << "KMT420-8G" << "FOH rack" << "FOH rack"
+                                       << "\u2068KMT420-8G\u2069 (\u2068FOH rack\u2069)";
+    QTest::newRow("switch, MAC tail") << sw << "KMT420-8G" << "" << "0A0B0C" << "\u2068KMT420-8G\u2069 (\u20680A0B0C\u2069)";
+    QTest::newRow("terminal only") << Mac("0050c2ab12ef") << "-" << "" << "AB12EF" << " (\u2068AB12EF\u2069)";
+    QTest::newRow("Dante, name") << Mac("001dc1000001") << "Stage-Left" << "" << "Stage-Left" << " (\u2068Stage-Left\u2069)";
+    QTest::newRow("Dante, label") << Mac("001dc1000001") << "Stage-Left" << "Mics" << "Mics" << " (\u2068Mics\u2069)";
     QTest::newRow("5-byte MAC") << Mac("0050c2ab12") << "-" << "" << "" << " ()";
 }
 

@@ -262,7 +262,7 @@ void tst_DanteQueries::fullReadFillsTheRecordAndKeepsTheProduct()
     QVERIFY(f.Record(mac).GetDanteDevice());
     QCOMPARE(f.info.GetModelType(mac), ModelTypeDante);
     // The tree shows a Dante device by its product type.
-    QCOMPARE(f.info.GetTreeDispName(mac), QStringLiteral("DX-8 (stage-left)"));
+    QCOMPARE(f.info.GetTreeDispName(mac), QString::fromUtf8("\u2068DX-8\u2069 (\u2068stage-left\u2069)"));
     QCOMPARE(dante.count(), 1);
     QCOMPARE(f.facade.PortStatusOptions(), QList<int>{0});
 }

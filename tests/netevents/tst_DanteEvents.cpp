@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -133,7 +134,8 @@ class tst_DanteEvents : public QObject
 private slots:
     void statusEvents_data();
     void statusEvents();
-    void safeModeNameIsBoundedByItsField();
+    void safeModeName_data();
+    void safeModeName();
     void eventAndQueryChangesToOneRecordAreBothKept();
 };
 
@@ -275,18 +277,33 @@ void tst_DanteEvents::statusEvents()
     QCOMPARE(f.History(), history);
 }
 
-// The name field is 128 bytes and a sender may fill it: the text ends with
-// the field (the address sanitizer sees a read past it).
-void tst_DanteEvents::safeModeNameIsBoundedByItsField()
+// The name in the history as the device gave it: UTF-8, as Dante names are
+// everywhere. The field is 128 bytes and a sender may fill it: the text ends
+// with the field (the address sanitizer sees a read past it).
+void tst_DanteEvents::safeModeName_data()
 {
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII") << QByteArray("Stage-Box") << QStringLiteral("Stage-Box");
+    QTest::newRow("accented") << QByteArray("B\xc3\xbchne-Links") << QString::fromUtf8("Bühne-Links");
+    QTest::newRow("Japanese") << QByteArray("\xe3\x82\xb9\xe3\x83\x86\xe3\x83\xbc\xe3\x82\xb8")
+                              << QString::fromUtf8("ステージ");
+    QTest::newRow("the whole field") << QByteArray(128, 'N') << QString(128, QLatin1Char('N'));
+}
+
+void tst_DanteEvents::safeModeName()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, name);
     DanteEventFixture f;
     EventData e = Event(0x10000009, Mac('Z'), 0, {1});
-    std::memset(e.name, 'N', sizeof e.name);
+    std::memset(e.name, 0, sizeof e.name);
+    std::memcpy(e.name, field.constData(), size_t(std::min<int>(field.size(), int(sizeof e.name))));
     QCOMPARE(f.Apply(e), 4);
     QList<NetworkEventInfo> history;
     f.manager.GetNetworkEventInfo(history);
     QCOMPARE(history.size(), 1);
-    QCOMPARE(history.first().GetMessage(), QString(128, QLatin1Char('N')));
+    QCOMPARE(history.first().GetMessage(), name);
 }
 
 // Status events (here) and the detail queries' repeat (in a thread of its

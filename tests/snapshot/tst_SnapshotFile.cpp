@@ -64,6 +64,8 @@ private slots:
     void readResults_data();
     void readResults();
     void readValues();
+    void namesWithinTheWireField_data();
+    void namesWithinTheWireField();
     void headerLines_data();
     void headerLines();
     void changeComment();
@@ -361,6 +363,42 @@ void tst_SnapshotFile::readValues()
     m_snap->ReadSnapshotFile();
     m_snap->GetModelCommentInfo(Mac("001dc1000003"), info);
     QCOMPARE(info.GetComment(), QString(128, 'y'));
+}
+
+// A model or system name is held to the 64 bytes of the switch's field (in
+// UTF-8, cut after the last whole character), however long the file's is.
+void tst_SnapshotFile::namesWithinTheWireField_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("taken");
+    const QString ra = QString::fromUtf8("ラ");   // 3 bytes
+    const QString face = QString::fromUtf8("😀");  // 4 bytes, two UTF-16 units
+    QTest::newRow("64 bytes") << QString(64, 'm') << QString(64, 'm');
+    QTest::newRow("65 bytes") << QString(65, 'm') << QString(64, 'm');
+    QTest::newRow("10000 characters") << QString(10000, 'N') << QString(64, 'N');
+    QTest::newRow("3-byte characters") << ra.repeated(22) << ra.repeated(21);
+    QTest::newRow("4-byte characters, whole") << face.repeated(16) << face.repeated(16);
+    QTest::newRow("4-byte characters, one past") << "a" + face.repeated(16) << "a" + face.repeated(15);
+    QTest::newRow("short") << QStringLiteral("KMT420-8G") << QStringLiteral("KMT420-8G");
+}
+
+void tst_SnapshotFile::namesWithinTheWireField()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, taken);
+    m_store->SetType(Mac("001dc1000001"), 1);
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[FORMAT]\nTYPE = NETWORK_SNAPSHOT\nVERSION = 1.0\n\n"
+                              "[CONNECTION]\n001dc1000001_1 = 001dc1000002\n\n"
+                              "[MODELTYPE]\n001dc1000001 = \"%1\"\n\n[SYSTEMNAME]\n001dc1000001 = \"%1\"\n")
+                   .arg(name)
+                   .toUtf8());
+    file.close();
+    QCOMPARE(m_snap->ReadSnapshotFile(), 0);
+    const QStringList calls = m_store->Calls();
+    for (const char *kind : {"model", "dante", "system"})
+        QVERIFY2(calls.contains(QStringLiteral("%1 001dc1000001 %2").arg(kind, taken)), qPrintable(calls.join('\n').left(400)));
 }
 
 void tst_SnapshotFile::headerLines_data()

@@ -269,7 +269,7 @@ private slots:
         Edit(Row(VRD), Label, longLabel);
         QCOMPARE(Table()->item(Row(VRD), Label)->text(), longLabel.left(128));
         QCOMPARE(f.model->GetModelLabel(VRD), longLabel.left(128));
-        QCOMPARE(f.Item(VRD)->text(0), QString("VRD1-16 (%1)").arg(longLabel.left(128)));
+        QCOMPARE(f.Item(VRD)->text(0), QString::fromUtf8("\u2068VRD1-16\u2069 (\u2068%1\u2069)").arg(longLabel.left(128)));
         auto *reference = f.window->Widget<QComboBox>("comboBoxReferenceNode");
         QCOMPARE(reference->itemText(reference->findData(VRD)), f.Item(VRD)->text(0));
 

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(Top(), VRD);
         // The top item: display name and the green count of present entries.
         QTreeWidgetItem *top = f.window->Tree()->topLevelItem(0);
-        QVERIFY2(top->text(0).startsWith("VRD1-16 ("), qPrintable(top->text(0)));
+        QVERIFY2(top->text(0).startsWith(QString::fromUtf8("\u2068VRD1-16\u2069 (")), qPrintable(top->text(0)));
         QCOMPARE(top->text(1), QString("[3]"));
         QCOMPARE(top->foreground(1).color(), QColor(44, 180, 120));
     }

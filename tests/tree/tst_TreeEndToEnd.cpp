@@ -308,8 +308,8 @@ private slots:
         // The switch's own label, in the tree and the reference box at once.
         EditCell(table, TableRow(table, Sw(1)), 4, "FOH");
         QVERIFY(WaitFor([&] { return m_window->GetModelInfo()->GetModelLabel(Sw(1)) == "FOH"; }, 2000));
-        QCOMPARE(Item(Sw(1))->text(0), QString("VRD1-16 (FOH)"));
-        QCOMPARE(reference->itemText(reference->findData(Sw(1))), QString("VRD1-16 (FOH)"));
+        QCOMPARE(Item(Sw(1))->text(0), QString::fromUtf8("\u2068VRD1-16\u2069 (\u2068FOH\u2069)"));
+        QCOMPARE(reference->itemText(reference->findData(Sw(1))), QString::fromUtf8("\u2068VRD1-16\u2069 (\u2068FOH\u2069)"));
         Save(m_window.get(), "selection-ja.png");
     }
 

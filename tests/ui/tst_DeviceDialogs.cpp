@@ -4,6 +4,7 @@
 
 #include "CModelInfo.h"
 #include "CSnapshot.h"
+#include "DebugLines.h"
 #include "FakeMainWindow.h"
 #include "FakeNetworkController.h"
 #include "FirmwareUpdateDialog.h"
@@ -13,6 +14,7 @@
 #include "ModelCommentInfo.h"
 #include "NetworkSearchReply.h"
 #include "SlaveSettingDialog.h"
+#include "TerminalControls.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -166,6 +168,8 @@ private slots:
         QTest::newRow("no value") << QByteArray("KMT430-16G") << 10 << true << "" << false << true << "";
         QTest::newRow("read fails") << QByteArray("KMT430-24G") << 11 << true << "!" << false << true << "----";
         QTest::newRow("HTQ50") << QByteArray("HTQ50") << 12 << true << "10.0.0.9" << false << true << "10.0.0.9";
+        QTest::newRow("controls in the switch's text") << QByteArray("KMT430-16G") << 10 << true
+                                                        << "10.0.0.7\x1b[2J\x07\x7f" << false << true << "10.0.0.7 [2J  ";
         QTest::newRow("no model") << QByteArray("X") << 0 << true << "" << false << false << "";
         QTest::newRow("empty MAC") << QByteArray("KMT430-16G") << 10 << false << "" << false << false << "";
     }
@@ -248,7 +252,7 @@ private slots:
         QTest::keyClicks(label, "FOH");
         QTest::keyClick(label, Qt::Key_Tab);
         QCOMPARE(m_model->GetModelLabel(mac), QString("FOH"));
-        QVERIFY2(dialog.windowTitle().endsWith(QString::fromUtf8("(FOH)\u2069]")), qPrintable(dialog.windowTitle()));
+        QVERIFY2(dialog.windowTitle().endsWith(QString::fromUtf8("(\u2068FOH\u2069)\u2069]")), qPrintable(dialog.windowTitle()));
         QCOMPARE(detail.count(), 1);
         QCOMPARE(network.count(), 1);
         QCOMPARE(messages.count(), 1);
@@ -280,7 +284,7 @@ private slots:
         QTest::keyClick(label, Qt::Key_Backspace);
         QTest::keyClick(label, Qt::Key_Tab);
         QCOMPARE(m_model->GetModelLabel(mac), QString());
-        QVERIFY2(dialog.windowTitle().endsWith(QString::fromUtf8("(010003)\u2069]")), qPrintable(dialog.windowTitle()));
+        QVERIFY2(dialog.windowTitle().endsWith(QString::fromUtf8("(\u2068010003\u2069)\u2069]")), qPrintable(dialog.windowTitle()));
 
         // Return stores the label and closes through Close; it does not
         // open the firmware dialog.
@@ -327,6 +331,10 @@ private slots:
         QTest::newRow("three parts") << false << "192.168.1" << "255.255.0.0" << "..." << "255.255.0.0";
         QTest::newRow("empty") << false << "" << "" << "..." << "...";
         QTest::newRow("dhcp") << true << "1.2.3.4" << "255.0.0.0" << "..." << "...";
+        // The switch's text, blanked as every outside text is shown.
+        QTest::newRow("controls in the switch's text")
+            << false << QString("\x1b" "c.") + QChar(0x9b) + "2J.\x1b[H.1" << "255.\x7f.255.0" << " c. 2J. [H.1"
+            << "255. .255.0";
     }
     void ipDialogFill()
     {
@@ -505,6 +513,29 @@ private slots:
             QCOMPARE(m_facade->LastSetIPAddress(mac, 1), sent);
     }
 
+    // OK with the fields as a hostile switch text filled them: the line the
+    // dialog writes holds no control a terminal would act on.
+    void ipDialogOkWithHostileSwitchText()
+    {
+        const QByteArray mac = SwitchMac(5);
+        See(mac, "KMT430-8G");
+        const DebugLines lines(DebugLines::Quiet);
+        {
+            ipaddrsetdialog dialog(Raw(mac), false, QString("\x1b" "c.") + QChar(0x9b) + "2J.\x1b[H.1",
+                                   QString("255.\x1b]0;t\x07.") + QChar(0x202e) + "255.0", nullptr);
+            ModalDriver driver;
+            driver.On<ipaddrsetdialog>([](ipaddrsetdialog *d) {
+                W<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+            });
+            driver.On<QMessageBox>([&](QMessageBox *b) { b->button(QMessageBox::Ok)->click(); });
+            dialog.exec();
+            QVERIFY(driver.Done());
+        }
+        const QStringList written = lines.Matching(QStringLiteral("address=.* mask="));
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(TerminalControlsIn(written.first()).isEmpty(), qPrintable(written.first()));
+    }
+
     // The settings dialog opens the IP dialog with the switch's setting and
     // reads the address again afterwards, also after Cancel.
     void settingsOpensIpDialog()
@@ -604,6 +635,36 @@ private slots:
         update->click();
         QCOMPARE(m_facade->CallCount("StartFirmwareUpdate"), 0);
         QCOMPARE(dialog.GetState(), 1);
+    }
+
+    // A file whose name holds controls and an override: the path shown with
+    // them blanked, and the line written for a file that is refused holds
+    // none a terminal would act on.
+    void firmwareFileWithHostileName()
+    {
+        const QByteArray mac = SwitchMac(7);
+        firmupdatedialog dialog(Raw(mac), nullptr);
+        dialog.resize(900, dialog.height());
+        dialog.show();
+        const QString name = QString("fw\x1b]0;title\x07") + QChar(0x9b) + "2J" + QChar(0x202e) + "nib.bin";
+        const QString image = WriteFile(name, QByteArray(100, 'a'));
+        ChooseFile(dialog, image);
+        QCOMPARE(dialog.GetFilePath(), image);
+        QCOMPARE(W<QLineEdit>(&dialog, "lineEditFirmwarePath")->text(),
+                 m_files.filePath(QString("fw ]0;title  2J") + QChar(0x202e) + "nib.bin"));
+
+        const QString large = m_files.filePath("large " + name);
+        {
+            QFile f(large);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(firmupdatedialog::kMaxImageBytes + 1));   // sparse
+        }
+        const DebugLines lines(DebugLines::Quiet);
+        ChooseFile(dialog, large);
+        QCOMPARE(dialog.GetFilePath(), image);
+        const QStringList written = lines.Matching(QString::fromUtf8("FW読み込みに失敗"));
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(TerminalControlsIn(written.first()).isEmpty(), qPrintable(written.first()));
     }
 
     // The states through a transfer, with values as the firmware thread

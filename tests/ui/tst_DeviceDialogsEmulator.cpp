@@ -133,7 +133,7 @@ private slots:
         QTest::keyClicks(label, "monitor desk");
         QTest::keyClick(label, Qt::Key_Tab);
         QCOMPARE(m_rig.info->GetModelLabel(Sw(2)), QString("monitor desk"));
-        QVERIFY2(dialog.windowTitle().contains("(monitor desk)"), qPrintable(dialog.windowTitle()));
+        QVERIFY2(dialog.windowTitle().contains(QString::fromUtf8("(\u2068monitor desk\u2069)")), qPrintable(dialog.windowTitle()));
     }
 
     // An accepting switch: the information box, the dialog closes, the

@@ -32,6 +32,69 @@ enum Source { SwitchSerial, DanteName, DanteMaker, DanteModel, Label, Comment };
 const QChar kFsi(0x2068), kPdi(0x2069), kEllipsis(0x2026);
 QString Iso(const QString &name) { return kFsi + name + kPdi; }
 
+// The explicit direction context before each character of `text` (and after
+// its end): the embeddings, overrides and isolates in force, outermost
+// first, matched as the bidi algorithm matches them. A PDF ends the innermost
+// opening when that is an embedding or override; a PDI ends the innermost
+// open isolate and whatever was opened inside it; other closers do nothing.
+QStringList DirectionContexts(const QString &text)
+{
+    QStringList contexts;
+    QString open;
+    auto isIsolate = [](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2068; };
+    for (const QChar c : text) {
+        contexts << open;
+        const ushort u = c.unicode();
+        if ((u >= 0x202a && u <= 0x202e && u != 0x202c) || isIsolate(c)) {
+            open += c;
+        } else if (u == 0x202c) {
+            if (!open.isEmpty() && !isIsolate(open.back()))
+                open.chop(1);
+        } else if (u == 0x2069) {
+            for (int k = open.size() - 1; k >= 0; --k) {
+                if (isIsolate(open.at(k))) {
+                    open.truncate(k);
+                    break;
+                }
+            }
+        }
+    }
+    contexts << open;
+    return contexts;
+}
+
+// A name that holds no direction formatting, and is found again where it
+// is shown.
+const QString kPlainName = QStringLiteral("Q7Z");
+
+// Empty when `hostile` is `harmless` with another name in the place of its
+// kPlainName, and every character after the name stands in the direction
+// context it has in `harmless` (so nothing the name opened reaches past it,
+// and nothing in it closed what the program opened around it); else what
+// differs.
+QString DirectionLeak(const QString &harmless, const QString &hostile)
+{
+    const int at = harmless.indexOf(kPlainName);
+    if (at < 0)
+        return hostile == harmless ? QString() : QStringLiteral("changed, without the name in it");
+    const QString before = harmless.left(at);
+    const QString after = harmless.mid(at + kPlainName.size());
+    if (hostile.size() < before.size() + after.size() || !hostile.startsWith(before) || !hostile.endsWith(after))
+        return QStringLiteral("the text around the name changed");
+    const QStringList plain = DirectionContexts(harmless);
+    const QStringList shown = DirectionContexts(hostile);
+    const int plainAfter = at + kPlainName.size();
+    const int shownAfter = hostile.size() - after.size();
+    for (int j = 0; j <= after.size(); ++j) {
+        if (plain.at(plainAfter + j) != shown.at(shownAfter + j))
+            return QStringLiteral("character %1 after the name stands in %2 open, not %3")
+                .arg(j)
+                .arg(shown.at(shownAfter + j).size())
+                .arg(plain.at(plainAfter + j).size());
+    }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Source)
@@ -141,6 +204,40 @@ private:
         return QString();
     }
 
+    // A caution and an event of each device, named in each of the ways a
+    // message names a device, and the tree drawn again.
+    void ShowEverywhere()
+    {
+        f.manager->DeleteAllNetworkEventInfo();
+        f.manager->RegistNetworkCautionInfoListCmn(SW, 1, 3, 0);
+        f.manager->RegistNetworkCautionInfoListCmn(D1, 40, 0, 0);
+        f.manager->RegistNetworkEventInfoListCmn(SW, 1, 3, 0);
+        f.manager->RegistNetworkEventInfoListSafemode(D1, 46, 0, f.model->GetDispName(D1));
+        f.Refresh({Entry(VRD, 1, PC), Entry(VRD, 2, SW), Entry(VRD, 3, D1), Entry(SW, 1, VRD)});
+    }
+
+    // Every text that names the source's device: its tree item, the
+    // notification and history rows, and for the switch its dialogs' titles.
+    QStringList NamingTexts(Source source)
+    {
+        const QByteArray mac = DeviceOf(source);
+        ShowEverywhere();
+        QStringList texts;
+        QTreeWidgetItem *item = f.Item(mac);
+        texts << (item ? item->text(0) : QStringLiteral("<no item>"));
+        f.window->DispNotifyMessage();
+        texts << MessageRows();
+        f.window->DispHisotryMessage();
+        texts << MessageRows();
+        if (mac == SW) {
+            const auto *raw = reinterpret_cast<const unsigned char *>(SW.constData());
+            texts << SlaveSettingDialog(SW, 7, true, nullptr).windowTitle()
+                  << ipaddrsetdialog(raw, false, "", "", nullptr).windowTitle()
+                  << firmupdatedialog(raw, nullptr).windowTitle();
+        }
+        return texts;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -177,6 +274,9 @@ private slots:
         QTest::addColumn<Source>("source");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
+        // What a name holding the text ends with inside its isolate: the
+        // text's own openings closed.
+        QTest::addColumn<QString>("closed");
 
         const QString controls = QString("ab\tc\nd\re") + QChar(0x01) + "f" + QChar(0x7f) + "g" + QChar(0x85) + "h"
             + QChar(0x9f) + "i";
@@ -186,16 +286,16 @@ private slots:
         const struct
         {
             const char *name;
-            QString text, shown;
+            QString text, shown, closed;
         } texts[] = {
-            {"bold", "<b>bold</b>", "<b>bold</b>"},
-            {"picture", "<img src=" + m_picture + ">", "<img src=" + m_picture + ">"},
-            {"/dev/zero", "<img src=/dev/zero>", "<img src=/dev/zero>"},
-            {"FIFO", "<img src=" + m_fifo + ">", "<img src=" + m_fifo + ">"},
-            {"C0 and C1", controls, "ab c d e f g h i"},
-            {"override", override, override},
-            {"separators", separators, "one two three"},
-            {"10000 characters", longText, longText},
+            {"bold", "<b>bold</b>", "<b>bold</b>", ""},
+            {"picture", "<img src=" + m_picture + ">", "<img src=" + m_picture + ">", ""},
+            {"/dev/zero", "<img src=/dev/zero>", "<img src=/dev/zero>", ""},
+            {"FIFO", "<img src=" + m_fifo + ">", "<img src=" + m_fifo + ">", ""},
+            {"C0 and C1", controls, "ab c d e f g h i", ""},
+            {"override", override, override, QString(QChar(0x202c))},
+            {"separators", separators, "one two three", ""},
+            {"10000 characters", longText, longText, ""},
         };
         const struct
         {
@@ -205,7 +305,7 @@ private slots:
                        {DanteModel, "Dante model"}, {Label, "label"}, {Comment, "comment"}};
         for (const auto &s : sources) {
             for (const auto &t : texts)
-                QTest::addRow("%s, %s", s.name, t.name) << s.source << t.text << t.shown;
+                QTest::addRow("%s, %s", s.name, t.name) << s.source << t.text << t.shown << t.closed;
         }
     }
     void shownAsText()
@@ -213,16 +313,12 @@ private slots:
         QFETCH(Source, source);
         QFETCH(QString, text);
         QFETCH(QString, shown);
+        QFETCH(QString, closed);
         const QByteArray mac = DeviceOf(source);
         Reset();
         const QString stored = Put(source, text);
         const int fedBefore = m_feeder->fed;
-        f.manager->DeleteAllNetworkEventInfo();
-        f.manager->RegistNetworkCautionInfoListCmn(SW, 1, 3, 0);
-        f.manager->RegistNetworkCautionInfoListCmn(D1, 40, 0, 0);
-        f.manager->RegistNetworkEventInfoListCmn(SW, 1, 3, 0);
-        f.manager->RegistNetworkEventInfoListSafemode(D1, 46, 0, f.model->GetDispName(D1));
-        f.Refresh({Entry(VRD, 1, PC), Entry(VRD, 2, SW), Entry(VRD, 3, D1), Entry(SW, 1, VRD)});
+        ShowEverywhere();
 
         // The tree: one line, the name as it is spelt.
         const QString treeName = ShownIn(f.model->GetTreeDispName(mac), stored, shown);
@@ -277,7 +373,11 @@ private slots:
 
         // Notifications and history: each name isolated, the words after it
         // as written.
-        const QString swName = Iso(ShownIn(f.model->GetDispName(SW), stored, shown));
+        auto isolated = [&](const QByteArray &device) {
+            const QString name = f.model->GetDispName(device);
+            return Iso(ShownIn(name, stored, shown) + (name.contains(stored) ? closed : QString()));
+        };
+        const QString swName = isolated(SW);
         const QString swStart = "[" + MacBytesToText(SW) + "] ";
         const QString fan = QString::fromUtf8(":カルベクススイッチのファンが停止しています。");
         f.window->DispNotifyMessage();
@@ -290,8 +390,7 @@ private slots:
         rows = MessageRows();
         QCOMPARE(RowStartingWith(rows, swStart), swStart + swName + fan);
         QCOMPARE(RowStartingWith(rows, "<"),
-                 "<" + Iso(ShownIn(f.model->GetDispName(D1), stored, shown))
-                     + QString::fromUtf8("> のDanteモジュールがSafeモードで起動しています。"));
+                 "<" + isolated(D1) + QString::fromUtf8("> のDanteモジュールがSafeモードで起動しています。"));
 
         // The switch's dialogs, titled with its name.
         if (mac == SW) {
@@ -311,6 +410,60 @@ private slots:
         // Drawn: no picture a text names was read.
         f.window->grab();
         QCOMPARE(int(m_feeder->fed), fedBefore);
+    }
+
+    // A name's own direction formatting, closed or not, stays inside the
+    // name wherever it is shown: in the tree (where "model (ident)" isolates
+    // each part), in messages and in dialog titles.
+    void directionsStayInTheirNames_data()
+    {
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<QString>("text");
+        const QChar lre(0x202a), rle(0x202b), pdf(0x202c), lro(0x202d), rlo(0x202e);
+        const QChar lri(0x2066), rli(0x2067), fsi(0x2068), pdi(0x2069);
+        const struct
+        {
+            const char *name;
+            QString text;
+        } texts[] = {
+            {"closing isolate, then an override", QString("ISO") + pdi + rlo + "close"},
+            {"isolates left open", QString("a") + lri + "b" + rli + "c" + fsi + "d"},
+            {"embeddings and overrides left open", QString("a") + lre + "b" + rle + "c" + lro + "d" + rlo + "e"},
+            {"closers alone", QString(pdf) + pdf + pdi + "x" + pdi},
+            {"an isolate closing the embeddings inside it", QString(rli) + "a" + rlo + "b" + pdi + "c" + lro},
+            {"a PDF inside an isolate", QString(rlo) + "a" + lri + "b" + pdf + "c"},
+            {"the override of the picture name", QString("pic") + rlo + "gpj.exe"},
+        };
+        const struct
+        {
+            Source source;
+            const char *name;
+        } sources[] = {{SwitchSerial, "serial"}, {DanteName, "Dante name"}, {DanteModel, "Dante model"},
+                       {Label, "label"}};
+        for (const auto &s : sources) {
+            for (const auto &t : texts)
+                QTest::addRow("%s, %s", s.name, t.name) << s.source << t.text;
+        }
+    }
+    void directionsStayInTheirNames()
+    {
+        QFETCH(Source, source);
+        QFETCH(QString, text);
+        Reset();
+        Put(source, kPlainName);
+        const QStringList harmless = NamingTexts(source);
+        Reset();
+        Put(source, text);
+        const QStringList hostile = NamingTexts(source);
+        QCOMPARE(hostile.size(), harmless.size());
+        int named = 0;
+        for (int i = 0; i < harmless.size(); ++i) {
+            named += harmless.at(i).contains(kPlainName) ? 1 : 0;
+            const QString leak = DirectionLeak(harmless.at(i), hostile.at(i));
+            QVERIFY2(leak.isEmpty(), qPrintable(leak + ": " + hostile.at(i)));
+        }
+        // The tree item and at least one message, for the switch its titles.
+        QVERIFY2(named >= (DeviceOf(source) == SW ? 5 : 2), qPrintable(harmless.join(" | ")));
     }
 
     // A message box shows its texts, the informative one too, as plain text.
