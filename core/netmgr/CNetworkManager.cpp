@@ -404,6 +404,8 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
     } else {
         known = SearchSlaveConnectInfo(mac, &slaves, &it);
     }
+    if (&slaves == &m_slaveList)
+        m_lostSwitches.remove(mac);
     int mask;
     if (known) {
         it->SetSearchFlg(true);
@@ -427,7 +429,7 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
     TopologyIndex *index = MemberIndex(&connects, &terms);
     for (int port = 1; port <= ports; ++port) {
         const QByteArray neighbour = ReplyPortMac(reply, port);
-        if (IsNullMac(neighbour))
+        if (IsNullMac(neighbour) || IsLostNeighbour(connects, neighbour))
             continue;
         connects.append(ConnectInfo(parent, port, neighbour));
         if (index)
@@ -447,6 +449,11 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
     else
         StartVlanInfoUpdateThread(parent, portCount);
     return kNotifyNetworkState;
+}
+
+bool CNetworkManager::IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const
+{
+    return &connects == &m_connectList && !m_lostSwitches.isEmpty() && m_lostSwitches.contains(mac);
 }
 
 void CNetworkManager::StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port)
@@ -517,6 +524,8 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
                 DumpKnownPort(Q_FUNC_INFO, __LINE__, parent, port, neighbour);
             continue;
         }
+        if (IsLostNeighbour(connects, neighbour))
+            continue;
         TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(), port,
                    MacChars(neighbour).c_str());
         connects.append(ConnectInfo(parent, port, neighbour));
@@ -642,6 +651,14 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
         }
         s = m_slaveList.erase(s);
         m_topology.InvalidateAll();
+        m_lostSwitches.insert(mac);
+    }
+    // A switch of the snapshot that has not answered for as long as a
+    // silent one takes to be lost is missing from now on: its devices are
+    // compared.
+    if (!m_silenceKnown && ++m_lossChecksSinceStart >= limit) {
+        m_silenceKnown = true;
+        mask |= kNotifyNetworkState;
     }
     QList<ConnectInfo> snapshot = SnapshotConnections();
     mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
@@ -1023,6 +1040,9 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_matchList.clear();
         m_keptDanteInterfaces.clear();
         m_keptDanteWaiting.clear();
+        m_lostSwitches.clear();
+        m_lossChecksSinceStart = 0;
+        m_silenceKnown = false;
     }
     QList<NetworkCautionInfo> cautions;
     {

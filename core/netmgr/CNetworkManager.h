@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPair>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -178,11 +179,21 @@ public:
 
     // Turns a new comparison result into the comparison cautions
     // (EventSnapPortUnmatch to EventSnapLack) and history; a switch whose
-    // differences all went gets EventSnapMatchAgain.
-    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list);
+    // differences all went gets EventSnapMatchAgain. The differences on the
+    // ports of a parent in `unread` are not known yet: they raise nothing,
+    // the parent's cautions stay as they were and it gets no
+    // EventSnapMatchAgain.
+    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread = QSet<QByteArray>());
 
 private:
     static CompareServices DefaultCompareServices();
+    // Whether what hangs on the parent's ports is known: it answered and its
+    // address table was read (a kind without one needs only the answer), or
+    // it has not answered since the start for as long as a switch takes to
+    // be lost. The caller holds the topology mutexes.
+    bool IsParentRead(const QByteArray &parentMac);
+    // The parents of the differences in `matches` that are not read yet.
+    QSet<QByteArray> UnreadParents(const QList<CompareMatchInfo> &matches);
     // The differences of one comparison-event pass, found by key: those of
     // the last pass (`previous`), those in the caution list now, the
     // snapshot places of moved devices and the new devices by their place.
@@ -458,6 +469,17 @@ private:
     // list's alone by the device filter.
     QHash<QByteArray, QList<QByteArray>> m_keptDanteInterfaces;
     QMultiHash<QByteArray, QByteArray> m_keptDanteWaiting;
+    // Under the four topology mutexes, emptied by the adapter change: the
+    // switches the loss check dropped that have not answered since. Another
+    // switch's reply that still names one as its neighbour does not bring
+    // its connection back: it hangs there silent, as lost as the check
+    // found it.
+    QSet<QByteArray> m_lostSwitches;
+    bool IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const;
+    // The loss checks since the start or the adapter change, counted up to
+    // the loss limit: from then on a switch that never answered is missing.
+    int m_lossChecksSinceStart = 0;
+    bool m_silenceKnown = false;
     bool IsAnyTermDevice(const QList<QByteArray> &macs);
     void ForgetKeptDanteInterface(const QByteArray &mac);
     // VLAN jobs of switches that answered for the first time, started when

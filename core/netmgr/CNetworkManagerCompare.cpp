@@ -227,11 +227,43 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
         if (m_compare.updateModelCommentInfoList)
             m_compare.updateModelCommentInfoList(matches);
         if (hasSnapshot)
-            mask |= UpdateNetworkEventInfo(matches);
+            mask |= UpdateNetworkEventInfo(matches, &connects == &m_connectList ? UnreadParents(matches)
+                                                                                : QSet<QByteArray>());
         else
             mask |= DeleteNetworkCautionInfoListSnapEvent(nullptr);
     }
     return UpdatePortEventInfo(connects, terms) | mask;
+}
+
+bool CNetworkManager::IsParentRead(const QByteArray &parentMac)
+{
+    m_topology.SyncSlaves(m_slaveList);
+    const int position = m_topology.SlavePosition(parentMac);
+    if (position < 0)
+        return m_silenceKnown;
+    if (m_slaveList.at(position).IsTableKnown())
+        return true;
+    // Only these have their address table read (CTermConnectUpdateThread).
+    const int kind = TerminalModelType(parentMac);
+    return kind != ModelTypeSwitch && kind != ModelTypeWlap;
+}
+
+QSet<QByteArray> CNetworkManager::UnreadParents(const QList<CompareMatchInfo> &matches)
+{
+    QSet<QByteArray> unread;
+    QSet<QByteArray> read;
+    for (const CompareMatchInfo &m : matches) {
+        if (m.GetStatus() == COMPARE_OK)
+            continue;
+        const QByteArray &parent = m.GetParentMacAddr();
+        if (unread.contains(parent) || read.contains(parent))
+            continue;
+        if (IsParentRead(parent))
+            read.insert(parent);
+        else
+            unread.insert(parent);
+    }
+    return unread;
 }
 
 int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,

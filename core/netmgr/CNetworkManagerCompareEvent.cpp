@@ -84,7 +84,7 @@ struct CNetworkManager::CompareDifferences
     QHash<QByteArray, const CompareMatchInfo *> newDevices;
 };
 
-int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
+int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread)
 {
     QList<NetworkCautionInfo> removed;
     int mask = DeleteNetworkCautionInfoListSnapEvent(&removed);
@@ -117,8 +117,9 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
             ++known.listed[DifferenceKey(c)];
     }
     for (const CompareMatchInfo &e : qAsConst(list)) {
-        // The PC is the root of the tree, never a difference.
-        if (e.GetMacAddr() == pcMac)
+        // The PC is the root of the tree, never a difference. What hangs on
+        // a parent not read yet is not known yet either.
+        if (e.GetMacAddr() == pcMac || unread.contains(e.GetParentMacAddr()))
             continue;
         switch (e.GetStatus()) {
         case COMPARE_PORT_UNMATCH: {
@@ -140,6 +141,14 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
         default:
             break;
         }
+    }
+
+    // An unread parent's cautions tell what was last known of it (a switch
+    // that answers again after its loss): they stay until its read says
+    // otherwise, and so it does not match again before that.
+    for (const NetworkCautionInfo &c : qAsConst(removed)) {
+        if (unread.contains(c.GetMacAddr()))
+            AddNetworkCautionInfoList(m_cautionList, c);
     }
 
     // A switch whose comparison cautions all stayed away this time matches

@@ -288,19 +288,35 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         // The loss check or an adapter change may have run while the table
         // was read: the switch is gone and its thread told to stop. Its
         // terminals must not come back.
-        QList<SlaveConnectInfo>::iterator self;
-        if (stop || !SearchSlaveConnectInfo(mac, &m_slaveList, &self))
+        TopologyIndex *index = MemberIndex(&m_connectList, &m_termList);
+        const int self = index->SlavePosition(mac);
+        if (stop || self < 0)
             return VRD_ERR_GENERAL;
+        // The table is known from its second pass on: the comparison has its
+        // devices to look at now.
+        if (m_slaveList[self].NoteTablePass())
+            changed = true;
 
+        // The switch's terminals leave the index one by one and the list in
+        // one sweep that keeps the others' order: every switch does this
+        // every few seconds, so neither may cost a rebuild of the index or a
+        // shift of the network's terminals per terminal. They were appended
+        // together by the last pass, so usually only the tail goes.
         QList<TermConnectInfo> old;
-        for (auto it = m_termList.begin(); it != m_termList.end();) {
-            if (it->GetParentMacAddr() == mac) {
-                old.append(*it);
-                it = m_termList.erase(it);
-                m_topology.InvalidateTerms();
-            } else {
-                ++it;
+        if (index->HasTermParent(mac)) {
+            int kept = 0;
+            for (int i = 0; i < m_termList.size(); ++i) {
+                TermConnectInfo &t = m_termList[i];
+                if (t.GetParentMacAddr() == mac) {
+                    old.append(t);
+                    index->TermRemoved(t);
+                    continue;
+                }
+                if (kept != i)
+                    m_termList[kept] = t;
+                ++kept;
             }
+            m_termList.erase(m_termList.begin() + kept, m_termList.end());
         }
 
         QList<TermConnectInfo> makers;
@@ -318,7 +334,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         }
 
         for (const TermConnectInfo &n : qAsConst(table)) {
-            if (MemberIndex(&m_connectList, nullptr)->HasConnect(n.GetParentMacAddr(), n.GetPort()))
+            if (index->HasConnect(n.GetParentMacAddr(), n.GetPort()))
                 continue;
             const QString parentText = MacBytesToText(n.GetParentMacAddr());
             const QString macText = MacBytesToText(n.GetMacAddr());
@@ -343,13 +359,13 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                             {CompareMatchInfo(o->GetParentMacAddr(), o->GetPort(), o->GetMacAddr(), 0)});
                 }
                 m_termList.append(*o);
-                m_topology.TermAdded(*o);
+                index->TermAdded(*o);
                 old.erase(o);
             } else {
                 TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
                            qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 0);
                 m_termList.append(TermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), 0));
-                m_topology.TermAdded(m_termList.last());
+                index->TermAdded(m_termList.last());
             }
         }
 

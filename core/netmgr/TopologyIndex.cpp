@@ -179,6 +179,12 @@ bool TopologyIndex::HasTerm(const QByteArray &parentMac, int port) const
     return ports && ports->HasTerm(port);
 }
 
+bool TopologyIndex::HasTermParent(const QByteArray &parentMac) const
+{
+    const Ports *ports = PortsOf(MacKey(parentMac));
+    return ports && !ports->termPorts.isEmpty();
+}
+
 void TopologyIndex::TermAdded(const TermConnectInfo &t)
 {
     if (m_termSize < 0)
