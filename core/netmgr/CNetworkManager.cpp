@@ -412,6 +412,9 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
         mask = UpdateConnectInfoKnownSlave(reply, slaves, connects, terms);
     } else {
         slaves.append(SlaveConnectInfo(mac, 0, true));
+        const int kind = TerminalModelType(mac);
+        if (kind != ModelTypeSwitch && kind != ModelTypeWlap)   // no address table to read
+            slaves.last().SetTableKnown();
         if (index)
             index->SlaveAppended(mac, slaves.size() - 1);
         mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms);

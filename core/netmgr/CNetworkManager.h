@@ -11,6 +11,7 @@
 #include "NetworkSearchReply.h"
 #include "ProgramEvent.h"
 #include "SlaveConnectInfo.h"
+#include "SnapshotByParent.h"
 #include "TermConnectInfo.h"
 #include "TopologyIndex.h"
 
@@ -155,13 +156,17 @@ public:
 
     // Empties `matches` and fills it, sorted by parent and then by port as an
     // unsigned number (the order the tree is drawn in). `snapshot` is
-    // consumed.
+    // consumed. What hangs on a parent in `unread` is not compared: its live
+    // entries are OK as they are, and the caller has left its snapshot
+    // entries out (there is a snapshot when `unread` is not empty).
     int CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                           QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+                           QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                           const QSet<QByteArray> &unread = QSet<QByteArray>());
     int CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                      QList<CompareMatchInfo> &matches);
     int CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                       QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+                                       QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                                       const QSet<QByteArray> &unread = QSet<QByteArray>());
     // The matching passes over the live side (cnct) and the snapshot side
     // (snap); each moves what it decides into `matches`.
     int ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
@@ -179,21 +184,21 @@ public:
 
     // Turns a new comparison result into the comparison cautions
     // (EventSnapPortUnmatch to EventSnapLack) and history; a switch whose
-    // differences all went gets EventSnapMatchAgain. The differences on the
-    // ports of a parent in `unread` are not known yet: they raise nothing,
-    // the parent's cautions stay as they were and it gets no
-    // EventSnapMatchAgain.
+    // differences all went gets EventSnapMatchAgain. A parent in `unread`
+    // keeps its cautions as they were and gets no EventSnapMatchAgain.
     int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread = QSet<QByteArray>());
 
 private:
     static CompareServices DefaultCompareServices();
-    // Whether what hangs on the parent's ports is known: it answered and its
-    // address table was read (a kind without one needs only the answer), or
-    // it has not answered since the start for as long as a switch takes to
-    // be lost. The caller holds the topology mutexes.
-    bool IsParentRead(const QByteArray &parentMac);
-    // The parents of the differences in `matches` that are not read yet.
-    QSet<QByteArray> UnreadParents(const QList<CompareMatchInfo> &matches);
+    // The parents whose ports are not known yet, on the member lists (the
+    // caller holds the topology mutexes): a switch that answered but whose
+    // address table was not read yet (a kind without one needs only the
+    // answer), and a parent of the snapshot that has not answered since the
+    // start, until a switch that silent would have been lost.
+    QSet<QByteArray> UnreadParents();
+    // The snapshot of the comparisons on the member lists, by parent; under
+    // the topology mutexes.
+    SnapshotByParent m_snapshotByParent;
     // The differences of one comparison-event pass, found by key: those of
     // the last pass (`previous`), those in the caution list now, the
     // snapshot places of moved devices and the new devices by their place.
@@ -481,6 +486,10 @@ private:
     int m_lossChecksSinceStart = 0;
     bool m_silenceKnown = false;
     bool IsAnyTermDevice(const QList<QByteArray> &macs);
+    // Takes the terminals of one parent out of the terminal list, in order,
+    // and out of `index` (the member index, in step); under the topology
+    // mutexes.
+    QList<TermConnectInfo> TakeTerminalsOf(const QByteArray &parentMac, TopologyIndex *index);
     void ForgetKeptDanteInterface(const QByteArray &mac);
     // VLAN jobs of switches that answered for the first time, started when
     // UpdateNetworkInfo releases the topology mutexes; under them.

@@ -221,59 +221,52 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
     // decided by what came in.
     const bool hasSnapshot = !snapshot.isEmpty();
     if (mask & kNotifyNetworkState) {
-        CompareNetworkInfo(connects, terms, snapshot, matches);
+        QSet<QByteArray> unread;
+        if (hasSnapshot && &connects == &m_connectList) {
+            m_snapshotByParent.Sync(snapshot);
+            unread = UnreadParents();
+            if (!unread.isEmpty())
+                snapshot = m_snapshotByParent.Without(unread);
+        }
+        CompareNetworkInfo(connects, terms, snapshot, matches, unread);
         if (m_compare.updateModelLabelInfoList)
             m_compare.updateModelLabelInfoList(matches);
         if (m_compare.updateModelCommentInfoList)
             m_compare.updateModelCommentInfoList(matches);
         if (hasSnapshot)
-            mask |= UpdateNetworkEventInfo(matches, &connects == &m_connectList ? UnreadParents(matches)
-                                                                                : QSet<QByteArray>());
+            mask |= UpdateNetworkEventInfo(matches, unread);
         else
             mask |= DeleteNetworkCautionInfoListSnapEvent(nullptr);
     }
     return UpdatePortEventInfo(connects, terms) | mask;
 }
 
-bool CNetworkManager::IsParentRead(const QByteArray &parentMac)
-{
-    m_topology.SyncSlaves(m_slaveList);
-    const int position = m_topology.SlavePosition(parentMac);
-    if (position < 0)
-        return m_silenceKnown;
-    if (m_slaveList.at(position).IsTableKnown())
-        return true;
-    // Only these have their address table read (CTermConnectUpdateThread).
-    const int kind = TerminalModelType(parentMac);
-    return kind != ModelTypeSwitch && kind != ModelTypeWlap;
-}
-
-QSet<QByteArray> CNetworkManager::UnreadParents(const QList<CompareMatchInfo> &matches)
+QSet<QByteArray> CNetworkManager::UnreadParents()
 {
     QSet<QByteArray> unread;
-    QSet<QByteArray> read;
-    for (const CompareMatchInfo &m : matches) {
-        if (m.GetStatus() == COMPARE_OK)
-            continue;
-        const QByteArray &parent = m.GetParentMacAddr();
-        if (unread.contains(parent) || read.contains(parent))
-            continue;
-        if (IsParentRead(parent))
-            read.insert(parent);
-        else
+    for (const SlaveConnectInfo &s : qAsConst(m_slaveList)) {
+        if (!s.IsTableKnown())
+            unread.insert(s.GetMacAddr());
+    }
+    if (m_silenceKnown)
+        return unread;
+    m_topology.SyncSlaves(m_slaveList);
+    for (const QByteArray &parent : m_snapshotByParent.Parents()) {
+        if (m_topology.SlavePosition(parent) < 0)
             unread.insert(parent);
     }
     return unread;
 }
 
 int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                                        const QSet<QByteArray> &unread)
 {
     matches.clear();
-    if (snapshot.isEmpty())
+    if (snapshot.isEmpty() && unread.isEmpty())
         CompareNetworkInfoNoSnapshot(connects, terms, matches);
     else
-        CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches);
+        CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches, unread);
     std::stable_sort(matches.begin(), matches.end(), TreeOrder);
     return 0;
 }
@@ -305,18 +298,34 @@ int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, 
 }
 
 int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                                    QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+                                                    QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                                                    const QSet<QByteArray> &unread)
 {
-    QList<ConnectInfo> cnct = connects;
+    // The live entries of an unread parent are taken as they are (as the
+    // wireless side of an access point is); its snapshot entries wait for
+    // the read.
+    auto isUnread = [&unread](const QByteArray &parent) { return !unread.isEmpty() && unread.contains(parent); };
+    QList<ConnectInfo> cnct;
+    cnct.reserve(connects.size());
     QSet<MacPlaceKey> connected;
     connected.reserve(connects.size());
-    for (const ConnectInfo &c : qAsConst(connects))
+    for (const ConnectInfo &c : qAsConst(connects)) {
         connected.insert(PlaceKey(c));
+        if (isUnread(c.GetParentMacAddr()))
+            Append(matches, 2, c, COMPARE_OK);
+        else
+            cnct.append(c);
+    }
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (t.GetRecognitionCnt() == 0)
             continue;
-        if (!connected.contains(TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr())))
-            cnct.append(ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()));
+        if (connected.contains(TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr())))
+            continue;
+        const ConnectInfo c(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr());
+        if (isUnread(c.GetParentMacAddr()))
+            Append(matches, 2, c, COMPARE_OK);
+        else
+            cnct.append(c);
     }
     QList<ConnectInfo> &snap = snapshot;
 

@@ -95,13 +95,17 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const 
     known.previous.reserve(removed.size());
     for (const NetworkCautionInfo &c : qAsConst(removed))
         known.previous.insert(DifferenceKey(c));
+    bool moved = false;
     for (const CompareMatchInfo &m : qAsConst(list)) {
+        moved = moved || m.GetStatus() == COMPARE_PORT_UNMATCH;
+        if (m.GetStatus() != COMPARE_UNKNOW)
+            continue;
         const QByteArray key = PairKey(m.GetParentMacAddr(), m.GetMacAddr());
-        if (m.GetStatus() == COMPARE_UNKNOW && !known.newDevices.contains(key))
+        if (!known.newDevices.contains(key))
             known.newDevices.insert(key, &m);
     }
     // What GetConnectPortInSnapshot gives for a moved device, read once.
-    if (snapshot) {
+    if (snapshot && moved) {
         const QList<ConnectInfo> snapList = snapshot->GetSnapConnectInfoList();
         for (int i = snapList.size() - 1; i >= 0; --i) {
             const ConnectInfo &c = snapList.at(i);
@@ -117,9 +121,8 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const 
             ++known.listed[DifferenceKey(c)];
     }
     for (const CompareMatchInfo &e : qAsConst(list)) {
-        // The PC is the root of the tree, never a difference. What hangs on
-        // a parent not read yet is not known yet either.
-        if (e.GetMacAddr() == pcMac || unread.contains(e.GetParentMacAddr()))
+        // The PC is the root of the tree, never a difference.
+        if (e.GetMacAddr() == pcMac)
             continue;
         switch (e.GetStatus()) {
         case COMPARE_PORT_UNMATCH: {

@@ -297,27 +297,10 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         if (m_slaveList[self].NoteTablePass())
             changed = true;
 
-        // The switch's terminals leave the index one by one and the list in
-        // one sweep that keeps the others' order: every switch does this
-        // every few seconds, so neither may cost a rebuild of the index or a
-        // shift of the network's terminals per terminal. They were appended
-        // together by the last pass, so usually only the tail goes.
-        QList<TermConnectInfo> old;
-        if (index->HasTermParent(mac)) {
-            int kept = 0;
-            for (int i = 0; i < m_termList.size(); ++i) {
-                TermConnectInfo &t = m_termList[i];
-                if (t.GetParentMacAddr() == mac) {
-                    old.append(t);
-                    index->TermRemoved(t);
-                    continue;
-                }
-                if (kept != i)
-                    m_termList[kept] = t;
-                ++kept;
-            }
-            m_termList.erase(m_termList.begin() + kept, m_termList.end());
-        }
+        // The switch's terminals leave the index one by one and the list at
+        // once: every switch does this every few seconds, so neither may
+        // cost a rebuild of the index or a copy of the network's terminals.
+        QList<TermConnectInfo> old = TakeTerminalsOf(mac, index);
 
         QList<TermConnectInfo> makers;
         for (const TermConnectInfo &t : qAsConst(table)) {
@@ -336,8 +319,6 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         for (const TermConnectInfo &n : qAsConst(table)) {
             if (index->HasConnect(n.GetParentMacAddr(), n.GetPort()))
                 continue;
-            const QString parentText = MacBytesToText(n.GetParentMacAddr());
-            const QString macText = MacBytesToText(n.GetMacAddr());
             QList<TermConnectInfo>::iterator o;
             if (SearchTermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), &old, &o)) {
                 if (o->GetRecognitionCnt() == 1) {
@@ -347,7 +328,8 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                     o->SetRecognitionCnt(1);
                     ForgetKeptDanteInterface(o->GetMacAddr());
                     TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
-                               qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 1);
+                               qUtf8Printable(MacBytesToText(n.GetParentMacAddr())), n.GetPort(),
+                               qUtf8Printable(MacBytesToText(n.GetMacAddr())), 1);
                     changed = true;
                     portJobs.append({n.GetParentMacAddr(), n.GetPort()});
                     if (m_term.setModelDataInfoListTerm)
@@ -363,7 +345,8 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                 old.erase(o);
             } else {
                 TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
-                           qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 0);
+                           qUtf8Printable(MacBytesToText(n.GetParentMacAddr())), n.GetPort(),
+                           qUtf8Printable(MacBytesToText(n.GetMacAddr())), 0);
                 m_termList.append(TermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), 0));
                 index->TermAdded(m_termList.last());
             }
@@ -394,6 +377,44 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             StartIpAddrUpdateThread(mac);
     }
     return 0;
+}
+
+QList<TermConnectInfo> CNetworkManager::TakeTerminalsOf(const QByteArray &parentMac, TopologyIndex *index)
+{
+    // The last pass appended them together and the switches pass in turn,
+    // so they usually stand in one run near the front: the walk stops once
+    // it has as many as the index counts, and one erase takes the run.
+    // Otherwise the rest close up in order.
+    const int count = index->TermCountOf(parentMac);
+    QList<TermConnectInfo> taken;
+    int first = -1;
+    bool oneRun = true;
+    for (int i = 0; i < m_termList.size() && taken.size() < count; ++i) {
+        const TermConnectInfo &t = m_termList.at(i);
+        if (t.GetParentMacAddr() != parentMac)
+            continue;
+        if (first < 0)
+            first = i;
+        else if (i != first + taken.size())
+            oneRun = false;
+        taken.append(t);
+    }
+    for (const TermConnectInfo &t : qAsConst(taken))
+        index->TermRemoved(t);
+    if (first < 0)
+        return taken;
+    if (oneRun) {
+        m_termList.erase(m_termList.begin() + first, m_termList.begin() + first + taken.size());
+        return taken;
+    }
+    QList<TermConnectInfo> rest;
+    rest.reserve(m_termList.size() - taken.size());
+    for (const TermConnectInfo &t : qAsConst(m_termList)) {
+        if (t.GetParentMacAddr() != parentMac)
+            rest.append(t);
+    }
+    m_termList.swap(rest);
+    return taken;
 }
 
 bool CNetworkManager::IsAnyTermDevice(const QList<QByteArray> &macs)

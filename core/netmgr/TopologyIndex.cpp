@@ -179,10 +179,15 @@ bool TopologyIndex::HasTerm(const QByteArray &parentMac, int port) const
     return ports && ports->HasTerm(port);
 }
 
-bool TopologyIndex::HasTermParent(const QByteArray &parentMac) const
+int TopologyIndex::TermCountOf(const QByteArray &parentMac) const
 {
     const Ports *ports = PortsOf(MacKey(parentMac));
-    return ports && !ports->termPorts.isEmpty();
+    if (!ports)
+        return 0;
+    int count = 0;
+    for (const auto &t : ports->termPorts)
+        count += t.second;
+    return count;
 }
 
 void TopologyIndex::TermAdded(const TermConnectInfo &t)

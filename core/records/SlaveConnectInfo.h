@@ -31,6 +31,9 @@ public:
         return ++m_tablePasses == kTableKnownPasses;
     }
     bool IsTableKnown() const { return m_tablePasses >= kTableKnownPasses; }
+    // A kind of device whose table is never read: what its answer tells is
+    // all there is to know.
+    void SetTableKnown() { m_tablePasses = kTableKnownPasses; }
 
 private:
     QByteArray m_mac;
