@@ -8,6 +8,7 @@
 #include "../../tests/compare/CompareTestSupport.h"
 #include "../../tests/terminals/VenueNetwork.h"
 #include "BenchDataHome.h"
+#include "CNetworkMonitorThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,8 +26,8 @@ constexpr int kRuns = 3;
 
 struct Start
 {
-    double searchMs = 0;   // the replies of the first search
-    double totalMs = 0;    // and the first read, and a loss check
+    double periodMs = 0;   // the first monitor period: the first search's replies, the loss check
+    double totalMs = 0;    // and the first read of every switch's address table
     int entries = 0;       // comparison cautions and history at the end
 };
 
@@ -41,16 +42,18 @@ Start RunOnce(const VenueNetwork &net, bool withSnapshot)
     if (withSnapshot)
         LoadSnapshot(snapshot, home.path(), net.Connections());
 
+    // The monitor's drain, never started as a thread: called here.
+    CNetworkMonitorThread monitor(&f.manager);
+    f.facade.QueueSearchReplies();
     Start s;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < net.switches; ++i)
-        f.Announce(VenueNetwork::SwitchMac(i));
-    s.searchMs = clock.nsecsElapsed() / 1e6;
+    monitor.ProcNetworkSearchReply();
+    f.manager.DeleteConnectInfoListLostCntOver();
+    s.periodMs = clock.nsecsElapsed() / 1e6;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < net.switches; ++i)
             f.Pass(VenueNetwork::SwitchMac(i));
-    f.manager.DeleteConnectInfoListLostCntOver();
     s.totalMs = clock.nsecsElapsed() / 1e6;
 
     QList<NetworkCautionInfo> cautions;
@@ -76,32 +79,34 @@ int main(int argc, char **argv)
     const BenchDataHome dataHome;
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     bool met = true;
-    std::printf("start: the first search's replies, two terminal passes of every switch, a loss check; median of "
-                "%d runs\n",
+    std::printf("first monitor period: the first search's replies and the loss check; start: that and two terminal "
+                "passes of every switch (the first read); median of %d runs\n",
                 kRuns);
     for (int switches : {24, 48, 96}) {
         VenueNetwork net;
         net.switches = switches;
-        std::vector<double> withSearch, withTotal, withoutSearch, withoutTotal;
+        std::vector<double> withPeriod, withTotal, withoutPeriod, withoutTotal;
         int entries = 0;
         // Alternated, so that the machine's load falls on both alike.
         for (int run = 0; run < kRuns; ++run) {
             const Start without = RunOnce(net, false);
             const Start with = RunOnce(net, true);
-            withoutSearch.push_back(without.searchMs);
+            withoutPeriod.push_back(without.periodMs);
             withoutTotal.push_back(without.totalMs);
-            withSearch.push_back(with.searchMs);
+            withPeriod.push_back(with.periodMs);
             withTotal.push_back(with.totalMs);
             entries = std::max(entries, with.entries);
         }
-        const double ours = Median(withTotal), reference = Median(withoutTotal);
-        const bool within = ours <= kLimit * reference && entries == 0;
+        const double period = Median(withPeriod), periodRef = Median(withoutPeriod);
+        const double total = Median(withTotal), totalRef = Median(withoutTotal);
+        const bool within = period <= kLimit * periodRef && total <= kLimit * totalRef && entries == 0;
         met = met && within;
-        std::printf("%2d switches, %4d devices: with a snapshot %8.1f ms (first search %7.1f ms), %d comparison "
-                    "entries; without (ref.) %8.1f ms (first search %7.1f ms); ratio %.3f, required at most %.1f: "
-                    "%s\n",
-                    switches, switches * net.devicesPerSwitch, ours, Median(withSearch), entries, reference,
-                    Median(withoutSearch), ours / reference, kLimit, within ? "met" : "NOT met");
+        std::printf("%2d switches, %4d devices, %d comparison entries with the snapshot of it:\n"
+                    "   first monitor period with a snapshot %8.2f ms, without (ref.) %8.2f ms: ratio %.3f\n"
+                    "   start                with a snapshot %8.2f ms, without (ref.) %8.2f ms: ratio %.3f\n"
+                    "   required at most %.1f: %s\n",
+                    switches, switches * net.devicesPerSwitch, entries, period, periodRef, period / periodRef, total,
+                    totalRef, total / totalRef, kLimit, within ? "met" : "NOT met");
         std::fflush(stdout);
     }
     return met ? 0 : 1;

@@ -344,11 +344,26 @@ int CNetworkManager::UpdateNetworkLoopStatus(const QByteArray &mac, int code, in
 
 int CNetworkManager::UpdateNetworkInfo(const NetworkSearchReply *reply)
 {
-    int mask;
+    QList<NetworkSearchReply> replies;
+    if (reply)
+        replies.append(*reply);
+    return UpdateNetworkInfo(replies);
+}
+
+int CNetworkManager::UpdateNetworkInfo(const QList<NetworkSearchReply> &replies)
+{
+    int mask = 0;
     QList<QPair<QByteArray, int>> portJobs, vlanJobs;
     {
         TopologyLock lock(*this);
-        mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, reply);
+        if (replies.isEmpty()) {
+            mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+        } else {
+            for (const NetworkSearchReply &reply : replies)
+                mask |= AddConnectInfoSearchReply(reply, m_slaveList, m_connectList, m_termList);
+            QList<ConnectInfo> snapshot = SnapshotConnections();
+            mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+        }
         portJobs.swap(m_deferredPortJobs);
         vlanJobs.swap(m_deferredVlanJobs);
     }

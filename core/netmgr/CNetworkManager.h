@@ -116,6 +116,12 @@ public:
     // ---- Search replies and the connection tree ----
     // Applies one reply, or with null reruns the comparison; returns the mask.
     int UpdateNetworkInfo(const NetworkSearchReply *reply);
+    // The replies the monitor took in one go, applied in order with one
+    // comparison after the last: a large network's first search comes as
+    // one burst, and comparing after each reply would compare the network
+    // as often as it has switches while it is still half read. An empty
+    // list reruns the comparison.
+    int UpdateNetworkInfo(const QList<NetworkSearchReply> &replies);
     int UpdateNetworkInfo() override { return UpdateNetworkInfo(nullptr); }
     int UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
                               QList<TermConnectInfo> &terms, QList<CompareMatchInfo> &matches,

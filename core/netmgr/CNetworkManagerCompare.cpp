@@ -77,9 +77,16 @@ public:
     SnapTaker(QList<ConnectInfo> &snap, Key (*key)(const ConnectInfo &)) : m_snap(snap), m_key(key)
     {
         m_taken.resize(snap.size());
-        m_positions.reserve(snap.size());
-        for (int i = 0; i < snap.size(); ++i)
-            m_positions[key(snap.at(i))].append(i);
+        m_next.assign(snap.size(), -1);
+        m_heads.reserve(snap.size());
+        // Each key's positions in list order, chained from its first: the
+        // chains are built from the end, so each entry goes before the
+        // chain of the entries after it.
+        for (int i = snap.size() - 1; i >= 0; --i) {
+            int &head = m_heads[key(snap.at(i))];
+            m_next[i] = head - 1;
+            head = i + 1;
+        }
     }
     ~SnapTaker()
     {
@@ -99,12 +106,13 @@ public:
     QList<int> Take(const ConnectInfo &c, bool all)
     {
         QList<int> out;
-        auto it = m_positions.find(m_key(c));
-        if (it == m_positions.end())
+        auto it = m_heads.find(m_key(c));
+        if (it == m_heads.end())
             return out;
-        QList<int> &positions = *it;
-        while (!positions.isEmpty() && (all || out.isEmpty())) {
-            const int i = positions.takeFirst();
+        int &head = *it;   // the first position not taken yet, plus one; 0 when none is left
+        while (head > 0 && (all || out.isEmpty())) {
+            const int i = head - 1;
+            head = m_next[i] + 1;
             m_taken[i] = true;
             out.append(i);
         }
@@ -115,7 +123,8 @@ public:
 private:
     QList<ConnectInfo> &m_snap;
     Key (*m_key)(const ConnectInfo &);
-    QHash<Key, QList<int>> m_positions;
+    QHash<Key, int> m_heads;
+    std::vector<int> m_next;
     std::vector<bool> m_taken;
 };
 
