@@ -1,23 +1,23 @@
 // The start of the window on a venue network, with a snapshot of it and
-// without one, at 24, 48 and 96 switches of 25 end devices each: every
-// search reply of the first search, then two terminal passes of every switch
-// (the first read of the network) and a loss check, applied one after
-// another on one thread through the scripted facade. The reference is the
-// same start without a snapshot, measured in the same run; judged: the start
-// with the snapshot at most 1.3 times the reference at every size.
-#include "../../tests/compare/CompareTestSupport.h"
+// without one, at 24, 48 and 96 switches of 25 end devices each, on one
+// thread through the scripted facade: the first monitor period (the replies
+// of the first search taken by the monitor's drain, then the loss check),
+// and the whole start (that and two terminal passes of every switch, the
+// first read of the network). The reference is the same start without a
+// snapshot, measured in the same run; judged: with the snapshot at most 1.3
+// times the reference, for both figures at every size, and no comparison
+// entry written.
 #include "../../tests/terminals/VenueNetwork.h"
 #include "BenchDataHome.h"
+#include "BenchMedian.h"
 #include "CNetworkMonitorThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -33,14 +33,10 @@ struct Start
 
 Start RunOnce(const VenueNetwork &net, bool withSnapshot)
 {
-    QTemporaryDir home;
-    TermFixture f;
-    CSnapshot snapshot;
-    f.window.SetSnapshot(&snapshot);
-    f.window.SetBasicSettings(3, 3, 1800);
-    net.Wire(f.facade, f.store);
+    VenueRun run(net);
+    TermFixture &f = run.f;
     if (withSnapshot)
-        LoadSnapshot(snapshot, home.path(), net.Connections());
+        run.LoadSnapshot(net.Connections());
 
     // The monitor's drain, never started as a thread: called here.
     CNetworkMonitorThread monitor(&f.manager);
@@ -61,14 +57,7 @@ Start RunOnce(const VenueNetwork &net, bool withSnapshot)
     QList<NetworkEventInfo> history;
     f.manager.GetNetworkEventInfo(history);
     s.entries = cautions.size() + history.size();
-    f.window.SetSnapshot(nullptr);
     return s;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -85,20 +74,20 @@ int main(int argc, char **argv)
     for (int switches : {24, 48, 96}) {
         VenueNetwork net;
         net.switches = switches;
-        std::vector<double> withPeriod, withTotal, withoutPeriod, withoutTotal;
+        QList<double> withPeriod, withTotal, withoutPeriod, withoutTotal;
         int entries = 0;
         // Alternated, so that the machine's load falls on both alike.
         for (int run = 0; run < kRuns; ++run) {
             const Start without = RunOnce(net, false);
             const Start with = RunOnce(net, true);
-            withoutPeriod.push_back(without.periodMs);
-            withoutTotal.push_back(without.totalMs);
-            withPeriod.push_back(with.periodMs);
-            withTotal.push_back(with.totalMs);
+            withoutPeriod.append(without.periodMs);
+            withoutTotal.append(without.totalMs);
+            withPeriod.append(with.periodMs);
+            withTotal.append(with.totalMs);
             entries = std::max(entries, with.entries);
         }
-        const double period = Median(withPeriod), periodRef = Median(withoutPeriod);
-        const double total = Median(withTotal), totalRef = Median(withoutTotal);
+        const double period = BenchMedian(withPeriod), periodRef = BenchMedian(withoutPeriod);
+        const double total = BenchMedian(withTotal), totalRef = BenchMedian(withoutTotal);
         const bool within = period <= kLimit * periodRef && total <= kLimit * totalRef && entries == 0;
         met = met && within;
         std::printf("%2d switches, %4d devices, %d comparison entries with the snapshot of it:\n"

@@ -4,18 +4,15 @@
 // pass (its learned tables read through the scripted facade and reconciled)
 // and the loss check, on one thread. Judged: doubling the network costs at
 // most 2.2 times the reference period's CPU, measured in the same run.
-#include "../../tests/compare/CompareTestSupport.h"
 #include "../../tests/terminals/VenueNetwork.h"
+#include "BenchMedian.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <time.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -43,26 +40,19 @@ double SteadyPeriodMs(int switches, int *terminals)
 {
     VenueNetwork net;
     net.switches = switches;
-    QTemporaryDir home;
-    TermFixture f;
-    CSnapshot snapshot;
-    f.window.SetSnapshot(&snapshot);
-    f.window.SetBasicSettings(3, 3, 1800);
-    net.Wire(f.facade, f.store);
-    LoadSnapshot(snapshot, home.path(), net.Connections());
+    VenueRun run(net);
+    run.LoadSnapshot(net.Connections());
     // Read once and settled: every terminal confirmed.
     for (int i = 0; i < 3; ++i)
-        Period(f, net);
-    std::vector<double> periods;
+        Period(run.f, net);
+    QList<double> periods;
     for (int i = 0; i < kPeriods; ++i) {
         const double start = CpuMs();
-        Period(f, net);
-        periods.push_back(CpuMs() - start);
+        Period(run.f, net);
+        periods.append(CpuMs() - start);
     }
-    *terminals = f.Terms().size();
-    f.window.SetSnapshot(nullptr);
-    std::sort(periods.begin(), periods.end());
-    return periods[periods.size() / 2];
+    *terminals = run.f.Terms().size();
+    return BenchMedian(periods);
 }
 
 } // namespace

@@ -314,13 +314,14 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     // wireless side of an access point is); its snapshot entries wait for
     // the read.
     auto isUnread = [&unread](const QByteArray &parent) { return !unread.isEmpty() && unread.contains(parent); };
-    QList<ConnectInfo> cnct;
-    cnct.reserve(connects.size());
+    QList<ConnectInfo> cnct = unread.isEmpty() ? connects : QList<ConnectInfo>();
     QSet<MacPlaceKey> connected;
     connected.reserve(connects.size());
     for (const ConnectInfo &c : qAsConst(connects)) {
         connected.insert(PlaceKey(c));
-        if (isUnread(c.GetParentMacAddr()))
+        if (unread.isEmpty())
+            continue;
+        if (unread.contains(c.GetParentMacAddr()))
             Append(matches, 2, c, COMPARE_OK);
         else
             cnct.append(c);

@@ -5,12 +5,15 @@
 // sees its parent on port 28; ports 1 to `devicesPerSwitch` carry one end
 // device each, learned on the port at 100 Mbit/s.
 
+#include "../compare/CompareTestSupport.h"
+#include "CSnapshot.h"
 #include "ConnectInfo.h"
 #include "FakeNetworkController.h"
 #include "TerminalTestSupport.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QTemporaryDir>
 
 struct VenueNetwork
 {
@@ -60,4 +63,31 @@ struct VenueNetwork
                 list << ConnectInfo(SwitchMac(i), port, Device(i, port));
         return list;
     }
+};
+
+// The network on the scripted facade beside the manager, with a snapshot
+// object set in the window (empty until one is loaded); loss limit 3.
+struct VenueRun
+{
+    static constexpr int kLossLimit = 3;
+
+    explicit VenueRun(const VenueNetwork &network) : net(network)
+    {
+        f.window.SetBasicSettings(3, kLossLimit, 1800);
+        f.window.SetSnapshot(&snapshot);
+        net.Wire(f.facade, f.store);
+    }
+    ~VenueRun() { f.window.SetSnapshot(nullptr); }
+    VenueRun(const VenueRun &) = delete;
+    VenueRun &operator=(const VenueRun &) = delete;
+
+    bool LoadSnapshot(const QList<ConnectInfo> &connections)
+    {
+        return home.isValid() && ::LoadSnapshot(snapshot, home.path(), connections) == 0;
+    }
+
+    VenueNetwork net;
+    QTemporaryDir home;
+    TermFixture f;
+    CSnapshot snapshot;
 };

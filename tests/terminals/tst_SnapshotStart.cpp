@@ -4,21 +4,18 @@
 // as the monitor and the terminal threads would, and the notifications and
 // history are checked after each one.
 
-#include "../compare/CompareTestSupport.h"
-#include "CSnapshot.h"
 #include "EventCode.h"
 #include "VenueNetwork.h"
 
 #include <QLoggingCategory>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
 
-constexpr int kLossLimit = 3;
+constexpr int kLossLimit = VenueRun::kLossLimit;
 
 QString Entry(const char *what, int kind, const QByteArray &parent, const QByteArray &mac, const QList<int> &ports)
 {
@@ -32,15 +29,12 @@ QString Entry(const char *what, int kind, const QByteArray &parent, const QByteA
 class SteppedNetwork
 {
 public:
-    SteppedNetwork(const VenueNetwork &net, const QList<ConnectInfo> &snapshot) : m_net(net), m_snapshot(snapshot)
+    SteppedNetwork(const VenueNetwork &net, const QList<ConnectInfo> &snapshot)
+        : m_run(net), m_net(net), m_snapshot(snapshot), m_f(m_run.f)
     {
-        m_f.window.SetBasicSettings(3, kLossLimit, 1800);
-        m_f.window.SetSnapshot(&m_snap);
-        net.Wire(m_f.facade, m_f.store);
     }
-    ~SteppedNetwork() { m_f.window.SetSnapshot(nullptr); }
 
-    bool LoadSnapshot() { return m_home.isValid() && ::LoadSnapshot(m_snap, m_home.path(), m_snapshot) == 0; }
+    bool LoadSnapshot() { return m_run.LoadSnapshot(m_snapshot); }
     TermFixture &Fixture() { return m_f; }
 
     void SetSilent(int sw, bool silent)
@@ -156,11 +150,10 @@ public:
     }
 
 private:
-    VenueNetwork m_net;
-    QList<ConnectInfo> m_snapshot;
-    QTemporaryDir m_home;
-    TermFixture m_f;
-    CSnapshot m_snap;
+    VenueRun m_run;
+    const VenueNetwork m_net;
+    const QList<ConnectInfo> m_snapshot;
+    TermFixture &m_f;
     QSet<int> m_silent;
     int m_historySeen = 0;
 };

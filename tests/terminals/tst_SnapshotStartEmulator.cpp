@@ -11,6 +11,7 @@
 #include "CoreServiceWiring.h"
 #include "EmulatorRig.h"
 #include "EventCode.h"
+#include "TerminalTestSupport.h"
 #include "TestSkip.h"
 
 #include <QTemporaryDir>
@@ -77,15 +78,6 @@ private:
         }
         out.sort();
         return out;
-    }
-    static int Confirmed(CNetworkManager &manager)
-    {
-        QList<TermConnectInfo> terms;
-        manager.GetTermConnectInfoList(terms);
-        int n = 0;
-        for (const TermConnectInfo &t : qAsConst(terms))
-            n += t.GetRecognitionCnt() != 0 ? 1 : 0;
-        return n;
     }
 
 private slots:
@@ -170,13 +162,13 @@ private slots:
         };
         QElapsedTimer clock;
         clock.start();
-        while ((Confirmed(manager) < there || m_rig.emulator.Count(search) < kLossLimit + 2)
+        while ((ConfirmedTerminals(manager) < there || m_rig.emulator.Count(search) < kLossLimit + 2)
                && clock.elapsed() < 30000) {
             watch();
             QThread::msleep(2);
         }
         watch();
-        QCOMPARE(Confirmed(manager), there);
+        QCOMPARE(ConfirmedTerminals(manager), there);
         QVERIFY(m_rig.emulator.Count(search) >= kLossLimit + 2);
         // The loss limit's check has run before that search went out: what
         // is missing is told by now.
