@@ -22,7 +22,7 @@
 namespace {
 
 constexpr double kLimit = 1.3;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Start
 {

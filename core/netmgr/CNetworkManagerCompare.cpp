@@ -131,20 +131,31 @@ private:
 // The passes that take live entries one by one: `decide` returns the status
 // to give the entry and takes what it matched from the snapshot side, or
 // returns -1 to leave the entry for a later pass. The entries left stay in
-// order; they are gathered in one sweep, not erased one at a time.
+// order; they are gathered in one sweep, not erased one at a time, and only
+// once the first entry is taken (a pass that takes none copies nothing).
 template <class Decide>
 void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pass, Decide decide)
 {
     QList<ConnectInfo> rest;
-    rest.reserve(cnct.size());
-    for (const ConnectInfo &c : qAsConst(cnct)) {
+    bool taken = false;
+    for (int i = 0; i < cnct.size(); ++i) {
+        const ConnectInfo &c = cnct.at(i);
         const int status = decide(c);
-        if (status < 0)
-            rest.append(c);
-        else
-            Append(matches, pass, c, status);
+        if (status < 0) {
+            if (taken)
+                rest.append(c);
+            continue;
+        }
+        if (!taken) {
+            taken = true;
+            rest.reserve(cnct.size());
+            for (int j = 0; j < i; ++j)
+                rest.append(cnct.at(j));
+        }
+        Append(matches, pass, c, status);
     }
-    cnct = rest;
+    if (taken)
+        cnct = rest;
 }
 
 // The working lists after one pass (pass 0: before the first), for the dump.
