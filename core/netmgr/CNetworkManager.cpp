@@ -419,8 +419,7 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
     } else {
         known = SearchSlaveConnectInfo(mac, &slaves, &it);
     }
-    if (&slaves == &m_slaveList)
-        m_lostSwitches.remove(mac);
+    const QList<ConnectInfo> lostPlaces = &slaves == &m_slaveList ? m_lostSwitches.take(mac) : QList<ConnectInfo>();
     int mask;
     if (known) {
         it->SetSearchFlg(true);
@@ -434,8 +433,31 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
             index->SlaveAppended(mac, slaves.size() - 1);
         mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms);
     }
+    mask |= RestoreLostPlaces(lostPlaces, connects);
     if ((mask & kNotifyNetworkState) && mac == SelectedMac())
         StartIpAddrUpdateThread(mac);
+    return mask;
+}
+
+int CNetworkManager::RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects)
+{
+    // Its parents named it all along; their next answers would bring the
+    // places back a period later, and keep or drop them as they do any.
+    int mask = 0;
+    TopologyIndex *index = places.isEmpty() ? nullptr : MemberIndex(&connects, nullptr);
+    if (!index)
+        return 0;
+    for (const ConnectInfo &c : places) {
+        if (index->SlavePosition(c.GetParentMacAddr()) < 0
+            || index->HasConnect(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr()))
+            continue;
+        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(c.GetParentMacAddr()).c_str(),
+                   c.GetPort(), MacChars(c.GetMacAddr()).c_str());
+        connects.append(c);
+        index->ConnectAdded(c);
+        mask |= kNotifyNetworkState;
+        StartPortJob(connects, c.GetParentMacAddr(), c.GetPort());
+    }
     return mask;
 }
 
@@ -627,6 +649,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                 t->StopRequest();
         }
         WakeThreadController();
+        QList<ConnectInfo> &places = m_lostSwitches[mac];
         QList<QByteArray> lostTerms;
         for (auto t = m_termList.begin(); t != m_termList.end();) {
             if (t->GetParentMacAddr() != mac) {
@@ -665,11 +688,11 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                 m_model.delModelPortInfo(c->GetParentMacAddr(), c->GetPort(), false);
             TESS_DEBUG("Slave Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
                        MacChars(c->GetParentMacAddr()).c_str(), c->GetPort(), qUtf8Printable(macText));
+            places.append(*c);
             c = m_connectList.erase(c);
         }
         s = m_slaveList.erase(s);
         m_topology.InvalidateAll();
-        m_lostSwitches.insert(mac);
     }
     // A switch of the snapshot that has not answered for as long as a
     // silent one takes to be lost is missing from now on: its devices are

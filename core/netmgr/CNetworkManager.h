@@ -481,12 +481,14 @@ private:
     QHash<QByteArray, QList<QByteArray>> m_keptDanteInterfaces;
     QMultiHash<QByteArray, QByteArray> m_keptDanteWaiting;
     // Under the four topology mutexes, emptied by the adapter change: the
-    // switches the loss check dropped that have not answered since. Another
-    // switch's reply that still names one as its neighbour does not bring
-    // its connection back: it hangs there silent, as lost as the check
-    // found it.
-    QSet<QByteArray> m_lostSwitches;
+    // switches the loss check dropped that have not answered since, with
+    // their places under their parents as they were. Another switch's reply
+    // that still names one as its neighbour does not bring its connection
+    // back: it hangs there silent, as lost as the check found it. Its own
+    // answer brings the places back whose parent is still known.
+    QHash<QByteArray, QList<ConnectInfo>> m_lostSwitches;
     bool IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const;
+    int RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects);
     // The loss checks since the start or the adapter change, counted up to
     // the loss limit: from then on a switch that never answered is missing.
     int m_lossChecksSinceStart = 0;
