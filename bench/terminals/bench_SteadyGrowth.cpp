@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kLimit = 2.2;
 constexpr int kPeriods = 30;
+constexpr int kRounds = 5;
 
 double CpuMs()
 {
@@ -47,6 +48,8 @@ double SteadyPeriodMs(int switches, int *terminals)
         Period(run.f, net);
     QList<double> periods;
     for (int i = 0; i < kPeriods; ++i) {
+        // The double's record of the calls is no cost of the program's.
+        run.f.facade.ClearCalls();
         const double start = CpuMs();
         Period(run.f, net);
         periods.append(CpuMs() - start);
@@ -62,13 +65,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     int terms48 = 0, terms96 = 0;
-    const double reference = SteadyPeriodMs(48, &terms48);
-    const double ours = SteadyPeriodMs(96, &terms96);
+    // Alternated, so that the machine's load falls on both alike.
+    QList<double> at48, at96;
+    for (int round = 0; round < kRounds; ++round) {
+        at48.append(SteadyPeriodMs(48, &terms48));
+        at96.append(SteadyPeriodMs(96, &terms96));
+    }
+    const double reference = BenchMedian(at48);
+    const double ours = BenchMedian(at96);
     const double ratio = ours / reference;
     const bool met = ratio <= kLimit;
-    std::printf("steady monitor period (replies, terminal passes, loss check), CPU median of %d periods:\n"
-                "48 switches, %4d terminals (ref.) %8.3f ms\n96 switches, %4d terminals        %8.3f ms\n"
-                "ratio %.3f per doubling, required at most %.1f: %s\n",
-                kPeriods, terms48, reference, terms96, ours, ratio, kLimit, met ? "met" : "NOT met");
+    std::printf("steady monitor period (replies, terminal passes, loss check), CPU: median of %d rounds of the "
+                "median of %d periods\n48 switches, %4d terminals (ref.) %8.3f ms\n96 switches, %4d terminals     "
+                "   %8.3f ms\nratio %.3f per doubling, required at most %.1f: %s\n",
+                kRounds, kPeriods, terms48, reference, terms96, ours, ratio, kLimit, met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

@@ -259,8 +259,18 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         }
     }
 
+    // What the read looks at: the connections on the device's ports (a
+    // switch's neighbours) and its own place (an access point's port). A
+    // copy of every connection for every pass of every switch would grow
+    // with the network twice over.
     QList<ConnectInfo> connects;
-    GetConnectInfoList(connects);
+    {
+        Lock lock(m_connectMutex);
+        for (const ConnectInfo &c : qAsConst(m_connectList)) {
+            if (c.GetParentMacAddr() == mac || c.GetMacAddr() == mac)
+                connects.append(c);
+        }
+    }
     QList<TermConnectInfo> table;
     const int kind = TerminalModelType(mac);
     int read = 0;
