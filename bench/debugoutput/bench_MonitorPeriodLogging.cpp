@@ -133,16 +133,6 @@ void WriteSnapshot()
             line(SwitchMac(i), port, DeviceMac(i * kDevicesPerSwitch + port));
 }
 
-int Confirmed(CNetworkManager &manager)
-{
-    QList<TermConnectInfo> terms;
-    manager.GetTermConnectInfoList(terms);
-    int n = 0;
-    for (const TermConnectInfo &t : qAsConst(terms))
-        n += t.GetRecognitionCnt() != 0 ? 1 : 0;
-    return n;
-}
-
 void WaitUntil(TimedFacade &facade, double ms)
 {
     while (facade.Now() < ms)
@@ -176,7 +166,7 @@ Figures Run()
     // Every device confirmed (two terminal passes of its switch).
     const int devices = kSwitches * kDevicesPerSwitch;
     while (facade.Now() < 20 * periodMs) {
-        if (Confirmed(manager) >= devices) {
+        if (ConfirmedTerminals(manager) >= devices) {
             f.confirmedMs = facade.Now();
             break;
         }

@@ -5,6 +5,7 @@
 // its start-up message boxes answered. The window goes before the
 // application.
 
+#include "BenchMedian.h"
 #include "TreeTestSupport.h"
 
 #include <QApplication>
@@ -53,8 +54,3 @@ private:
     std::unique_ptr<TreeTestWindow> m_window;
 };
 
-inline double BenchMedian(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}

@@ -344,11 +344,26 @@ int CNetworkManager::UpdateNetworkLoopStatus(const QByteArray &mac, int code, in
 
 int CNetworkManager::UpdateNetworkInfo(const NetworkSearchReply *reply)
 {
-    int mask;
+    QList<NetworkSearchReply> replies;
+    if (reply)
+        replies.append(*reply);
+    return UpdateNetworkInfo(replies);
+}
+
+int CNetworkManager::UpdateNetworkInfo(const QList<NetworkSearchReply> &replies)
+{
+    int mask = 0;
     QList<QPair<QByteArray, int>> portJobs, vlanJobs;
     {
         TopologyLock lock(*this);
-        mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, reply);
+        if (replies.isEmpty()) {
+            mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+        } else {
+            for (const NetworkSearchReply &reply : replies)
+                mask |= AddConnectInfoSearchReply(reply, m_slaveList, m_connectList, m_termList);
+            QList<ConnectInfo> snapshot = SnapshotConnections();
+            mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+        }
         portJobs.swap(m_deferredPortJobs);
         vlanJobs.swap(m_deferredVlanJobs);
     }
@@ -404,18 +419,45 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
     } else {
         known = SearchSlaveConnectInfo(mac, &slaves, &it);
     }
+    const QList<ConnectInfo> lostPlaces = &slaves == &m_slaveList ? m_lostSwitches.take(mac) : QList<ConnectInfo>();
     int mask;
     if (known) {
         it->SetSearchFlg(true);
         mask = UpdateConnectInfoKnownSlave(reply, slaves, connects, terms);
     } else {
         slaves.append(SlaveConnectInfo(mac, 0, true));
+        const int kind = TerminalModelType(mac);
+        if (kind != ModelTypeSwitch && kind != ModelTypeWlap)   // no address table to read
+            slaves.last().SetTableKnown();
         if (index)
             index->SlaveAppended(mac, slaves.size() - 1);
         mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms);
     }
+    mask |= RestoreLostPlaces(lostPlaces, connects);
     if ((mask & kNotifyNetworkState) && mac == SelectedMac())
         StartIpAddrUpdateThread(mac);
+    return mask;
+}
+
+int CNetworkManager::RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects)
+{
+    // Its parents named it all along; their next answers would bring the
+    // places back a period later, and keep or drop them as they do any.
+    int mask = 0;
+    TopologyIndex *index = places.isEmpty() ? nullptr : MemberIndex(&connects, nullptr);
+    if (!index)
+        return 0;
+    for (const ConnectInfo &c : places) {
+        if (index->SlavePosition(c.GetParentMacAddr()) < 0
+            || index->HasConnect(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr()))
+            continue;
+        TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(c.GetParentMacAddr()).c_str(),
+                   c.GetPort(), MacChars(c.GetMacAddr()).c_str());
+        connects.append(c);
+        index->ConnectAdded(c);
+        mask |= kNotifyNetworkState;
+        StartPortJob(connects, c.GetParentMacAddr(), c.GetPort());
+    }
     return mask;
 }
 
@@ -427,7 +469,7 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
     TopologyIndex *index = MemberIndex(&connects, &terms);
     for (int port = 1; port <= ports; ++port) {
         const QByteArray neighbour = ReplyPortMac(reply, port);
-        if (IsNullMac(neighbour))
+        if (IsNullMac(neighbour) || IsLostNeighbour(connects, neighbour))
             continue;
         connects.append(ConnectInfo(parent, port, neighbour));
         if (index)
@@ -447,6 +489,11 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
     else
         StartVlanInfoUpdateThread(parent, portCount);
     return kNotifyNetworkState;
+}
+
+bool CNetworkManager::IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const
+{
+    return &connects == &m_connectList && !m_lostSwitches.isEmpty() && m_lostSwitches.contains(mac);
 }
 
 void CNetworkManager::StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port)
@@ -517,6 +564,8 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
                 DumpKnownPort(Q_FUNC_INFO, __LINE__, parent, port, neighbour);
             continue;
         }
+        if (IsLostNeighbour(connects, neighbour))
+            continue;
         TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(), port,
                    MacChars(neighbour).c_str());
         connects.append(ConnectInfo(parent, port, neighbour));
@@ -600,6 +649,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                 t->StopRequest();
         }
         WakeThreadController();
+        QList<ConnectInfo> &places = m_lostSwitches[mac];
         QList<QByteArray> lostTerms;
         for (auto t = m_termList.begin(); t != m_termList.end();) {
             if (t->GetParentMacAddr() != mac) {
@@ -638,10 +688,18 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
                 m_model.delModelPortInfo(c->GetParentMacAddr(), c->GetPort(), false);
             TESS_DEBUG("Slave Lost!!! Parent:%s  Port:%02d  MacAddr:%s",
                        MacChars(c->GetParentMacAddr()).c_str(), c->GetPort(), qUtf8Printable(macText));
+            places.append(*c);
             c = m_connectList.erase(c);
         }
         s = m_slaveList.erase(s);
         m_topology.InvalidateAll();
+    }
+    // A switch of the snapshot that has not answered for as long as a
+    // silent one takes to be lost is missing from now on: its devices are
+    // compared.
+    if (!m_silenceKnown && ++m_lossChecksSinceStart >= limit) {
+        m_silenceKnown = true;
+        mask |= kNotifyNetworkState;
     }
     QList<ConnectInfo> snapshot = SnapshotConnections();
     mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
@@ -1023,6 +1081,9 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_matchList.clear();
         m_keptDanteInterfaces.clear();
         m_keptDanteWaiting.clear();
+        m_lostSwitches.clear();
+        m_lossChecksSinceStart = 0;
+        m_silenceKnown = false;
     }
     QList<NetworkCautionInfo> cautions;
     {

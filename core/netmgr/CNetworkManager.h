@@ -11,6 +11,7 @@
 #include "NetworkSearchReply.h"
 #include "ProgramEvent.h"
 #include "SlaveConnectInfo.h"
+#include "SnapshotByParent.h"
 #include "TermConnectInfo.h"
 #include "TopologyIndex.h"
 
@@ -19,6 +20,7 @@
 #include <QList>
 #include <QPair>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +116,12 @@ public:
     // ---- Search replies and the connection tree ----
     // Applies one reply, or with null reruns the comparison; returns the mask.
     int UpdateNetworkInfo(const NetworkSearchReply *reply);
+    // The replies the monitor took in one go, applied in order with one
+    // comparison after the last: a large network's first search comes as
+    // one burst, and comparing after each reply would compare the network
+    // as often as it has switches while it is still half read. An empty
+    // list reruns the comparison.
+    int UpdateNetworkInfo(const QList<NetworkSearchReply> &replies);
     int UpdateNetworkInfo() override { return UpdateNetworkInfo(nullptr); }
     int UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
                               QList<TermConnectInfo> &terms, QList<CompareMatchInfo> &matches,
@@ -154,13 +162,17 @@ public:
 
     // Empties `matches` and fills it, sorted by parent and then by port as an
     // unsigned number (the order the tree is drawn in). `snapshot` is
-    // consumed.
+    // consumed. What hangs on a parent in `unread` is not compared: its live
+    // entries are OK as they are, and the caller has left its snapshot
+    // entries out (there is a snapshot when `unread` is not empty).
     int CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                           QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+                           QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                           const QSet<QByteArray> &unread = QSet<QByteArray>());
     int CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                      QList<CompareMatchInfo> &matches);
     int CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                       QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
+                                       QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                                       const QSet<QByteArray> &unread = QSet<QByteArray>());
     // The matching passes over the live side (cnct) and the snapshot side
     // (snap); each moves what it decides into `matches`.
     int ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
@@ -178,11 +190,21 @@ public:
 
     // Turns a new comparison result into the comparison cautions
     // (EventSnapPortUnmatch to EventSnapLack) and history; a switch whose
-    // differences all went gets EventSnapMatchAgain.
-    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list);
+    // differences all went gets EventSnapMatchAgain. A parent in `unread`
+    // keeps its cautions as they were and gets no EventSnapMatchAgain.
+    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread = QSet<QByteArray>());
 
 private:
     static CompareServices DefaultCompareServices();
+    // The parents whose ports are not known yet, on the member lists (the
+    // caller holds the topology mutexes): a switch that answered but whose
+    // address table was not read yet (a kind without one needs only the
+    // answer), and a parent of the snapshot that has not answered since the
+    // start, until a switch that silent would have been lost.
+    QSet<QByteArray> UnreadParents();
+    // The snapshot of the comparisons on the member lists, by parent; under
+    // the topology mutexes.
+    SnapshotByParent m_snapshotByParent;
     // The differences of one comparison-event pass, found by key: those of
     // the last pass (`previous`), those in the caution list now, the
     // snapshot places of moved devices and the new devices by their place.
@@ -458,7 +480,24 @@ private:
     // list's alone by the device filter.
     QHash<QByteArray, QList<QByteArray>> m_keptDanteInterfaces;
     QMultiHash<QByteArray, QByteArray> m_keptDanteWaiting;
+    // Under the four topology mutexes, emptied by the adapter change: the
+    // switches the loss check dropped that have not answered since, with
+    // their places under their parents as they were. Another switch's reply
+    // that still names one as its neighbour does not bring its connection
+    // back: it hangs there silent, as lost as the check found it. Its own
+    // answer brings the places back whose parent is still known.
+    QHash<QByteArray, QList<ConnectInfo>> m_lostSwitches;
+    bool IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const;
+    int RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects);
+    // The loss checks since the start or the adapter change, counted up to
+    // the loss limit: from then on a switch that never answered is missing.
+    int m_lossChecksSinceStart = 0;
+    bool m_silenceKnown = false;
     bool IsAnyTermDevice(const QList<QByteArray> &macs);
+    // Takes the terminals of one parent out of the terminal list, in order,
+    // and out of `index` (the member index, in step); under the topology
+    // mutexes.
+    QList<TermConnectInfo> TakeTerminalsOf(const QByteArray &parentMac, TopologyIndex *index);
     void ForgetKeptDanteInterface(const QByteArray &mac);
     // VLAN jobs of switches that answered for the first time, started when
     // UpdateNetworkInfo releases the topology mutexes; under them.

@@ -77,9 +77,16 @@ public:
     SnapTaker(QList<ConnectInfo> &snap, Key (*key)(const ConnectInfo &)) : m_snap(snap), m_key(key)
     {
         m_taken.resize(snap.size());
-        m_positions.reserve(snap.size());
-        for (int i = 0; i < snap.size(); ++i)
-            m_positions[key(snap.at(i))].append(i);
+        m_next.assign(snap.size(), -1);
+        m_heads.reserve(snap.size());
+        // Each key's positions in list order, chained from its first: the
+        // chains are built from the end, so each entry goes before the
+        // chain of the entries after it.
+        for (int i = snap.size() - 1; i >= 0; --i) {
+            int &head = m_heads[key(snap.at(i))];
+            m_next[i] = head - 1;
+            head = i + 1;
+        }
     }
     ~SnapTaker()
     {
@@ -99,12 +106,13 @@ public:
     QList<int> Take(const ConnectInfo &c, bool all)
     {
         QList<int> out;
-        auto it = m_positions.find(m_key(c));
-        if (it == m_positions.end())
+        auto it = m_heads.find(m_key(c));
+        if (it == m_heads.end())
             return out;
-        QList<int> &positions = *it;
-        while (!positions.isEmpty() && (all || out.isEmpty())) {
-            const int i = positions.takeFirst();
+        int &head = *it;   // the first position not taken yet, plus one; 0 when none is left
+        while (head > 0 && (all || out.isEmpty())) {
+            const int i = head - 1;
+            head = m_next[i] + 1;
             m_taken[i] = true;
             out.append(i);
         }
@@ -115,27 +123,39 @@ public:
 private:
     QList<ConnectInfo> &m_snap;
     Key (*m_key)(const ConnectInfo &);
-    QHash<Key, QList<int>> m_positions;
+    QHash<Key, int> m_heads;
+    std::vector<int> m_next;
     std::vector<bool> m_taken;
 };
 
 // The passes that take live entries one by one: `decide` returns the status
 // to give the entry and takes what it matched from the snapshot side, or
 // returns -1 to leave the entry for a later pass. The entries left stay in
-// order; they are gathered in one sweep, not erased one at a time.
+// order; they are gathered in one sweep, not erased one at a time, and only
+// once the first entry is taken (a pass that takes none copies nothing).
 template <class Decide>
 void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pass, Decide decide)
 {
     QList<ConnectInfo> rest;
-    rest.reserve(cnct.size());
-    for (const ConnectInfo &c : qAsConst(cnct)) {
+    bool taken = false;
+    for (int i = 0; i < cnct.size(); ++i) {
+        const ConnectInfo &c = cnct.at(i);
         const int status = decide(c);
-        if (status < 0)
-            rest.append(c);
-        else
-            Append(matches, pass, c, status);
+        if (status < 0) {
+            if (taken)
+                rest.append(c);
+            continue;
+        }
+        if (!taken) {
+            taken = true;
+            rest.reserve(cnct.size());
+            for (int j = 0; j < i; ++j)
+                rest.append(cnct.at(j));
+        }
+        Append(matches, pass, c, status);
     }
-    cnct = rest;
+    if (taken)
+        cnct = rest;
 }
 
 // The working lists after one pass (pass 0: before the first), for the dump.
@@ -221,27 +241,52 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
     // decided by what came in.
     const bool hasSnapshot = !snapshot.isEmpty();
     if (mask & kNotifyNetworkState) {
-        CompareNetworkInfo(connects, terms, snapshot, matches);
+        QSet<QByteArray> unread;
+        if (hasSnapshot && &connects == &m_connectList) {
+            m_snapshotByParent.Sync(snapshot);
+            unread = UnreadParents();
+            if (!unread.isEmpty())
+                snapshot = m_snapshotByParent.Without(unread);
+        }
+        CompareNetworkInfo(connects, terms, snapshot, matches, unread);
         if (m_compare.updateModelLabelInfoList)
             m_compare.updateModelLabelInfoList(matches);
         if (m_compare.updateModelCommentInfoList)
             m_compare.updateModelCommentInfoList(matches);
         if (hasSnapshot)
-            mask |= UpdateNetworkEventInfo(matches);
+            mask |= UpdateNetworkEventInfo(matches, unread);
         else
             mask |= DeleteNetworkCautionInfoListSnapEvent(nullptr);
     }
     return UpdatePortEventInfo(connects, terms) | mask;
 }
 
+QSet<QByteArray> CNetworkManager::UnreadParents()
+{
+    QSet<QByteArray> unread;
+    for (const SlaveConnectInfo &s : qAsConst(m_slaveList)) {
+        if (!s.IsTableKnown())
+            unread.insert(s.GetMacAddr());
+    }
+    if (m_silenceKnown)
+        return unread;
+    m_topology.SyncSlaves(m_slaveList);
+    for (const QByteArray &parent : m_snapshotByParent.Parents()) {
+        if (m_topology.SlavePosition(parent) < 0)
+            unread.insert(parent);
+    }
+    return unread;
+}
+
 int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                                        const QSet<QByteArray> &unread)
 {
     matches.clear();
-    if (snapshot.isEmpty())
+    if (snapshot.isEmpty() && unread.isEmpty())
         CompareNetworkInfoNoSnapshot(connects, terms, matches);
     else
-        CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches);
+        CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches, unread);
     std::stable_sort(matches.begin(), matches.end(), TreeOrder);
     return 0;
 }
@@ -273,18 +318,35 @@ int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, 
 }
 
 int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
-                                                    QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches)
+                                                    QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
+                                                    const QSet<QByteArray> &unread)
 {
-    QList<ConnectInfo> cnct = connects;
+    // The live entries of an unread parent are taken as they are (as the
+    // wireless side of an access point is); its snapshot entries wait for
+    // the read.
+    auto isUnread = [&unread](const QByteArray &parent) { return !unread.isEmpty() && unread.contains(parent); };
+    QList<ConnectInfo> cnct = unread.isEmpty() ? connects : QList<ConnectInfo>();
     QSet<MacPlaceKey> connected;
     connected.reserve(connects.size());
-    for (const ConnectInfo &c : qAsConst(connects))
+    for (const ConnectInfo &c : qAsConst(connects)) {
         connected.insert(PlaceKey(c));
+        if (unread.isEmpty())
+            continue;
+        if (unread.contains(c.GetParentMacAddr()))
+            Append(matches, 2, c, COMPARE_OK);
+        else
+            cnct.append(c);
+    }
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (t.GetRecognitionCnt() == 0)
             continue;
-        if (!connected.contains(TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr())))
-            cnct.append(ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()));
+        if (connected.contains(TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr())))
+            continue;
+        const ConnectInfo c(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr());
+        if (isUnread(c.GetParentMacAddr()))
+            Append(matches, 2, c, COMPARE_OK);
+        else
+            cnct.append(c);
     }
     QList<ConnectInfo> &snap = snapshot;
 

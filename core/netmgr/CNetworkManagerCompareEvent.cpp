@@ -84,7 +84,7 @@ struct CNetworkManager::CompareDifferences
     QHash<QByteArray, const CompareMatchInfo *> newDevices;
 };
 
-int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
+int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread)
 {
     QList<NetworkCautionInfo> removed;
     int mask = DeleteNetworkCautionInfoListSnapEvent(&removed);
@@ -95,13 +95,17 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
     known.previous.reserve(removed.size());
     for (const NetworkCautionInfo &c : qAsConst(removed))
         known.previous.insert(DifferenceKey(c));
+    bool moved = false;
     for (const CompareMatchInfo &m : qAsConst(list)) {
+        moved = moved || m.GetStatus() == COMPARE_PORT_UNMATCH;
+        if (m.GetStatus() != COMPARE_UNKNOW)
+            continue;
         const QByteArray key = PairKey(m.GetParentMacAddr(), m.GetMacAddr());
-        if (m.GetStatus() == COMPARE_UNKNOW && !known.newDevices.contains(key))
+        if (!known.newDevices.contains(key))
             known.newDevices.insert(key, &m);
     }
     // What GetConnectPortInSnapshot gives for a moved device, read once.
-    if (snapshot) {
+    if (snapshot && moved) {
         const QList<ConnectInfo> snapList = snapshot->GetSnapConnectInfoList();
         for (int i = snapList.size() - 1; i >= 0; --i) {
             const ConnectInfo &c = snapList.at(i);
@@ -140,6 +144,14 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list)
         default:
             break;
         }
+    }
+
+    // An unread parent's cautions tell what was last known of it (a switch
+    // that answers again after its loss): they stay until its read says
+    // otherwise, and so it does not match again before that.
+    for (const NetworkCautionInfo &c : qAsConst(removed)) {
+        if (unread.contains(c.GetMacAddr()))
+            AddNetworkCautionInfoList(m_cautionList, c);
     }
 
     // A switch whose comparison cautions all stayed away this time matches

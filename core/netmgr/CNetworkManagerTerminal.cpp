@@ -259,8 +259,18 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         }
     }
 
+    // What the read looks at: the connections on the device's ports (a
+    // switch's neighbours) and its own place (an access point's port). A
+    // copy of every connection for every pass of every switch would grow
+    // with the network twice over.
     QList<ConnectInfo> connects;
-    GetConnectInfoList(connects);
+    {
+        Lock lock(m_connectMutex);
+        for (const ConnectInfo &c : qAsConst(m_connectList)) {
+            if (c.GetParentMacAddr() == mac || c.GetMacAddr() == mac)
+                connects.append(c);
+        }
+    }
     QList<TermConnectInfo> table;
     const int kind = TerminalModelType(mac);
     int read = 0;
@@ -288,20 +298,19 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         // The loss check or an adapter change may have run while the table
         // was read: the switch is gone and its thread told to stop. Its
         // terminals must not come back.
-        QList<SlaveConnectInfo>::iterator self;
-        if (stop || !SearchSlaveConnectInfo(mac, &m_slaveList, &self))
+        TopologyIndex *index = MemberIndex(&m_connectList, &m_termList);
+        const int self = index->SlavePosition(mac);
+        if (stop || self < 0)
             return VRD_ERR_GENERAL;
+        // The table is known from its second pass on: the comparison has its
+        // devices to look at now.
+        if (m_slaveList[self].NoteTablePass())
+            changed = true;
 
-        QList<TermConnectInfo> old;
-        for (auto it = m_termList.begin(); it != m_termList.end();) {
-            if (it->GetParentMacAddr() == mac) {
-                old.append(*it);
-                it = m_termList.erase(it);
-                m_topology.InvalidateTerms();
-            } else {
-                ++it;
-            }
-        }
+        // The switch's terminals leave the index one by one and the list at
+        // once: every switch does this every few seconds, so neither may
+        // cost a rebuild of the index or a copy of the network's terminals.
+        QList<TermConnectInfo> old = TakeTerminalsOf(mac, index);
 
         QList<TermConnectInfo> makers;
         for (const TermConnectInfo &t : qAsConst(table)) {
@@ -318,10 +327,8 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         }
 
         for (const TermConnectInfo &n : qAsConst(table)) {
-            if (MemberIndex(&m_connectList, nullptr)->HasConnect(n.GetParentMacAddr(), n.GetPort()))
+            if (index->HasConnect(n.GetParentMacAddr(), n.GetPort()))
                 continue;
-            const QString parentText = MacBytesToText(n.GetParentMacAddr());
-            const QString macText = MacBytesToText(n.GetMacAddr());
             QList<TermConnectInfo>::iterator o;
             if (SearchTermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), &old, &o)) {
                 if (o->GetRecognitionCnt() == 1) {
@@ -331,7 +338,8 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                     o->SetRecognitionCnt(1);
                     ForgetKeptDanteInterface(o->GetMacAddr());
                     TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
-                               qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 1);
+                               qUtf8Printable(MacBytesToText(n.GetParentMacAddr())), n.GetPort(),
+                               qUtf8Printable(MacBytesToText(n.GetMacAddr())), 1);
                     changed = true;
                     portJobs.append({n.GetParentMacAddr(), n.GetPort()});
                     if (m_term.setModelDataInfoListTerm)
@@ -343,13 +351,14 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
                             {CompareMatchInfo(o->GetParentMacAddr(), o->GetPort(), o->GetMacAddr(), 0)});
                 }
                 m_termList.append(*o);
-                m_topology.TermAdded(*o);
+                index->TermAdded(*o);
                 old.erase(o);
             } else {
                 TESS_DEBUG("Model Find(Term)!!! Parent:%s  Port:%02d  MacAddr:%s  RecognitionCnt:%d",
-                           qUtf8Printable(parentText), n.GetPort(), qUtf8Printable(macText), 0);
+                           qUtf8Printable(MacBytesToText(n.GetParentMacAddr())), n.GetPort(),
+                           qUtf8Printable(MacBytesToText(n.GetMacAddr())), 0);
                 m_termList.append(TermConnectInfo(n.GetParentMacAddr(), n.GetPort(), n.GetMacAddr(), 0));
-                m_topology.TermAdded(m_termList.last());
+                index->TermAdded(m_termList.last());
             }
         }
 
@@ -378,6 +387,44 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             StartIpAddrUpdateThread(mac);
     }
     return 0;
+}
+
+QList<TermConnectInfo> CNetworkManager::TakeTerminalsOf(const QByteArray &parentMac, TopologyIndex *index)
+{
+    // The last pass appended them together and the switches pass in turn,
+    // so they usually stand in one run near the front: the walk stops once
+    // it has as many as the index counts, and one erase takes the run.
+    // Otherwise the rest close up in order.
+    const int count = index->TermCountOf(parentMac);
+    QList<TermConnectInfo> taken;
+    int first = -1;
+    bool oneRun = true;
+    for (int i = 0; i < m_termList.size() && taken.size() < count; ++i) {
+        const TermConnectInfo &t = m_termList.at(i);
+        if (t.GetParentMacAddr() != parentMac)
+            continue;
+        if (first < 0)
+            first = i;
+        else if (i != first + taken.size())
+            oneRun = false;
+        taken.append(t);
+    }
+    for (const TermConnectInfo &t : qAsConst(taken))
+        index->TermRemoved(t);
+    if (first < 0)
+        return taken;
+    if (oneRun) {
+        m_termList.erase(m_termList.begin() + first, m_termList.begin() + first + taken.size());
+        return taken;
+    }
+    QList<TermConnectInfo> rest;
+    rest.reserve(m_termList.size() - taken.size());
+    for (const TermConnectInfo &t : qAsConst(m_termList)) {
+        if (t.GetParentMacAddr() != parentMac)
+            rest.append(t);
+    }
+    m_termList.swap(rest);
+    return taken;
 }
 
 bool CNetworkManager::IsAnyTermDevice(const QList<QByteArray> &macs)

@@ -179,6 +179,17 @@ bool TopologyIndex::HasTerm(const QByteArray &parentMac, int port) const
     return ports && ports->HasTerm(port);
 }
 
+int TopologyIndex::TermCountOf(const QByteArray &parentMac) const
+{
+    const Ports *ports = PortsOf(MacKey(parentMac));
+    if (!ports)
+        return 0;
+    int count = 0;
+    for (const auto &t : ports->termPorts)
+        count += t.second;
+    return count;
+}
+
 void TopologyIndex::TermAdded(const TermConnectInfo &t)
 {
     if (m_termSize < 0)

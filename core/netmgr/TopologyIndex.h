@@ -70,6 +70,8 @@ public:
     void ConnectRemoved(const ConnectInfo &c);
 
     bool HasTerm(const QByteArray &parentMac, int port) const;
+    // The terminals on the parent's ports.
+    int TermCountOf(const QByteArray &parentMac) const;
     // A terminal with this device MAC on any port of any parent.
     bool HasTermDevice(const QByteArray &mac) const { return m_termDevices.contains(MacKey(mac)); }
     void TermAdded(const TermConnectInfo &t);

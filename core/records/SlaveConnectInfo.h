@@ -3,7 +3,8 @@
 #include <QByteArray>
 
 // One switch that answers the network search: how many monitor cycles in a
-// row it stayed silent, and whether it answered since the last loss check.
+// row it stayed silent, whether it answered since the last loss check, and
+// how far its address table has been read since it entered the list.
 class SlaveConnectInfo
 {
 public:
@@ -19,8 +20,25 @@ public:
     bool GetSearchFlg() const { return m_searchFlg; }
     void SetSearchFlg(bool answered) { m_searchFlg = answered; }
 
+    // A terminal is confirmed by the second table pass that sees it, so the
+    // switch's end devices are known once two passes were reconciled; until
+    // then a device of the snapshot that is not seen on it is not yet
+    // known, not missing. True when this pass made the table known.
+    bool NoteTablePass()
+    {
+        if (m_tablePasses >= kTableKnownPasses)
+            return false;
+        return ++m_tablePasses == kTableKnownPasses;
+    }
+    bool IsTableKnown() const { return m_tablePasses >= kTableKnownPasses; }
+    // A kind of device whose table is never read: what its answer tells is
+    // all there is to know.
+    void SetTableKnown() { m_tablePasses = kTableKnownPasses; }
+
 private:
     QByteArray m_mac;
     int m_lostCnt = 0;
     bool m_searchFlg = false;
+    static constexpr int kTableKnownPasses = 2;
+    int m_tablePasses = 0;
 };

@@ -82,6 +82,8 @@ int CNetworkMonitorThread::ProcNetworkSearchReply()
         return VRD_ERR_GENERAL;
     int mask = 0;
 
+    // Applied together: one comparison for all that came since the last turn.
+    QList<NetworkSearchReply> replies;
     NetworkSearchReply reply;
     std::memset(&reply, 0, sizeof reply);
     for (int taken = 0; taken < kMaxDrainRecords && !m_stop; ++taken) {
@@ -89,9 +91,11 @@ int CNetworkMonitorThread::ProcNetworkSearchReply()
             break;
         const QByteArray mac(reinterpret_cast<const char *>(reply.mac), 6);
         TESS_DEBUG("<- [Recv] NetworkSearch Replay Mac:%s -----------", qUtf8Printable(MacBytesToText(mac)));
-        mask |= manager->UpdateNetworkInfo(&reply);
+        replies.append(reply);
         std::memset(&reply, 0, sizeof reply);
     }
+    if (!replies.isEmpty())
+        mask |= manager->UpdateNetworkInfo(replies);
 
     EventData event;
     std::memset(&event, 0, sizeof event);

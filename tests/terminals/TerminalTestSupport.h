@@ -183,6 +183,17 @@ private:
     QStringList m_calls;
 };
 
+// The terminals confirmed (seen by two passes) in the manager's list.
+inline int ConfirmedTerminals(CNetworkManager &manager)
+{
+    QList<TermConnectInfo> terms;
+    manager.GetTermConnectInfoList(terms);
+    int n = 0;
+    for (const TermConnectInfo &t : qAsConst(terms))
+        n += t.GetRecognitionCnt() != 0 ? 1 : 0;
+    return n;
+}
+
 // A window, a scripted facade, a model store and a manager wired together.
 struct TermFixture
 {

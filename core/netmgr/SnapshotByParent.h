@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ConnectInfo.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QVector>
+
+// The snapshot's connections by parent, for the comparisons on the manager's
+// own lists: a comparison while the network is still being read leaves out
+// the parents not read yet, and must not walk the whole snapshot for that
+// after every search reply. Kept while the snapshot's list stays the same:
+// its copies share one block of data until it changes, and the copy held
+// here keeps that block from being reused.
+class SnapshotByParent
+{
+public:
+    // Regroups when `snapshot` is not the list grouped last.
+    void Sync(const QList<ConnectInfo> &snapshot);
+    // Every parent, in the order of its first entry.
+    const QList<QByteArray> &Parents() const { return m_parents; }
+    // The entries whose parent is not in `parents`, in list order.
+    QList<ConnectInfo> Without(const QSet<QByteArray> &parents) const;
+
+private:
+    QList<ConnectInfo> m_list;
+    QList<QByteArray> m_parents;
+    QHash<QByteArray, QVector<int>> m_positions;
+};
