@@ -282,12 +282,12 @@ CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int 
     using namespace CaptureHelperWire;
     if (!frame || length <= 0)
         return SendResult::Refused;
+    // Held from before the frame goes until its answer is read, so that no
+    // reader of unsent frames takes (and drops) this send's answer. Unsent
+    // frames of earlier sends may come first; they are kept for TakeUnsent.
+    std::lock_guard<std::mutex> lock(m_answerMutex);
     if (!HandOver(AnswerAlways, frame, length))
         return SendResult::Failed;
-    // Unsent frames of earlier sends may come first; they are kept for
-    // TakeUnsent. The wait holds the lock, so that nobody else takes this
-    // send's answer.
-    std::lock_guard<std::mutex> lock(m_answerMutex);
     unsigned char message[MaxFrame + 1];
     for (;;) {
         unsigned char kind = 0;
