@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,9 @@ constexpr int kSendAnswerMs = 1000;
 // How long the helper may take to end once the window's end closed (it sees
 // the hang-up at once); then it is killed.
 constexpr int kEndMs = 2000;
+// Unsent frames a sender met before its own answer, kept for TakeUnsent;
+// more than a few means nobody takes them, and the oldest go.
+constexpr size_t kMaxUnsent = 64;
 
 bool WaitReadable(int fd, int timeoutMs)
 {
@@ -256,25 +260,94 @@ int CaptureHelperLink::Read(unsigned char *frame, int capacity)
     }
 }
 
+bool CaptureHelperLink::HandOver(unsigned char answer, const unsigned char *frame, int length)
+{
+    struct iovec parts[2] = {{&answer, 1}, {const_cast<unsigned char *>(frame), size_t(length)}};
+    struct msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t sent;
+    do
+        sent = sendmsg(m_sendFd, &message, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent != length + 1) {
+        Ended("the capture helper ended");
+        return false;
+    }
+    return true;
+}
+
 CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int length)
 {
     using namespace CaptureHelperWire;
     if (!frame || length <= 0)
         return SendResult::Refused;
-    ssize_t sent;
-    do
-        sent = send(m_sendFd, frame, size_t(length), MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
-    if (sent != length) {
-        Ended("the capture helper ended");
+    // Held from before the frame goes until its answer is read, so that no
+    // reader of unsent frames takes (and drops) this send's answer. Unsent
+    // frames of earlier sends may come first; they are kept for TakeUnsent.
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    if (!HandOver(AnswerAlways, frame, length))
         return SendResult::Failed;
+    unsigned char message[MaxFrame + 1];
+    for (;;) {
+        unsigned char kind = 0;
+        int got = -1;
+        if (WaitReadable(m_sendFd, kSendAnswerMs))
+            got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
+        if (got > 1 && kind == Unsent) {
+            if (m_unsent.size() >= kMaxUnsent)
+                m_unsent.pop_front();
+            m_unsent.emplace_back(message + 1, message + got);
+            continue;
+        }
+        if (got != 1 || kind != Sent) {
+            Ended("the capture helper did not answer");
+            return SendResult::Failed;
+        }
+        if (message[0] == SendDone)
+            return SendResult::Sent;
+        return message[0] == SendRefused ? SendResult::Refused : SendResult::Failed;
     }
-    unsigned char kind = 0, result = SendError;
-    if (!WaitReadable(m_sendFd, kSendAnswerMs) || Receive(m_sendFd, kind, &result, 1, MSG_DONTWAIT) != 1 || kind != Sent) {
-        Ended("the capture helper did not answer");
-        return SendResult::Failed;
+}
+
+CaptureLink::SendResult CaptureHelperLink::SendAwaitingReply(const unsigned char *frame, int length)
+{
+    if (!frame || length <= 0)
+        return SendResult::Refused;
+    return HandOver(CaptureHelperWire::AnswerFailure, frame, length) ? SendResult::Sent : SendResult::Failed;
+}
+
+int CaptureHelperLink::ReceiveUnsent(unsigned char *frame, int capacity)
+{
+    using namespace CaptureHelperWire;
+    unsigned char message[MaxFrame + 1];
+    for (;;) {
+        unsigned char kind = 0;
+        const int got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
+        if (got < 0) {
+            Ended("the capture helper ended");
+            return -1;
+        }
+        if (got == 0 && kind == 0)
+            return 0;
+        if (kind == Unsent && got > 1) {
+            const int length = std::min(got - 1, capacity);
+            std::memcpy(frame, message + 1, size_t(length));
+            return length;
+        }
     }
-    if (result == SendDone)
-        return SendResult::Sent;
-    return result == SendRefused ? SendResult::Refused : SendResult::Failed;
+}
+
+int CaptureHelperLink::TakeUnsent(unsigned char *frame, int capacity)
+{
+    if (!frame || capacity <= 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    if (m_unsent.empty())
+        return ReceiveUnsent(frame, capacity);
+    const std::vector<unsigned char> &kept = m_unsent.front();
+    const int length = std::min(int(kept.size()), capacity);
+    std::memcpy(frame, kept.data(), size_t(length));
+    m_unsent.pop_front();
+    return length;
 }

@@ -13,9 +13,13 @@
 // passes up each captured frame of the management EtherType on SocketFd as
 // Frame + the frame (header included, at most MaxFrame bytes), and Failed
 // with the reason if its capture fails. On the send socket (SendSocketFd for
-// a capture helper, SocketFd for a send helper) it takes one whole frame per
-// message from the window and answers each with Sent + a SendResult byte.
-// It ends when the window closes an end.
+// a capture helper, SocketFd for a send helper) it takes one frame per
+// message from the window: AnswerAlways + the whole frame, answered with Sent
+// + a SendResult byte, or AnswerFailure + the frame, answered only when the
+// frame did not go out, with Unsent + a SendResult byte + the frame. The
+// window asks the latter for a frame whose reply it awaits: the reply says
+// the frame went, and the window is not woken once more for the word. The
+// helper ends when the window closes an end.
 namespace CaptureHelperWire {
 
 constexpr const char *ProgramName = "tess-capture-helper";
@@ -37,6 +41,13 @@ enum Kind : unsigned char {
     Failed = 'E',
     Frame = 'F',
     Sent = 'A',
+    Unsent = 'U',
+};
+
+// What the window asks of the answer to a frame it hands over.
+enum Answer : unsigned char {
+    AnswerAlways = 'S',
+    AnswerFailure = 'Q',
 };
 
 enum SendResult : unsigned char {

@@ -491,6 +491,35 @@ int CFrameCodec::EncodeMessage(unsigned char *buffer, int *outLength, const Mana
     return 0;
 }
 
+namespace {
+
+bool ReadEnvelope(Reader &r, ManagementMessage &m)
+{
+    int ignored;
+    if (!r.Tag(TagSequence) || !r.Length(ignored))
+        return false;
+    int32_t version, sequence;
+    if (!r.Integer32(version) || !r.Integer32(sequence) || !r.OctetString(m.source, MacLength)
+        || !r.OctetString(m.destination, MacLength))
+        return false;
+    m.version = version;
+    m.sequence = sequence;
+    return true;
+}
+
+} // namespace
+
+int CFrameCodec::DecodeEnvelope(ManagementMessage *message, const unsigned char *bytes, int length) const
+{
+    if (!message)
+        return -1;
+    *message = ManagementMessage{};
+    if (!bytes || length <= 0)
+        return -1;
+    Reader r(bytes, length);
+    return ReadEnvelope(r, *message) ? 0 : -1;
+}
+
 int CFrameCodec::DecodeMessage(ManagementMessage *message, const unsigned char *bytes, int length) const
 {
     if (!message)
@@ -501,15 +530,8 @@ int CFrameCodec::DecodeMessage(ManagementMessage *message, const unsigned char *
     ManagementMessage &m = *message;
 
     Reader r(bytes, length);
-    int ignored;
-    if (!r.Tag(TagSequence) || !r.Length(ignored))
+    if (!ReadEnvelope(r, m))
         return -1;
-    int32_t version, sequence;
-    if (!r.Integer32(version) || !r.Integer32(sequence) || !r.OctetString(m.source, MacLength)
-        || !r.OctetString(m.destination, MacLength))
-        return -1;
-    m.version = version;
-    m.sequence = sequence;
 
     unsigned char tag;
     if (!r.Byte(tag))
@@ -517,7 +539,7 @@ int CFrameCodec::DecodeMessage(ManagementMessage *message, const unsigned char *
     if ((tag & 0xC0) != 0x40 || (tag & 0x20) == 0)
         return -1;
     const int type = tag & 0x1F;
-    if (!Receivable(version, type))
+    if (!Receivable(m.version, type))
         return -1;
     if (!ReadBody(r, m, type))
         return -1;

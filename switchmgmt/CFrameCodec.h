@@ -27,4 +27,7 @@ public:
     // type or notification code, non-empty NULL, null pointers). On -1 the
     // record may be partly filled and must be dropped.
     int DecodeMessage(ManagementMessage *message, const unsigned char *bytes, int length) const;
+    // Reads only the envelope any message starts with, of any type, ours
+    // too: version, sequence, source and destination. 0, or -1 as above.
+    int DecodeEnvelope(ManagementMessage *message, const unsigned char *bytes, int length) const;
 };

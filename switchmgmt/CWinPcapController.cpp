@@ -58,7 +58,7 @@ int CWinPcapController::SendMessage(ManagementMessage &message, const unsigned c
     std::lock_guard<std::mutex> lock(m_linkMutex);
     if (registerPending)
         m_nif.AddPending(message.sequence, message.destination);
-    if (m_nif.SendFrame(buffer, length) != 0) {
+    if (m_nif.SendFrame(buffer, length, registerPending) != 0) {
         if (registerPending)
             m_nif.RemovePending(message.sequence);
         return VRD_ERR_SEND;
@@ -94,11 +94,17 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (m_nif.WaitPending(sequence, int(std::max<long long>(left.count(), 1)))) {
-                PendingRequest entry;
-                if (m_nif.GetPending(sequence, entry) == 0 && entry.received) {
+                PendingRequest entry{};
+                const bool known = m_nif.GetPending(sequence, entry) == 0;
+                if (known && entry.received) {
                     message = entry.reply;
                     outcome = 0;
                     break;
+                }
+                if (known && entry.unsent) {
+                    // Its frame did not go out: failed as a send, as at once.
+                    m_nif.RemovePending(sequence);
+                    return VRD_ERR_SEND;
                 }
             }
             if (Interrupted()) {

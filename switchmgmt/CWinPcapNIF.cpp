@@ -185,6 +185,7 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
         if (opened) {
             m_capture = opened;
             m_captureFd = m_capture->Descriptor();
+            m_captureAnswerFd = m_capture->AnswerDescriptor();
             m_captureEnded = false;
             m_captureDevice = QByteArray(deviceName);
         } else {
@@ -202,6 +203,7 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
     CloseSendHandle();
     m_sendLink = std::move(opened);
     m_sendDevice = QByteArray(deviceName);
+    m_sendIsCapture = true;
     return 0;
 }
 
@@ -212,6 +214,7 @@ int CWinPcapNIF::CloseCapture()
         if (m_capture) {
             m_capture.reset();   // its helper ends with the socket
             m_captureFd = -1;
+            m_captureAnswerFd = -1;
             m_captureEnded = false;
         }
         m_captureDevice.clear();
@@ -238,9 +241,10 @@ void CWinPcapNIF::CloseSendHandle()
 {
     m_sendLink.reset();
     m_sendDevice.clear();
+    m_sendIsCapture = false;
 }
 
-int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
+int CWinPcapNIF::SendFrame(const unsigned char *payload, int length, bool replyAwaited)
 {
     if (!payload || length < 0 || length > MaxPayload)
         return VRD_ERR_SEND;
@@ -277,7 +281,12 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length)
         }
         m_sendDevice = deviceName;
     }
-    const CaptureLink::SendResult sent = m_sendLink->Send(frame, length + kHeaderLength);
+    // A frame whose reply is awaited is not waited on: its reply says it
+    // went, and the capture's readers take it back should it not. A send
+    // helper of its own has no reader, so there the send is answered.
+    const CaptureLink::SendResult sent = replyAwaited && m_sendIsCapture
+                                             ? m_sendLink->SendAwaitingReply(frame, length + kHeaderLength)
+                                             : m_sendLink->Send(frame, length + kHeaderLength);
     if (sent == CaptureLink::SendResult::Failed)
         CloseSendHandle();
     return sent == CaptureLink::SendResult::Sent ? 0 : VRD_ERR_SEND;
@@ -330,8 +339,14 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
         return false;
     }
     int got = m_capture->Read(frame, kFrameCapacity);
-    if (got == 0 && m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs)).descriptor)
-        got = m_capture->Read(frame, kFrameCapacity);
+    if (got == 0) {
+        const WakeEvent::Ready ready =
+            m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs), m_captureAnswerFd);
+        if (ready.second && !TakeUnsentFrames())
+            got = -1;
+        else if (ready.descriptor)
+            got = m_capture->Read(frame, kFrameCapacity);
+    }
     if (got > 0) {
         length = got;
         return true;
@@ -397,7 +412,7 @@ bool CWinPcapNIF::IsAnswered(int32_t sequence)
     std::lock_guard<std::mutex> lock(m_pendingMutex);
     for (const PendingRequest &p : m_pending)
         if (p.sequence == sequence)
-            return p.received != 0;
+            return p.received != 0 || p.unsent != 0;
     return false;
 }
 
@@ -435,14 +450,16 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
                 break;
             got = m_capture->Read(frame, kFrameCapacity);
             if (got == 0) {
-                const WakeEvent::Ready ready =
-                    m_wake.WaitWith(m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+                const WakeEvent::Ready ready = m_wake.WaitWith(
+                    m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left), m_captureAnswerFd);
                 // A stop, a cancel, an open or close of the capture, or our
                 // reply taken by the receive thread: the caller looks at what
                 // changed.
-                if (ready.woken)
+                if (ready.second && !TakeUnsentFrames())
+                    got = -1;
+                else if (ready.woken)
                     break;
-                if (ready.descriptor)
+                else if (ready.descriptor)
                     got = m_capture->Read(frame, kFrameCapacity);
             }
             if (got > 0) {
@@ -499,6 +516,35 @@ bool CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
     return false;
 }
 
+bool CWinPcapNIF::TakeUnsentFrames()
+{
+    unsigned char frame[kFrameCapacity];
+    for (;;) {
+        const int got = m_capture->TakeUnsent(frame, kFrameCapacity);
+        if (got <= 0)
+            return got == 0;
+        ManagementMessage request{};
+        if (got > kHeaderLength
+            && CFrameCodec().DecodeEnvelope(&request, frame + kHeaderLength, std::min(got - kHeaderLength, MaxPayload))
+                   == 0)
+            FailPending(request);
+    }
+}
+
+void CWinPcapNIF::FailPending(const ManagementMessage &request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                               [&](const PendingRequest &p) { return p.sequence == request.sequence; });
+        if (it == m_pending.end() || it->received
+            || std::memcmp(it->switchMac, request.destination, MacLength) != 0)
+            return;
+        it->unsent = 1;
+    }
+    m_pendingAnswered.notify_all();
+}
+
 void CWinPcapNIF::AddPending(int32_t sequence, const unsigned char *switchMac)
 {
     PendingRequest entry{};
@@ -544,7 +590,7 @@ bool CWinPcapNIF::WaitPending(int32_t sequence, int timeoutMs)
     auto answered = [&] {
         for (const PendingRequest &p : m_pending)
             if (p.sequence == sequence)
-                return p.received != 0;
+                return p.received != 0 || p.unsent != 0;
         return false;
     };
     return m_pendingAnswered.wait_for(lock, std::chrono::milliseconds(timeoutMs), answered);

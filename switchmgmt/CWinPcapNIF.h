@@ -43,7 +43,10 @@ public:
     bool IsCaptureOpen();
     // The adapter the capture is open on; empty when it is closed.
     QByteArray CaptureDevice();
-    int SendFrame(const unsigned char *payload, int length);
+    // 0 once sent. A frame whose reply the caller awaits (`replyAwaited`) is
+    // 0 once handed over: should it then not go out, its pending entry says
+    // so (unsent) and its wait ends at once.
+    int SendFrame(const unsigned char *payload, int length, bool replyAwaited = false);
 
     int StartReceiveThread();
     void StopRequestThread();
@@ -97,6 +100,11 @@ private:
     // requesting one: only one of them polls it at a time.
     void WakeCaptureReader();
     void CloseSendHandle();
+    // Frames handed over for a reply that did not go out: their requests are
+    // ended now rather than at their time-out. Under the capture lock; false
+    // once the link has ended.
+    bool TakeUnsentFrames();
+    void FailPending(const ManagementMessage &request);
     // The capture's helper ended or its capture failed: under the capture lock.
     void CaptureEnded();
     // An open of the capture or of a send helper (`what`) failed: told in the
@@ -116,6 +124,7 @@ private:
     std::atomic<bool> m_running{false};
     std::shared_ptr<CaptureLink> m_capture;   // under m_captureMutex
     int m_captureFd = -1;
+    int m_captureAnswerFd = -1;               // where unsent frames come back
     bool m_captureEnded = false;              // under m_captureMutex
     QByteArray m_captureDevice;            // under m_captureMutex
     std::deque<ManagementMessage> m_searchReplies;
@@ -143,4 +152,5 @@ private:
     // else a send helper of its own.
     std::shared_ptr<CaptureLink> m_sendLink;   // under m_sendMutex
     QByteArray m_sendDevice;               // under m_sendMutex
+    bool m_sendIsCapture = false;          // under m_sendMutex
 };

@@ -12,6 +12,7 @@ struct PendingRequest
 {
     int32_t sequence;
     uint8_t received;                   // 0 waiting, 1 answered
+    uint8_t unsent;                     // 1: its frame did not go out
     unsigned char switchMac[MacLength]; // the addressee of the request
     ManagementMessage reply;            // valid once received is 1
 };

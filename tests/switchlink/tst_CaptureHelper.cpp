@@ -290,25 +290,70 @@ private slots:
     }
 
     // The window's link says what the helper said: a frame it refuses is
-    // not reported as sent.
+    // not reported as sent. One whose reply is awaited is handed over
+    // unanswered, and comes back to the window only when it did not go out:
+    // a send answered after it shows that nothing came back before.
     void linkReportsWhatTheHelperDid_data()
     {
         QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("awaited");
         QTest::addColumn<int>("result");
-        QTest::newRow("management frame") << 0xE812 << int(CaptureLink::SendResult::Sent);
-        QTest::newRow("other EtherType") << 0x88B5 << int(CaptureLink::SendResult::Refused);
+        QTest::newRow("management frame") << 0xE812 << false << int(CaptureLink::SendResult::Sent);
+        QTest::newRow("other EtherType") << 0x88B5 << false << int(CaptureLink::SendResult::Refused);
+        QTest::newRow("reply awaited, management frame") << 0xE812 << true << int(CaptureLink::SendResult::Sent);
+        QTest::newRow("reply awaited, other EtherType") << 0x88B5 << true << int(CaptureLink::SendResult::Refused);
     }
     void linkReportsWhatTheHelperDid()
     {
         QFETCH(int, type);
+        QFETCH(bool, awaited);
         QFETCH(int, result);
         std::string reason;
-        const std::unique_ptr<CaptureHelperLink> link =
-            CaptureHelperLink::Start(m_device.constData(), CaptureLink::Use::Send, reason);
+        const std::unique_ptr<CaptureHelperLink> link = CaptureHelperLink::Start(
+            m_device.constData(), awaited ? CaptureLink::Use::Capture : CaptureLink::Use::Send, reason);
         QVERIFY2(link, reason.c_str());
         const QByteArray frame = TestFrame(m_pair.HostMac(), (unsigned char)(type >> 8), (unsigned char)(type & 0xFF),
                                            "link", 60);
-        QCOMPARE(int(link->Send(reinterpret_cast<const unsigned char *>(frame.constData()), frame.size())), result);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(frame.constData());
+        if (!awaited) {
+            QCOMPARE(int(link->Send(bytes, frame.size())), result);
+            return;
+        }
+        QCOMPARE(int(link->SendAwaitingReply(bytes, frame.size())), int(CaptureLink::SendResult::Sent));
+        const QByteArray after = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after", 60);
+        QCOMPARE(int(link->Send(reinterpret_cast<const unsigned char *>(after.constData()), after.size())),
+                 int(CaptureLink::SendResult::Sent));
+        unsigned char back[MaxFrame];
+        const int length = link->TakeUnsent(back, int(sizeof back));
+        if (result == int(CaptureLink::SendResult::Sent)) {
+            QCOMPARE(length, 0);
+        } else {
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(back), std::max(length, 0)), frame);
+            QCOMPARE(link->TakeUnsent(back, int(sizeof back)), 0);
+        }
+    }
+
+    // A request whose frame the helper refuses (the window's MAC is not the
+    // adapter's) fails as a send, as it did when every send was answered,
+    // and does not wait out its time-out.
+    void refusedRequestFailsAsASend()
+    {
+        SwitchEmulatorProcess emulator;
+        QString error;
+        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
+        FakeMainWindow window;
+        window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
+        FakeSwitchHost host;
+        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
+        CWinPcapController controller;
+        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
+        controller.Start();
+        const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
+        char name[65] = {};
+        QCOMPARE(controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name, sizeof name),
+                 int(VRD_ERR_SEND));
+        controller.Stop();
     }
 
     // Only the switch protocol's frames come up: one of another EtherType
@@ -509,7 +554,8 @@ private slots:
 private:
     unsigned char Send(Helper &helper, const QByteArray &frame)
     {
-        if (send(helper.sendFd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
+        const QByteArray message = char(AnswerAlways) + frame;
+        if (send(helper.sendFd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size())
             return 0xFF;
         const QByteArray answer = helper.Next(helper.sendFd);
         return answer.size() == 2 && answer[0] == char(Sent) ? (unsigned char)answer[1] : 0xFF;

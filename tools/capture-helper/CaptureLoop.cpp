@@ -37,33 +37,49 @@ Relay PassHeld(int frameFd, HeldFrame &held)
     return Relay::Going;
 }
 
-// The frames already in the library's buffer, until it is empty or the
-// window's side is full.
-Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held)
+struct PassState
+{
+    int frameFd;
+    HeldFrame *held;
+    pcap_t *capture;
+    bool ended = false;
+};
+
+void PassOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 {
     using namespace CaptureHelperWire;
-    for (;;) {
-        struct pcap_pkthdr *header = nullptr;
-        const u_char *data = nullptr;
-        const int got = pcap_next_ex(capture, &header, &data);
-        if (got == 0)
-            return Relay::Going;
-        if (got < 0) {
-            SendTextToWindow(frameFd, Failed, pcap_geterr(capture));
-            return Relay::Ended;
-        }
-        const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
-        if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
-            continue;
-        const int sent = TrySendToWindow(frameFd, Frame, data, length);
-        if (sent < 0)
-            return Relay::Ended;
-        if (sent == 0) {
-            std::memcpy(held.data, data, length);
-            held.length = length;
-            return Relay::Full;
-        }
+    PassState &state = *reinterpret_cast<PassState *>(user);
+    const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
+    if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
+        return;
+    const int sent = TrySendToWindow(state.frameFd, Frame, data, length);
+    if (sent > 0)
+        return;
+    if (sent == 0) {
+        std::memcpy(state.held->data, data, length);
+        state.held->length = length;
+    } else {
+        state.ended = true;
     }
+    pcap_breakloop(state.capture);
+}
+
+// The frames already in the library's buffer, until it is empty or the
+// window's side is full. One dispatch takes them all: asking for frame after
+// frame would cost one more look at the empty ring each time.
+Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held)
+{
+    PassState state{frameFd, &held, capture};
+    const int got = pcap_dispatch(capture, -1, PassOne, reinterpret_cast<u_char *>(&state));
+    if (state.ended)
+        return Relay::Ended;
+    if (held.length)
+        return Relay::Full;
+    if (got < 0 && got != PCAP_ERROR_BREAK) {
+        SendTextToWindow(frameFd, CaptureHelperWire::Failed, pcap_geterr(capture));
+        return Relay::Ended;
+    }
+    return Relay::Going;
 }
 
 } // namespace
