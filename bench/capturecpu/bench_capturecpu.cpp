@@ -7,6 +7,7 @@
 // spell of the shared machine falls on both; the figures are the medians of
 // the turns. Needs root.
 
+#include "BenchEmulator.h"
 #include "CWinPcapController.h"
 #include "CaptureLink.h"
 #include "FakeMainWindow.h"
@@ -116,17 +117,12 @@ Phase Run(CWinPcapController &c, int ms, int requests)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (geteuid() != 0) {
-        std::printf("bench_capturecpu: needs root (network namespace, veth pair, capture)\n");
+    if (!BenchHasRoot("bench_capturecpu"))
         return 0;
-    }
     NetnsVethPair pair(QStringLiteral("ccb"));
     SwitchEmulatorProcess emulator;
-    QString error;
-    if (!pair.Create(&error) || !emulator.Start(pair, &error)) {
-        std::fprintf(stderr, "bench_capturecpu: %s\n", qPrintable(error));
+    if (!StartBenchEmulator("bench_capturecpu", pair, emulator))
         return 1;
-    }
     emulator.Command(QStringLiteral("switches %1").arg(kSwitches));
     emulator.Command(QStringLiteral("param * 0x0106 * * text stage"));
     emulator.Command(QStringLiteral("log off"));

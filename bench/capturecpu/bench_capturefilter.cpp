@@ -8,6 +8,7 @@
 // only this reference does. The two take turns within the run; the figures
 // are the medians of the turns. Needs root.
 
+#include "BenchEmulator.h"
 #include "CaptureHelperLink.h"
 #include "LiveCapture.h"
 #include "NetnsVethPair.h"
@@ -90,10 +91,8 @@ long long UnfilteredRelayNs(const QByteArray &device, int ms, long long &passed)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (geteuid() != 0) {
-        std::printf("bench_capturefilter: needs root (network namespace, veth pair, capture)\n");
+    if (!BenchHasRoot("bench_capturefilter"))
         return 0;
-    }
     NetnsVethPair pair(QStringLiteral("cfb"));
     QString error;
     if (!pair.Create(&error)) {

@@ -2,6 +2,7 @@
 // a frame that the emulator echoes without processing, on the same veth and
 // measured by this same program. Needs root.
 
+#include "BenchEmulator.h"
 #include "CWinPcapController.h"
 #include "FakeMainWindow.h"
 #include "ISwitchHost.h"
@@ -54,17 +55,12 @@ Figures Summarise(std::vector<double> us)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (geteuid() != 0) {
-        std::printf("bench_switchlink: needs root (network namespace, veth pair, capture)\n");
+    if (!BenchHasRoot("bench_switchlink"))
         return 0;
-    }
     NetnsVethPair pair(QStringLiteral("swb"));
     SwitchEmulatorProcess emulator;
-    QString error;
-    if (!pair.Create(&error) || !emulator.Start(pair, &error)) {
-        std::fprintf(stderr, "bench_switchlink: %s\n", qPrintable(error));
+    if (!StartBenchEmulator("bench_switchlink", pair, emulator))
         return 1;
-    }
     emulator.Command(QStringLiteral("switches 1"));
     emulator.Command(QStringLiteral("param 1 0x0106 * * text bench-switch"));
     // The echo is answered without a log line; the gets are answered without

@@ -18,6 +18,7 @@
 // the warm-up read has been counted, so that both figures carry the same
 // peer: what is left beside the raw round trips is this program's.
 
+#include "BenchEmulator.h"
 #include "CWinPcapController.h"
 #include "CaptureLink.h"
 #include "FakeMainWindow.h"
@@ -180,17 +181,12 @@ double ParamReadUs(CWinPcapController &c, const unsigned char *mac, int &failure
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (geteuid() != 0) {
-        std::printf("bench_switchrequests: needs root (network namespace, veth pair, capture)\n");
+    if (!BenchHasRoot("bench_switchrequests"))
         return 0;
-    }
     NetnsVethPair pair(QStringLiteral("srb"));
     SwitchEmulatorProcess emulator;
-    QString error;
-    if (!pair.Create(&error) || !emulator.Start(pair, &error)) {
-        std::fprintf(stderr, "bench_switchrequests: %s\n", qPrintable(error));
+    if (!StartBenchEmulator("bench_switchrequests", pair, emulator))
         return 1;
-    }
     LoadSwitch(emulator);
 
     FakeMainWindow window;
