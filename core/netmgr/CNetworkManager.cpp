@@ -1079,6 +1079,7 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_termList.clear();
         m_topology.InvalidateAll();
         m_matchList.clear();
+        m_matchListWhole = false;
         m_keptDanteInterfaces.clear();
         m_keptDanteWaiting.clear();
         m_lostSwitches.clear();

@@ -205,6 +205,21 @@ private:
     // The snapshot of the comparisons on the member lists, by parent; under
     // the topology mutexes.
     SnapshotByParent m_snapshotByParent;
+    // What the member match list was last compared whole against: a terminal
+    // pass that changed only its own switch's terminals compares that switch
+    // again and keeps the rest, while the snapshot and the PC's address stay
+    // these. Under the topology mutexes.
+    bool m_matchListWhole = false;
+    QList<ConnectInfo> m_matchSnapshot;
+    QByteArray m_matchPcMac;
+    // The comparison after a terminal pass of `parent` that changed only the
+    // terminals hanging on it: that parent compared again when the rest of
+    // the result cannot depend on it, else the whole network. The caller
+    // holds the topology mutexes; returns the mask of UpdateNetworkInfoCore.
+    int UpdateNetworkInfoOfParent(const QByteArray &parent);
+    bool CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot, QSet<QByteArray> &unread);
+    // The labels, comments and comparison events of a new member match list.
+    int ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot, const QSet<QByteArray> &unread);
     // The differences of one comparison-event pass, found by key: those of
     // the last pass (`previous`), those in the caution list now, the
     // snapshot places of moved devices and the new devices by their place.

@@ -241,24 +241,115 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
     // decided by what came in.
     const bool hasSnapshot = !snapshot.isEmpty();
     if (mask & kNotifyNetworkState) {
+        const bool members = &connects == &m_connectList && &terms == &m_termList;
+        const QList<ConnectInfo> whole = snapshot;
         QSet<QByteArray> unread;
-        if (hasSnapshot && &connects == &m_connectList) {
+        if (hasSnapshot && members) {
             m_snapshotByParent.Sync(snapshot);
             unread = UnreadParents();
             if (!unread.isEmpty())
                 snapshot = m_snapshotByParent.Without(unread);
         }
         CompareNetworkInfo(connects, terms, snapshot, matches, unread);
-        if (m_compare.updateModelLabelInfoList)
-            m_compare.updateModelLabelInfoList(matches);
-        if (m_compare.updateModelCommentInfoList)
-            m_compare.updateModelCommentInfoList(matches);
-        if (hasSnapshot)
-            mask |= UpdateNetworkEventInfo(matches, unread);
-        else
-            mask |= DeleteNetworkCautionInfoListSnapEvent(nullptr);
+        if (&matches == &m_matchList) {
+            m_matchListWhole = members;
+            m_matchSnapshot = whole;
+            m_matchPcMac = GetNetworkIFMacAddress();
+        }
+        mask |= ReportComparison(matches, hasSnapshot, unread);
     }
     return UpdatePortEventInfo(connects, terms) | mask;
+}
+
+int CNetworkManager::ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot,
+                                      const QSet<QByteArray> &unread)
+{
+    if (m_compare.updateModelLabelInfoList)
+        m_compare.updateModelLabelInfoList(matches);
+    if (m_compare.updateModelCommentInfoList)
+        m_compare.updateModelCommentInfoList(matches);
+    if (hasSnapshot)
+        return UpdateNetworkEventInfo(matches, unread);
+    return DeleteNetworkCautionInfoListSnapEvent(nullptr);
+}
+
+int CNetworkManager::UpdateNetworkInfoOfParent(const QByteArray &parent)
+{
+    QList<ConnectInfo> snapshot = SnapshotConnections();
+    QSet<QByteArray> unread;
+    if (!CompareParentAgain(parent, snapshot, unread))
+        return kNotifyNetworkState
+               | UpdateNetworkCompareInfo(kNotifyNetworkState, m_connectList, m_termList, snapshot, m_matchList);
+    // The events are made from the whole result, as after a whole
+    // comparison: which differences are new is decided against all of them.
+    return kNotifyNetworkState | ReportComparison(m_matchList, !snapshot.isEmpty(), unread)
+           | UpdatePortEventInfo(m_connectList, m_termList);
+}
+
+bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot,
+                                         QSet<QByteArray> &unread)
+{
+    const bool hasSnapshot = !snapshot.isEmpty();
+    if (!m_matchListWhole || hasSnapshot == m_matchSnapshot.isEmpty()
+        || (hasSnapshot && !snapshot.isSharedWith(m_matchSnapshot)) || m_matchPcMac != GetNetworkIFMacAddress())
+        return false;
+    // Every entry of a parent is decided by the passes on that parent's own
+    // entries, except the PC's place (the first of its places in the whole
+    // list is the root) and what the port passes leave over: whether that
+    // is a device the snapshot has elsewhere, or one that stands elsewhere
+    // live, depends on every other parent. A parent with such an entry
+    // before or after is compared whole.
+    const QByteArray &pcMac = m_matchPcMac;
+    auto local = [&pcMac](const CompareMatchInfo &m) { return m.GetPass() < 6 && m.GetMacAddr() != pcMac; };
+    // The result is in tree order: the parent's entries stand in one run.
+    const auto first = std::lower_bound(
+        m_matchList.cbegin(), m_matchList.cend(), parent,
+        [](const CompareMatchInfo &m, const QByteArray &p) { return MacLess(m.GetParentMacAddr(), p); });
+    const auto last = std::upper_bound(
+        first, m_matchList.cend(), parent,
+        [](const QByteArray &p, const CompareMatchInfo &m) { return MacLess(p, m.GetParentMacAddr()); });
+    if (!std::all_of(first, last, local))
+        return false;
+    const int from = int(first - m_matchList.cbegin());
+    const int count = int(last - first);
+
+    QList<ConnectInfo> connects;
+    for (const ConnectInfo &c : qAsConst(m_connectList)) {
+        if (c.GetParentMacAddr() == parent)
+            connects.append(c);
+    }
+    QList<TermConnectInfo> terms;
+    for (const TermConnectInfo &t : qAsConst(m_termList)) {
+        if (t.GetParentMacAddr() == parent)
+            terms.append(t);
+    }
+    QList<CompareMatchInfo> group;
+    if (hasSnapshot) {
+        unread = UnreadParents();
+        QSet<QByteArray> own;
+        QList<ConnectInfo> snap;
+        if (unread.contains(parent))
+            own.insert(parent);
+        else
+            snap = m_snapshotByParent.Of(parent);
+        CompareNetworkInfoWithSnapshot(connects, terms, snap, group, own);
+    } else {
+        CompareNetworkInfoNoSnapshot(connects, terms, group);
+    }
+    if (!std::all_of(group.cbegin(), group.cend(), local))
+        return false;
+    std::stable_sort(group.begin(), group.end(), TreeOrder);
+
+    // In place of the parent's old run, moving the rest only by the
+    // difference in length.
+    const int common = std::min(count, int(group.size()));
+    for (int i = 0; i < common; ++i)
+        m_matchList[from + i] = group.at(i);
+    if (count > common)
+        m_matchList.erase(m_matchList.begin() + from + common, m_matchList.begin() + from + count);
+    for (int i = common; i < group.size(); ++i)
+        m_matchList.insert(from + i, group.at(i));
+    return true;
 }
 
 QSet<QByteArray> CNetworkManager::UnreadParents()

@@ -316,5 +316,6 @@ int CNetworkManager::SetCompareMatchInfoListForTest(const QList<CompareMatchInfo
 {
     Lock lock(m_matchMutex);
     m_matchList = list;
+    m_matchListWhole = false;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "IMainWindow.h"
 #include "MacAddress.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -372,7 +373,13 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             }
         }
 
-        if (changed)
+        // A pass that only confirmed or added terminals of this switch
+        // changed nothing the comparison sees under any other parent.
+        if (changed && old.isEmpty() && std::all_of(table.cbegin(), table.cend(), [&mac](const TermConnectInfo &t) {
+                return t.GetParentMacAddr() == mac;
+            }))
+            mask |= UpdateNetworkInfoOfParent(mac);
+        else if (changed)
             mask |= UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
     }
     for (const auto &job : qAsConst(portJobs))

@@ -34,3 +34,15 @@ QList<ConnectInfo> SnapshotByParent::Without(const QSet<QByteArray> &parents) co
         out.append(m_list.at(i));
     return out;
 }
+
+QList<ConnectInfo> SnapshotByParent::Of(const QByteArray &parent) const
+{
+    QList<ConnectInfo> out;
+    const auto it = m_positions.constFind(parent);
+    if (it == m_positions.constEnd())
+        return out;
+    out.reserve(it->size());
+    for (int i : *it)
+        out.append(m_list.at(i));
+    return out;
+}

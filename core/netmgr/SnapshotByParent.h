@@ -23,6 +23,8 @@ public:
     const QList<QByteArray> &Parents() const { return m_parents; }
     // The entries whose parent is not in `parents`, in list order.
     QList<ConnectInfo> Without(const QSet<QByteArray> &parents) const;
+    // The entries of one parent, in list order.
+    QList<ConnectInfo> Of(const QByteArray &parent) const;
 
 private:
     QList<ConnectInfo> m_list;

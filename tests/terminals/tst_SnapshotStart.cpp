@@ -169,6 +169,8 @@ private slots:
     void startWithSnapshot();
     void venueStartWritesNoFalseEntry();
     void mutedSwitchMatchesOnlyWhenBack();
+    void passKeepsWholeResult_data();
+    void passKeepsWholeResult();
 };
 
 void tst_SnapshotStart::startWithSnapshot_data()
@@ -320,6 +322,96 @@ void tst_SnapshotStart::mutedSwitchMatchesOnlyWhenBack()
     for (QString &e : again)
         e = e.section(' ', 0, 3) + QStringLiteral(" 0");
     QCOMPARE(again, expected);
+}
+
+void tst_SnapshotStart::passKeepsWholeResult_data()
+{
+    QTest::addColumn<bool>("withSnapshot");
+    QTest::newRow("snapshot") << true;
+    QTest::newRow("no snapshot") << false;
+}
+
+// A terminal pass compares again only what it can have changed: after every
+// step the match list, with its passes and its order, is the one a
+// comparison of the whole network gives, while devices move between
+// switches, come and go, and the PC is plugged in.
+void tst_SnapshotStart::passKeepsWholeResult()
+{
+    QFETCH(bool, withSnapshot);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    VenueNetwork net;
+    net.switches = 6;
+    net.devicesPerSwitch = 3;
+    QList<ConnectInfo> snapshot = net.Connections();
+    // A port of two devices in the snapshot, and the PC (the fixture's) on a
+    // port: the root of the tree.
+    const QByteArray pc = TMac("02aabbccdd01");
+    snapshot << ConnectInfo(VenueNetwork::SwitchMac(5), 1, VenueNetwork::DeviceMac(900))
+             << ConnectInfo(VenueNetwork::SwitchMac(5), 3, pc);
+    SteppedNetwork run(net, snapshot);
+    if (withSnapshot)
+        QVERIFY(run.LoadSnapshot());
+    TermFixture &f = run.Fixture();
+    QCOMPARE(f.pcMac, pc);
+
+    auto entries = [](const QList<CompareMatchInfo> &list) {
+        QStringList out;
+        for (const CompareMatchInfo &m : list)
+            out << QStringLiteral("[%1] %2 %3 %4 %5")
+                       .arg(m.GetPass())
+                       .arg(MacBytesToHex(m.GetParentMacAddr()))
+                       .arg(m.GetPort())
+                       .arg(MacBytesToHex(m.GetMacAddr()))
+                       .arg(m.GetStatus());
+        return out;
+    };
+    // Once every table is read, nothing is left out of the comparison.
+    bool read = false;
+    run.check = [&](const char *step) {
+        if (!read || QTest::currentTestFailed())
+            return;
+        QList<CompareMatchInfo> kept;
+        f.manager.GetCompareMatchInfoList(kept);
+        QList<ConnectInfo> connects;
+        f.manager.GetConnectInfoList(connects);
+        QList<TermConnectInfo> terms = f.Terms();
+        QList<ConnectInfo> snap = f.window.GetSnapshot()->GetSnapConnectInfoList();
+        QList<CompareMatchInfo> whole;
+        f.manager.CompareNetworkInfo(connects, terms, snap, whole);
+        QCOMPARE(entries(kept), entries(whole));
+        Q_UNUSED(step);
+    };
+    for (int period = 0; period < kLossLimit + 1; ++period)
+        run.Period();
+    read = true;
+
+    const QByteArray sw2 = VenueNetwork::SwitchMac(2), sw4 = VenueNetwork::SwitchMac(4),
+                     sw5 = VenueNetwork::SwitchMac(5);
+    const QList<std::function<void()>> changes = {
+        // A device moves to a port of another switch that has one already.
+        [&] {
+            f.Learn(sw2, 3, {});
+            f.Learn(sw4, 2, {net.Device(4, 2), net.Device(2, 3)});
+        },
+        // A device the snapshot does not know, beside one it knows.
+        [&] { f.Learn(sw5, 2, {net.Device(5, 2), VenueNetwork::DeviceMac(901)}); },
+        // The PC on its port, and a device on a port the snapshot has empty.
+        [&] {
+            f.Learn(sw5, 3, {net.Device(5, 3), pc});
+            f.Learn(sw4, 5, {VenueNetwork::DeviceMac(902)});
+        },
+        // Back where it was.
+        [&] {
+            f.Learn(sw4, 2, {net.Device(4, 2)});
+            f.Learn(sw2, 3, {net.Device(2, 3)});
+        },
+    };
+    for (const auto &change : changes) {
+        change();
+        for (int period = 0; period < 3 && !QTest::currentTestFailed(); ++period)
+            run.Period();
+    }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_GUILESS_MAIN(tst_SnapshotStart)
