@@ -531,14 +531,21 @@ bool CWinPcapNIF::TakeUnsentFrames()
     }
 }
 
+PendingRequest *CWinPcapNIF::AwaitingReply(int32_t sequence, const uint8_t *switchMac)
+{
+    auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                           [&](const PendingRequest &p) { return p.sequence == sequence; });
+    if (it == m_pending.end() || it->received || std::memcmp(it->switchMac, switchMac, MacLength) != 0)
+        return nullptr;
+    return &*it;
+}
+
 void CWinPcapNIF::FailPending(const ManagementMessage &request)
 {
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                               [&](const PendingRequest &p) { return p.sequence == request.sequence; });
-        if (it == m_pending.end() || it->received
-            || std::memcmp(it->switchMac, request.destination, MacLength) != 0)
+        PendingRequest *const it = AwaitingReply(request.sequence, request.destination);
+        if (!it)
             return;
         it->unsent = 1;
     }
@@ -600,10 +607,8 @@ bool CWinPcapNIF::CompletePending(const ManagementMessage &message)
 {
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                               [&](const PendingRequest &p) { return p.sequence == message.sequence; });
-        if (it == m_pending.end() || it->received
-            || std::memcmp(it->switchMac, message.source, MacLength) != 0)
+        PendingRequest *const it = AwaitingReply(message.sequence, message.source);
+        if (!it)
             return false;
         it->received = 1;
         it->reply = message;

@@ -105,6 +105,9 @@ private:
     // once the link has ended.
     bool TakeUnsentFrames();
     void FailPending(const ManagementMessage &request);
+    // The entry of this request while its reply from this switch is still
+    // awaited; null otherwise. Under m_pendingMutex.
+    PendingRequest *AwaitingReply(int32_t sequence, const unsigned char *switchMac);
     // The capture's helper ended or its capture failed: under the capture lock.
     void CaptureEnded();
     // An open of the capture or of a send helper (`what`) failed: told in the
