@@ -142,6 +142,9 @@ public:
     // For tests: how many queries are held, from Begin until taken or
     // cancelled.
     size_t HeldQueries();
+    // For tests: how many queries were acknowledged and wait for the
+    // device's answer.
+    size_t AcknowledgedQueries();
     // For tests: holds the hand-over of answers, so that one waits until
     // the lock is dropped.
     std::unique_lock<std::mutex> HoldRepliesForTest() { return std::unique_lock<std::mutex>(m_handOverMutex); }

@@ -372,3 +372,12 @@ size_t CDanteController::HeldQueries()
     std::lock_guard<std::mutex> lock(m_tableMutex);
     return m_queries.size();
 }
+
+size_t CDanteController::AcknowledgedQueries()
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    size_t n = 0;
+    for (const auto &entry : m_queries)
+        n += entry.second.state == Pending::Acked;
+    return n;
+}

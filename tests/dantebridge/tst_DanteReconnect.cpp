@@ -202,24 +202,23 @@ void tst_DanteReconnect::lateStatusDoesNotAnswerAnotherDevicesQuery()
     QCOMPARE(peer.Command("fault ack-only"), std::string("ok"));
     const QByteArray status = Bytes(SampleRate(48000));
 
-    std::atomic<bool> firstDone{false};
     int first = 0;
     std::thread queryA([&] {
         CDanteController::StatusReply r;
         first = c.QueryStatus(CDanteController::KindSampleRate, "dev1", &r);
-        firstDone = true;
     });
-    QVERIFY(peer.WaitFor("rx SendMessage .*device=dev1 ", 1, 3000));
-    QElapsedTimer t;
-    t.start();
+    // Held only once the service's acknowledgement was read: from then on
+    // dev1's query waits for its answer alone, and nothing but the hand-over
+    // can end it early.
+    QVERIFY(Eventually([&] { return c.AcknowledgedQueries() == 1; }, kBackWithinMs));
     std::unique_lock<std::mutex> hold = c.HoldRepliesForTest();
     std::thread listener([&] {
         dante.GetDanteListener()->HandleStatus("dev1", reinterpret_cast<const uint8_t *>(status.constData()),
                                                size_t(status.size()));
     });
-    // dev1's query runs out of time (3 s) with the status still on its way.
-    while (!firstDone && t.elapsed() < 3600)
-        QThread::msleep(10);
+    // dev1's query runs out of time with the status still on its way: its
+    // deadline was set before the acknowledgement was seen above.
+    QThread::msleep(CDanteController::ReplyTimeoutMs + 100);
     int second = 0;
     CDanteController::StatusReply secondReply;
     std::thread queryB([&] { second = c.QueryStatus(CDanteController::KindSampleRate, "dev2", &secondReply); });
