@@ -15,6 +15,7 @@
 #include "InProcessCaptureLink.h"
 #include "NetnsVethPair.h"
 #include "ProcessCpu.h"
+#include "ProcessHandOff.h"
 #include "SwitchEmulatorProcess.h"
 
 #include <QCoreApplication>
@@ -161,6 +162,8 @@ int main(int argc, char **argv)
     ISwitchHost::Set(nullptr);
     emulator.Stop();
     pair.Remove();
+    const ProcessHandOff handOff =
+        MeasureProcessHandOff(2 * kRequestsPerSecond, std::chrono::nanoseconds(1000000000LL / kRequestsPerSecond));
 
     std::printf("processor time of the link, %% of one core (median of %d turns each; %d failed calls)\n", kRounds,
                 failures);
@@ -173,6 +176,15 @@ int main(int argc, char **argv)
                     load ? QByteArray::number(Median(rate[1][load]), 'f', 0).append(" requests/s").constData()
                          : "idle (a search every 3 s)",
                     helper, Median(helperCpu[1][load]), inProcess, ratio, ratio <= kLimit ? "met" : "NOT met");
+    }
+    if (handOff.ok) {
+        // Two wake-ups of the helper a request, at the rate the load ran.
+        const double floorPercent = 2.0 * handOff.childCpuUs * Median(rate[1][1]) / 1e6 * 100.0;
+        const double inProcess = Median(cpu[0][1]);
+        std::printf("  floor here: a process woken by a message and sending one back costs %.1f us of processor "
+                    "time;\n  two a request are %.2f %% of a core, so no helper that sleeps between frames gets "
+                    "under ratio %.2f at that load\n",
+                    handOff.childCpuUs, floorPercent, inProcess > 0 ? (inProcess + floorPercent) / inProcess : 0.0);
     }
     std::printf("required: each ratio at most %.1f, no failed call: %s\n", kLimit, met ? "met" : "NOT met");
     return met ? 0 : 1;

@@ -25,6 +25,7 @@
 #include "ISwitchHost.h"
 #include "InProcessCaptureLink.h"
 #include "NetnsVethPair.h"
+#include "ProcessHandOff.h"
 #include "RawFrameEcho.h"
 #include "SwitchEmulatorProcess.h"
 #include "VlanIdInfo.h"
@@ -277,6 +278,7 @@ int main(int argc, char **argv)
     ISwitchHost::Set(nullptr);
     emulator.Stop();
     pair.Remove();
+    const ProcessHandOff handOff = MeasureProcessHandOff(kParamReadsPerRound * 5, std::chrono::nanoseconds(0));
 
     const double read = Median(readMs);
     std::printf("full read of a 28-port switch: %d requests on the wire, %d failed calls in %d rounds\n",
@@ -307,6 +309,15 @@ int main(int argc, char **argv)
                 paramInProcess, paramRatio);
     std::printf("  full read (median)        helper %8.1f ms   in process %8.1f ms   ratio %.2f\n", fullHelper,
                 fullInProcess, fullRatio);
+    if (handOff.ok) {
+        // A request through the helper crosses to it and back once more than
+        // in process, and each crossing wakes a sleeping process.
+        const double fullFloorMs = fullInProcess + requestsPerRead * handOff.medianRoundTripUs / 1000.0;
+        std::printf("  floor here: a message to another process and back takes %.1f us (median), so no helper "
+                    "that sleeps\n  between frames gets under ratio %.2f (parameter read) or %.2f (full read)\n",
+                    handOff.medianRoundTripUs, (paramInProcess + handOff.medianRoundTripUs) / paramInProcess,
+                    fullFloorMs / fullInProcess);
+    }
     const bool helperMet = paramRatio <= kHelperLimit && fullRatio <= kHelperLimit && helperFailures == 0;
     std::printf("required: each helper ratio at most %.1f, no failed call: %s\n", kHelperLimit,
                 helperMet ? "met" : "NOT met");
