@@ -22,7 +22,7 @@
 namespace {
 
 constexpr double kLimit = 1.3;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 struct Start
 {
@@ -76,10 +76,17 @@ int main(int argc, char **argv)
         net.switches = switches;
         QList<double> withPeriod, withTotal, withoutPeriod, withoutTotal;
         int entries = 0;
-        // Alternated, so that the machine's load falls on both alike.
+        // Alternated, and each first in turn, so that the machine's load and
+        // what the run before left in the allocator fall on both alike.
         for (int run = 0; run < kRuns; ++run) {
-            const Start without = RunOnce(net, false);
-            const Start with = RunOnce(net, true);
+            Start without, with;
+            if (run % 2) {
+                with = RunOnce(net, true);
+                without = RunOnce(net, false);
+            } else {
+                without = RunOnce(net, false);
+                with = RunOnce(net, true);
+            }
             withoutPeriod.append(without.periodMs);
             withoutTotal.append(without.totalMs);
             withPeriod.append(with.periodMs);

@@ -27,7 +27,14 @@ public:
     QList<ConnectInfo> Of(const QByteArray &parent) const;
 
 private:
+    // Positions [begin, end) of the list, all of one parent.
+    struct Run
+    {
+        int begin;
+        int end;
+    };
+
     QList<ConnectInfo> m_list;
     QList<QByteArray> m_parents;
-    QHash<QByteArray, QVector<int>> m_positions;
+    QHash<QByteArray, QVector<Run>> m_runs;
 };

@@ -15,6 +15,8 @@ public:
     }
 
     QByteArray GetParentMacAddr() const { return m_parentMac; }
+    // The same without a copy, for walks over a whole snapshot.
+    const QByteArray &ParentMacAddrRef() const { return m_parentMac; }
     int GetPort() const { return m_port; }
     QByteArray GetMacAddr() const { return m_mac; }
     void SetPort(int port) { m_port = port; }
