@@ -4,6 +4,7 @@
 #include "QueryTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The model store's workers with short periods: the selected device's common
@@ -225,6 +226,11 @@ void tst_ModelWorkers::allDeviceWorkerPeriod()
 // so the ended job is deleted on the 10 ms period, not after the idle wait.
 void tst_ModelWorkers::listedNameJobWakesTheController()
 {
+    // An idle sleep far longer than the wait below: only the wake-up can end
+    // it in time, however slow this machine is.
+    constexpr int kIdleMs = 120000;
+    CModelThreadController::SetIdleWaitForTest(kIdleMs);
+    const auto restore = qScopeGuard([] { CModelThreadController::SetIdleWaitForTest(0); });
     WorkerFixture fx;
     fx.info.StartAllThread();
     QThread::msleep(100);   // the controller has found nothing and sleeps
@@ -233,7 +239,7 @@ void tst_ModelWorkers::listedNameJobWakesTheController()
     fx.info.ListDanteDevNameJob(job);
     QVERIFY(fx.info.HasDanteDevNameJobs());
     job->Release();
-    QTRY_VERIFY_WITH_TIMEOUT(!fx.info.HasDanteDevNameJobs(), CModelThreadController::kIdleWaitMs * 6 / 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.info.HasDanteDevNameJobs(), kIdleMs / 4);
 }
 
 QTEST_GUILESS_MAIN(tst_ModelWorkers)
