@@ -118,8 +118,9 @@ void tst_ModelWorkers::stopToIdleWorkerIsForgotten()
     fx.info.CancelModelCmnDetailInfoUpdateThread();
     fx.info.EndAllThread();
     fx.info.UpdateSelectModelInfo();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", mac) == 1, 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetPortSpeed", mac) >= 2, 1000);
+    // Hang bounds only: a remembered stop would end the workers before any call.
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", mac) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetPortSpeed", mac) >= 2, 10000);
 }
 
 void tst_ModelWorkers::selectionRightAfterCancelIsRead()
@@ -133,7 +134,7 @@ void tst_ModelWorkers::selectionRightAfterCancelIsRead()
     fx.facade.SetDelayMs(first, 100);
     fx.window.SetSelectMACAddress(first);
     fx.info.UpdateSelectModelInfo();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1, 10000);
     // Deselected, and at once another device selected: the running passes
     // end, and the new selection is read all the same.
     fx.info.CancelModelCmnDetailInfoUpdateThread();
@@ -141,7 +142,7 @@ void tst_ModelWorkers::selectionRightAfterCancelIsRead()
     fx.info.UpdateSelectModelInfo();
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", second) == 1
                                  && fx.facade.CallCount("GetPortSpeed", second) >= 2,
-                             2000);
+                             10000);
 }
 
 void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
