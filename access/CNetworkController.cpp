@@ -503,6 +503,7 @@ int CNetworkController::AppendEvent(const EventData &record)
             m_eventOverflowLogged = true;
         }
         m_events.push_back(record);
+        ++m_appendedEvents;
     }
     if (logOverflow)
         TESS_DEBUG("[WARN] event queue full (%d); dropping the oldest records", MaxEventCount);

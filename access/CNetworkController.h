@@ -113,6 +113,8 @@ public:
     // VRD_EVENT_DATA with the oldest record, or VRD_EVENT_DATA_NONE with the
     // output untouched.
     virtual int GetEventData(EventData *record);
+    // For tests: how many records were put into the event queue so far.
+    int AppendedEventsForTest() const { return m_appendedEvents.load(); }
 
     // ---- Control ----
     virtual int GetNetworkIFList(QList<PcapDeviceInfo> *list);
@@ -200,5 +202,6 @@ private:
     std::deque<EventData> m_events;
     std::mutex m_eventMutex;
     bool m_eventOverflowLogged = false;   // under m_eventMutex
+    std::atomic<int> m_appendedEvents{0};
     CSwitchHost m_host;
 };

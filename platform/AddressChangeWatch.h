@@ -30,6 +30,8 @@ public:
     // Any thread, any time.
     void Cancel();
     bool IsCancelled() const { return m_cancelled.load(); }
+    // True while a change source is open: changes from then on are seen.
+    bool IsOpen() const { return m_socket.load() >= 0; }
 
 private:
     // Used by the waiting thread; atomic because the owner's destructor closes

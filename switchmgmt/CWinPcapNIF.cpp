@@ -632,6 +632,12 @@ int CWinPcapNIF::PopSearchReply(ManagementMessage &message, int32_t sequence)
     return VRD_SEARCH_REPLY_NONE;
 }
 
+size_t CWinPcapNIF::QueuedSearchReplies()
+{
+    std::lock_guard<std::mutex> lock(m_searchMutex);
+    return m_searchReplies.size();
+}
+
 void CWinPcapNIF::AppendSearchReply(const ManagementMessage &message)
 {
     std::lock_guard<std::mutex> lock(m_searchMutex);

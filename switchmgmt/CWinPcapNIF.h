@@ -66,6 +66,8 @@ public:
     void WakeWaiters();
 
     int PopSearchReply(ManagementMessage &message, int32_t sequence);
+    // For tests: how many search replies wait to be taken.
+    size_t QueuedSearchReplies();
     // The sequence number of the search whose replies are awaited (-1 for
     // none); a search reply of any other number is dropped as it arrives, so
     // that a flood of stale or replayed ones never pushes a real one out.

@@ -2,6 +2,8 @@
 
 #include "CModelWorkerThread.h"
 
+#include <atomic>
+
 // Deletes the store's finished Dante name jobs every 10 ms while any is
 // listed, and sleeps while none is.
 class CModelThreadController : public CModelWorkerThread
@@ -13,6 +15,14 @@ public:
 
     explicit CModelThreadController(CModelInfo *owner) : CModelWorkerThread(owner) {}
 
+    // For tests: the idle sleep of the controllers started from now on, so
+    // that a test can make it longer than it waits and tell a wake-up from
+    // the sleep's end. 0 restores kIdleWaitMs.
+    static void SetIdleWaitForTest(int ms) { s_idleWaitForTestMs = ms; }
+
 protected:
     void RunLoop() override;
+
+private:
+    static inline std::atomic<int> s_idleWaitForTestMs{0};
 };

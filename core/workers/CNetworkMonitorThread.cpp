@@ -110,5 +110,6 @@ int CNetworkMonitorThread::ProcNetworkSearchReply()
     }
 
     manager->SendNotifyRequest(mask, QStringLiteral("Network Search."));
+    ++s_drainsEnded;
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "CNetmngWorkerThread.h"
 
+#include <atomic>
+
 class CNetworkController;
 class CNetworkManager;
 
@@ -26,9 +28,15 @@ public:
     int UpdateRequest();
     int ProcNetworkSearchReply();
 
+    // For tests: how many drains of the search replies and the event queue
+    // the monitor threads of this process have ended.
+    static int DrainsEndedForTest() { return s_drainsEnded.load(); }
+
 protected:
     void run() override;
 
 private:
     bool SendNetworkSearch(CNetworkController *controller, bool owedBefore);
+
+    static inline std::atomic<int> s_drainsEnded{0};
 };

@@ -17,6 +17,9 @@ public:
 
     // Ends a pending wait at once; the thread then ends. Any thread.
     void RequestStop();
+    // For tests: true once the change source is open, so that a change made
+    // from then on is told.
+    bool IsWatching() const { return m_watch.IsOpen(); }
 
     // The pause before a failed change source is opened again.
     static constexpr int kRetryMs = 500;

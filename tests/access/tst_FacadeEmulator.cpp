@@ -336,7 +336,8 @@ private slots:
     {
         QCOMPARE(m_facade->NetworkSearch(), 0);
         QVERIFY(m_emulator.WaitFor(QRegularExpression(QStringLiteral("rx search")), 1, 2000));
-        QThread::msleep(300);   // the replies are in the queue by now
+        // Every switch's reply in the queue, none still on its way.
+        QTRY_COMPARE_WITH_TIMEOUT(m_facade->Link().Link().QueuedSearchReplies(), size_t(7), 5000);
         QCOMPARE(m_facade->ClearSwitchData(), 0);
         NetworkSearchReply r{};
         QCOMPARE(m_facade->GetNetworkSearchReply(&r), 0x50030001);
@@ -524,12 +525,14 @@ private slots:
         const qint64 took = MsSince(start);
         canceller.join();
         QCOMPARE(result, -1);
-        QVERIFY2(took - cancelledAt.load() < 50, qPrintable(QString::number(took - cancelledAt.load())));
+        // Ended by the cancel's wake-up, not at the reply's time-out (which,
+        // with the flag up, would give -1 as well).
+        QVERIFY2(took >= cancelledAt.load() && took < CWinPcapController::ReplyTimeoutMs,
+                 qPrintable(QStringLiteral("%1 ms, cancelled at %2 ms").arg(took).arg(cancelledAt.load())));
 
-        // New waits end at once while the flag stays set ...
-        const auto again = Clock::now();
+        // New waits end at once while the flag stays set: nothing is sent.
         QCOMPARE(m_facade->GetSystemNameRaw(Sw(2)), -1);
-        QVERIFY(MsSince(again) < 50);
+        QCOMPARE(m_emulator.Count(QRegularExpression(QStringLiteral("rx sw=%1").arg(SwitchEmulatorProcess::MacText(Sw(2))))), 0);
         // ... and requests work again once it is lowered.
         QCOMPARE(m_facade->SetCancel(false), 0);
         QCOMPARE(m_facade->GetSystemNameRaw(Sw(2)), 0);

@@ -65,9 +65,9 @@ void tst_AddrChangeWatch::oneRefreshPerAddressChange()
             Qt::DirectConnection);
     CNotifyAddrChangeThread watcher;
     watcher.start();
-    // The socket is bound once the thread runs; a change made before that
-    // would go unseen, so give it a moment and make sure nothing came yet.
-    QTest::qWait(300);
+    // A change made before the socket is bound would go unseen: wait for it,
+    // and make sure nothing came yet.
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.IsWatching(), 10000);
     QCOMPARE(refreshes.load(), 0);
 
     const QString host = m_pair.HostInterface();

@@ -4,6 +4,7 @@
 #include "QueryTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The model store's workers with short periods: the selected device's common
@@ -117,8 +118,9 @@ void tst_ModelWorkers::stopToIdleWorkerIsForgotten()
     fx.info.CancelModelCmnDetailInfoUpdateThread();
     fx.info.EndAllThread();
     fx.info.UpdateSelectModelInfo();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", mac) == 1, 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetPortSpeed", mac) >= 2, 1000);
+    // Hang bounds only: a remembered stop would end the workers before any call.
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", mac) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetPortSpeed", mac) >= 2, 10000);
 }
 
 void tst_ModelWorkers::selectionRightAfterCancelIsRead()
@@ -132,7 +134,7 @@ void tst_ModelWorkers::selectionRightAfterCancelIsRead()
     fx.facade.SetDelayMs(first, 100);
     fx.window.SetSelectMACAddress(first);
     fx.info.UpdateSelectModelInfo();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", first) == 1, 10000);
     // Deselected, and at once another device selected: the running passes
     // end, and the new selection is read all the same.
     fx.info.CancelModelCmnDetailInfoUpdateThread();
@@ -140,7 +142,7 @@ void tst_ModelWorkers::selectionRightAfterCancelIsRead()
     fx.info.UpdateSelectModelInfo();
     QTRY_VERIFY_WITH_TIMEOUT(fx.facade.CallCount("GetSystemName", second) == 1
                                  && fx.facade.CallCount("GetPortSpeed", second) >= 2,
-                             2000);
+                             10000);
 }
 
 void tst_ModelWorkers::shutdownWithEveryWorkerRunning()
@@ -225,6 +227,11 @@ void tst_ModelWorkers::allDeviceWorkerPeriod()
 // so the ended job is deleted on the 10 ms period, not after the idle wait.
 void tst_ModelWorkers::listedNameJobWakesTheController()
 {
+    // An idle sleep far longer than the wait below: only the wake-up can end
+    // it in time, however slow this machine is.
+    constexpr int kIdleMs = 120000;
+    CModelThreadController::SetIdleWaitForTest(kIdleMs);
+    const auto restore = qScopeGuard([] { CModelThreadController::SetIdleWaitForTest(0); });
     WorkerFixture fx;
     fx.info.StartAllThread();
     QThread::msleep(100);   // the controller has found nothing and sleeps
@@ -233,7 +240,7 @@ void tst_ModelWorkers::listedNameJobWakesTheController()
     fx.info.ListDanteDevNameJob(job);
     QVERIFY(fx.info.HasDanteDevNameJobs());
     job->Release();
-    QTRY_VERIFY_WITH_TIMEOUT(!fx.info.HasDanteDevNameJobs(), CModelThreadController::kIdleWaitMs * 6 / 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.info.HasDanteDevNameJobs(), kIdleMs / 4);
 }
 
 QTEST_GUILESS_MAIN(tst_ModelWorkers)

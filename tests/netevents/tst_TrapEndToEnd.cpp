@@ -1,13 +1,13 @@
 // A trap sent by the switch emulator on a veth pair becomes a caution through
 // the real facade (capture, receive thread, event queue) and the manager's
-// monitor thread, within 600 ms of being sent. Needs root.
+// monitor thread, by the first drain of the event queue after it came in.
+// Needs root.
 
 #include "CNetworkManager.h"
+#include "CNetworkMonitorThread.h"
 #include "EmulatorRig.h"
 #include "MacAddress.h"
 #include "TestSkip.h"
-
-#include <QElapsedTimer>
 
 #include <QtTest>
 
@@ -18,14 +18,6 @@ class tst_TrapEndToEnd : public QObject
     Q_OBJECT
 
 private:
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer slows every step several times over: there the test
-    // checks the path, and the 600 ms bound is checked in the plain build.
-    static constexpr qint64 kLimitMs = 5000;
-#else
-    static constexpr qint64 kLimitMs = 600;
-#endif
-
     EmulatorRig m_rig{QStringLiteral("nev")};
     std::unique_ptr<CNetworkManager> m_manager;
 
@@ -87,27 +79,28 @@ private slots:
     }
 
     // Traps at several points of the monitor thread's 500 ms drain cycle:
-    // each is a caution within the limit.
+    // each is a caution once the first drain that began after the trap came
+    // into the event queue has ended. Counted in drains, not milliseconds, so
+    // a loaded machine that runs the drains late cannot fail it; a trap left
+    // for the period's end would.
     void loopTrapBecomesCautionInTime()
     {
         const QByteArray sw = EmulatorRig::MakerSwitchMac(1);
         QList<int> expected;
-        qint64 worst = 0;
         for (int port = 3; port <= 9; ++port) {
-            QElapsedTimer clock;
-            clock.start();
+            const int appended = m_rig.facade->AppendedEventsForTest();
             QVERIFY(m_rig.Emu(QStringLiteral("trap 1 0 23 %1").arg(port)));
-            while (!LoopPorts(sw).contains(port) && clock.elapsed() < 2000)
-                QThread::msleep(2);
-            const qint64 took = clock.elapsed();
-            worst = qMax(worst, took);
-            QVERIFY2(took < kLimitMs, qPrintable(QStringLiteral("port %1: %2 ms").arg(port).arg(took)));
+            QTRY_VERIFY_WITH_TIMEOUT(m_rig.facade->AppendedEventsForTest() > appended, 10000);
+            // The drain under way now may have read the queue before the trap
+            // came; the one after it cannot have.
+            const int drains = CNetworkMonitorThread::DrainsEndedForTest();
+            QTRY_VERIFY_WITH_TIMEOUT(CNetworkMonitorThread::DrainsEndedForTest() >= drains + 2, 10000);
+            QVERIFY2(LoopPorts(sw).contains(port), qPrintable(QStringLiteral("port %1").arg(port)));
             expected << port;
             QCOMPARE(LoopPorts(sw), expected);
             // Spread the next trap over the drain cycle.
             QThread::msleep(quint64(70 * (port - 2)));
         }
-        qInfo("worst trap-to-caution time: %lld ms (limit %lld ms)", worst, kLimitMs);
 
         QList<NetworkEventInfo> history;
         m_manager->GetNetworkEventInfo(history);

@@ -50,7 +50,11 @@ int main(int argc, char **argv)
     CWinPcapController c;
     bool ok = Step("open", c.OpenNetworkIF(device.constData()) == 0);
     c.Start();
-    QThread::msleep(1500);   // the adapter watch's first pass reopens the capture
+    // The adapter watch's first pass reopens the capture: a search sent
+    // before it could lose its replies.
+    const auto watched = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((c.AdapterWatchPasses() < 1 || !c.Link().IsCaptureOpen()) && std::chrono::steady_clock::now() < watched)
+        QThread::msleep(5);
 
     bool found = false;
     if (c.NetworkSearch() == 0) {

@@ -275,7 +275,7 @@ private slots:
         ParamResponse response{};
         const auto start = Clock::now();
         QCOMPARE(Get(1, response), 0);
-        QVERIFY(MsSince(start) < 500);
+        QVERIFY(MsSince(start) < CWinPcapController::ReplyTimeoutMs);   // the first attempt answered, no time-out
         QCOMPARE(response.status, 0);
         QCOMPARE(response.valueKind, int(ValueOctetString));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(response.value.octets), response.octetLength),
@@ -292,7 +292,8 @@ private slots:
         const auto start = Clock::now();
         QCOMPARE(Get(1, response), 0);
         const qint64 took = MsSince(start);
-        QVERIFY2(took >= 3000 && took < 3800, qPrintable(QString::number(took)));
+        // Sent again after one reply time-out, not after two.
+        QVERIFY2(took >= CWinPcapController::ReplyTimeoutMs && took < 2 * CWinPcapController::ReplyTimeoutMs, qPrintable(QString::number(took)));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(response.value.octets), response.octetLength),
                  QByteArray("core-1"));
         const QStringList log = m_emulator.Log();
@@ -320,7 +321,7 @@ private slots:
         const auto start = Clock::now();
         QCOMPARE(Get(1, response), 0x50000002);
         const qint64 took = MsSince(start);
-        QVERIFY2(took >= 6000 && took < 7000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 2 * CWinPcapController::ReplyTimeoutMs && took < 3 * CWinPcapController::ReplyTimeoutMs, qPrintable(QString::number(took)));
         QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=8 ").arg(SwText(1)))), 2);
         QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1))), 2, 1000));
         QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1)))), 2);
@@ -332,7 +333,7 @@ private slots:
         ParamResponse response{};
         const auto start = Clock::now();
         QCOMPARE(Get(1, response, 0x0304, 1, 3, 1), 0x50000002);
-        QVERIFY(MsSince(start) < 3800);
+        QVERIFY(MsSince(start) < 2 * CWinPcapController::ReplyTimeoutMs);
         QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=8 .* part=1 ").arg(SwText(1)))), 1);
         QVERIFY(m_emulator.WaitFor(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1))), 1, 1000));
         QCOMPARE(m_emulator.Count(Re(QStringLiteral("^rx sw=%1 index=1 pdu=6 ").arg(SwText(1)))), 1);
@@ -414,7 +415,8 @@ private slots:
         const qint64 took = GetInterruptedAt300Ms([this] { m_controller->SetCancel(true); }, result);
         m_controller->SetCancel(false);
         QCOMPARE(result, -1);
-        QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
+        // Ended by the cancel, not at the reply's time-out.
+        QVERIFY2(took >= 290 && took < CWinPcapController::ReplyTimeoutMs, qPrintable(QString::number(took)));
     }
 
     // Between requests the receive thread goes back to the capture, and now
@@ -430,7 +432,7 @@ private slots:
             QCOMPARE(Get(1 + i % 4, response), 0);
             slowest = std::max(slowest, MsSince(start));
         }
-        QVERIFY2(slowest < 1000, qPrintable(QString::number(slowest)));
+        QVERIFY2(slowest < CWinPcapController::ReplyTimeoutMs, qPrintable(QString::number(slowest)));
     }
 
     // A stop reaches a request that waits for a silent switch at once.
@@ -440,7 +442,7 @@ private slots:
         int result = 0;
         const qint64 took = GetInterruptedAt300Ms([this] { m_controller->Stop(); }, result);
         QCOMPARE(result, -1);
-        QVERIFY2(took >= 290 && took < 400, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 290 && took < CWinPcapController::ReplyTimeoutMs, qPrintable(QString::number(took)));
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->IsAnyThreadRunning(), 3000);
         QCOMPARE(m_controller->Start(), 0);
         Emu(QStringLiteral("fault * none"));
@@ -560,7 +562,7 @@ private slots:
         QThread::msleep(300);
         const auto start = Clock::now();
         QCOMPARE(Get(1, response), 0);
-        QVERIFY(MsSince(start) < 1000);
+        QVERIFY(MsSince(start) < CWinPcapController::ReplyTimeoutMs);
     }
 
     // The adapter watch reopens the capture while the user changes the

@@ -63,8 +63,15 @@ public:
         }
         controller->Start();
         // The adapter watch's first pass reopens the capture once; a request
-        // in flight meanwhile could lose its reply.
-        QThread::msleep(1500);
+        // in flight meanwhile could lose its reply. Waited for, not guessed.
+        QDeadlineTimer bound(10000);
+        while (controller->AdapterWatchPasses() < 1 || !controller->Link().IsCaptureOpen()) {
+            if (bound.hasExpired()) {
+                *error = QStringLiteral("the adapter watch made no pass");
+                return false;
+            }
+            QThread::msleep(5);
+        }
         return true;
     }
 

@@ -625,8 +625,7 @@ private slots:
         const QString narrow = shown->text();
         QVERIFY2(narrow.contains(QChar(0x2026)) && narrow.endsWith("long.bin"), qPrintable(narrow));
         dialog.resize(900, dialog.height());
-        QTest::qWait(20);
-        QVERIFY2(shown->text().size() > narrow.size(), qPrintable(shown->text()));
+        QTRY_VERIFY2(shown->text().size() > narrow.size(), qPrintable(shown->text()));
 
         // An empty file loads, but the update button then sends nothing.
         ChooseFile(dialog, WriteFile("empty.bin", QByteArray()));
