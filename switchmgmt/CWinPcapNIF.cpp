@@ -410,6 +410,11 @@ void CWinPcapNIF::StepAside()
 bool CWinPcapNIF::IsAnswered(int32_t sequence)
 {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
+    return IsAnsweredLocked(sequence);
+}
+
+bool CWinPcapNIF::IsAnsweredLocked(int32_t sequence) const
+{
     for (const PendingRequest &p : m_pending)
         if (p.sequence == sequence)
             return p.received != 0 || p.unsent != 0;
@@ -594,13 +599,8 @@ bool CWinPcapNIF::WaitPending(int32_t sequence, int timeoutMs)
     // or cancel does not reach this wait, so it is kept short.
     timeoutMs = std::min(timeoutMs, kOtherReaderSliceMs);
     std::unique_lock<std::mutex> lock(m_pendingMutex);
-    auto answered = [&] {
-        for (const PendingRequest &p : m_pending)
-            if (p.sequence == sequence)
-                return p.received != 0 || p.unsent != 0;
-        return false;
-    };
-    return m_pendingAnswered.wait_for(lock, std::chrono::milliseconds(timeoutMs), answered);
+    return m_pendingAnswered.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return IsAnsweredLocked(sequence); });
 }
 
 bool CWinPcapNIF::CompletePending(const ManagementMessage &message)

@@ -89,7 +89,10 @@ public:
 private:
     void ReceiveThread();
     bool ReadOneFrame(unsigned char *frame, int &length);
+    // Its reply came, or its frame did not go out; the second under
+    // m_pendingMutex.
     bool IsAnswered(int32_t sequence);
+    bool IsAnsweredLocked(int32_t sequence) const;
     // WaitPending on the capture, until the reply, the time-out or a wake-up;
     // false when the capture could not be read here (none open, or an open or
     // close wants it).
