@@ -415,29 +415,26 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     // The live entries of an unread parent are taken as they are (as the
     // wireless side of an access point is); its snapshot entries wait for
     // the read.
-    auto isUnread = [&unread](const QByteArray &parent) { return !unread.isEmpty() && unread.contains(parent); };
     QList<ConnectInfo> cnct = unread.isEmpty() ? connects : QList<ConnectInfo>();
+    auto place = [&](const ConnectInfo &c) {
+        if (!unread.isEmpty() && unread.contains(c.GetParentMacAddr()))
+            Append(matches, 2, c, COMPARE_OK);
+        else
+            cnct.append(c);
+    };
     QSet<MacPlaceKey> connected;
     connected.reserve(connects.size());
     for (const ConnectInfo &c : qAsConst(connects)) {
         connected.insert(PlaceKey(c));
-        if (unread.isEmpty())
-            continue;
-        if (unread.contains(c.GetParentMacAddr()))
-            Append(matches, 2, c, COMPARE_OK);
-        else
-            cnct.append(c);
+        if (!unread.isEmpty())
+            place(c);   // with nothing unread, every one is in `cnct` already
     }
     for (const TermConnectInfo &t : qAsConst(terms)) {
         if (t.GetRecognitionCnt() == 0)
             continue;
         if (connected.contains(TopologyIndex::PlaceKey(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr())))
             continue;
-        const ConnectInfo c(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr());
-        if (isUnread(c.GetParentMacAddr()))
-            Append(matches, 2, c, COMPARE_OK);
-        else
-            cnct.append(c);
+        place(ConnectInfo(t.GetParentMacAddr(), t.GetPort(), t.GetMacAddr()));
     }
     QList<ConnectInfo> &snap = snapshot;
 
