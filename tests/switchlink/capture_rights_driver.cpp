@@ -5,6 +5,7 @@
 // worked.
 // Usage: capture_rights_driver ADAPTER MAC (the adapter's, in hex) HELPER
 
+#include "AdapterWatchWait.h"
 #include "CWinPcapController.h"
 #include "CaptureHelperProgram.h"
 #include "FakeMainWindow.h"
@@ -50,11 +51,7 @@ int main(int argc, char **argv)
     CWinPcapController c;
     bool ok = Step("open", c.OpenNetworkIF(device.constData()) == 0);
     c.Start();
-    // The adapter watch's first pass reopens the capture: a search sent
-    // before it could lose its replies.
-    const auto watched = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((c.AdapterWatchPasses() < 1 || !c.Link().IsCaptureOpen()) && std::chrono::steady_clock::now() < watched)
-        QThread::msleep(5);
+    WaitForAdapterWatch(c, 10000);
 
     bool found = false;
     if (c.NetworkSearch() == 0) {

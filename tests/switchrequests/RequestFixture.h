@@ -3,6 +3,7 @@
 // The link controller on one end of a veth pair and the switch emulator on
 // the other, for the request and firmware tests. Needs root.
 
+#include "AdapterWatchWait.h"
 #include "CWinPcapController.h"
 #include "FakeMainWindow.h"
 #include "NetnsVethPair.h"
@@ -64,13 +65,9 @@ public:
         controller->Start();
         // The adapter watch's first pass reopens the capture once; a request
         // in flight meanwhile could lose its reply. Waited for, not guessed.
-        QDeadlineTimer bound(10000);
-        while (controller->AdapterWatchPasses() < 1 || !controller->Link().IsCaptureOpen()) {
-            if (bound.hasExpired()) {
-                *error = QStringLiteral("the adapter watch made no pass");
-                return false;
-            }
-            QThread::msleep(5);
+        if (!WaitForAdapterWatch(*controller, 10000)) {
+            *error = QStringLiteral("the adapter watch made no pass");
+            return false;
         }
         return true;
     }
