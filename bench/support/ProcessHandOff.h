@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ProcessCpu.h"
+
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,13 +27,6 @@ struct ProcessHandOff
     double medianRoundTripUs = 0; // there and back, as the parent waits for it
 };
 
-inline long long HandOffCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
 // `messages` round trips, one every `spacing` (zero: back to back).
 inline ProcessHandOff MeasureProcessHandOff(int messages, std::chrono::nanoseconds spacing)
 {
@@ -54,7 +48,7 @@ inline ProcessHandOff MeasureProcessHandOff(int messages, std::chrono::nanosecon
             if (got <= 0)
                 _exit(0);
             if (message[0] == 'T') {   // asked for its processor time so far
-                const long long ns = HandOffCpuNs();
+                const long long ns = OwnCpuNs();
                 std::memcpy(message + 1, &ns, sizeof ns);
                 send(ends[1], message, 1 + sizeof ns, 0);
             } else {
