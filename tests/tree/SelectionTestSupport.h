@@ -40,6 +40,13 @@ struct SelectionFixture
         model = std::make_unique<CModelInfo>();
         manager = std::make_unique<CNetworkManager>();
         snapshot = std::make_unique<CSnapshot>();
+        // The comparison list is the test's: no background reader may work it
+        // out again from lists the test never filled. The manager gets no
+        // terminal threads or jobs, and the store's workers are gone before
+        // the window's first selection would start them.
+        manager->SetJobFactories({});
+        model->EndAllThread();
+        QVERIFY(QTest::qWaitFor([this] { return model->IsFinishAllThread(); }, 10000));
         window->model = model.get();
         window->manager = manager.get();
         window->snapshot = snapshot.get();
