@@ -35,21 +35,23 @@ QList<ConnectInfo> SnapshotByParent::Without(const QSet<QByteArray> &parents) co
             kept += m_runs.value(parent);
     }
     std::sort(kept.begin(), kept.end(), [](const Run &a, const Run &b) { return a.begin < b.begin; });
-    QList<ConnectInfo> out;
-    for (const Run &run : qAsConst(kept)) {
-        for (int i = run.begin; i < run.end; ++i)
-            out.append(m_list.at(i));
-    }
-    return out;
+    return EntriesOf(kept);
 }
 
 QList<ConnectInfo> SnapshotByParent::Of(const QByteArray &parent) const
 {
-    QList<ConnectInfo> out;
     const auto it = m_runs.constFind(parent);
-    if (it == m_runs.constEnd())
-        return out;
-    for (const Run &run : *it) {
+    return it == m_runs.constEnd() ? QList<ConnectInfo>() : EntriesOf(*it);
+}
+
+QList<ConnectInfo> SnapshotByParent::EntriesOf(const QVector<Run> &runs) const
+{
+    int count = 0;
+    for (const Run &run : runs)
+        count += run.end - run.begin;
+    QList<ConnectInfo> out;
+    out.reserve(count);
+    for (const Run &run : runs) {
         for (int i = run.begin; i < run.end; ++i)
             out.append(m_list.at(i));
     }

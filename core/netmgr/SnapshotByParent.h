@@ -33,6 +33,8 @@ private:
         int begin;
         int end;
     };
+    // The entries of `runs`, one run after the other.
+    QList<ConnectInfo> EntriesOf(const QVector<Run> &runs) const;
 
     QList<ConnectInfo> m_list;
     QList<QByteArray> m_parents;
