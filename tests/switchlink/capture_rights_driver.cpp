@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     CWinPcapController c;
     bool ok = Step("open", c.OpenNetworkIF(device.constData()) == 0);
     c.Start();
-    WaitForAdapterWatch(c, 10000);
+    ok = Step("adapter watch", WaitForAdapterWatch(c, 10000)) && ok;
 
     bool found = false;
     if (c.NetworkSearch() == 0) {

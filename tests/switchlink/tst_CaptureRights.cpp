@@ -352,7 +352,7 @@ private slots:
                                                                  << QString::fromLatin1(pair.HostMac().toHex())
                                                                  << m_installed);
         QVERIFY2(run.exitCode == 0, (run.out + run.err).constData());
-        for (const char *step : {"open ok", "search ok", "read ok", "ip ok", "firmware ok"})
+        for (const char *step : {"open ok", "adapter watch ok", "search ok", "read ok", "ip ok", "firmware ok"})
             QVERIFY2(run.out.contains(step), run.out.constData());
         QVERIFY2(run.out.contains("CapEff:\t0000000000000000"), run.out.constData());
         QVERIFY(emulator.Count(QRegularExpression(QStringLiteral("pdu=8 .*id=0x1013"))) >= 1);
