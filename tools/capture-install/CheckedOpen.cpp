@@ -114,6 +114,18 @@ int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, bool cre
     return WalkFolders(rule, parts, parts.size(), create, last, reason);
 }
 
+int OpenInstallFolder(const std::string &path, bool create, std::string &reason)
+{
+    const int fd = OpenCheckedFolder(CheckedOpen{0}, path, create, reason);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || OthersMayWrite(info))) {
+        reason = path + " may be written by others";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singleLink, std::string &reason)
 {
     if (!Absolute(path, reason))

@@ -20,6 +20,11 @@ struct CheckedOpen
 // `create`: folders missing on the way are made (0755, the caller's).
 int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, bool create, std::string &reason);
 
+// The install folder at the absolute `path` (O_PATH descriptor), or -1 and
+// why: it and every folder above it root's, and the folder itself writable
+// by no one else, sticky or not. `create`: made when missing.
+int OpenInstallFolder(const std::string &path, bool create, std::string &reason);
+
 // The regular file at the absolute `path`, opened for reading, or -1 and why.
 // `singleLink`: refused when another name links to the same file.
 int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singleLink, std::string &reason);

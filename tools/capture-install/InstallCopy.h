@@ -5,13 +5,23 @@
 #include <string>
 #include <vector>
 
-// The whole content of the open regular file, or false and why (a helper is
-// a few hundred kilobytes; anything past kMaxProgram is not ours).
+// The whole content of the open regular file as it stood through the read,
+// or false and why: a file that changed while it was read (its size, times
+// or inode, or fewer bytes than its size) is refused, since a build still
+// writing it would be installed torn. A helper is a few hundred kilobytes;
+// anything past kMaxProgram is not ours.
 bool ReadWhole(int fd, std::vector<char> &content, std::string &reason);
 
-// Installs `content` as `name` in the open folder `folderFd`: written to a
-// new file there, made root:`group` 0750 with cap_net_raw in its permitted
-// and effective sets, then renamed over `name` in one step, so that the name
-// always holds a whole, granted copy or the one before.
+// The file capability the installed copy carries, as the kernel reads it at
+// exec: cap_net_raw permitted and effective, nothing inheritable.
+std::string NetRawCapability();
+
+// Installs `content` as `name` in the open folder `folderFd`: an unnamed file
+// there is written, made root:`group` 0750 with NetRawCapability(), synced,
+// and only then named and renamed over `name`, so that the name always holds
+// a whole, granted copy or the one before; then the record of what was
+// installed (InstalledRecord.h) is put beside it the same way, and the
+// folder synced. A grant cut short leaves at most a dot-name of its own,
+// which the next grant removes before it writes.
 bool InstallGranted(int folderFd, const std::string &name, const std::vector<char> &content, gid_t group,
                     std::string &reason);

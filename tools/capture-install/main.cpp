@@ -3,7 +3,9 @@
 // helper into the install folder and gives that copy, and nothing else,
 // cap_net_raw; it changes nothing where it reads from. Shell tools cannot
 // open a file without following links and then copy what they opened, so
-// this is done here, by descriptor, from open to rename.
+// this is done here, by descriptor, from open to rename. The rule of whom
+// root takes files from is CheckedOpen's, and what an install is, is
+// InstallCopy's and InstalledRecord's: the scripts ask this program.
 //
 // Usage: tess-capture-install --trust UID --group GID --into FOLDER
 //                             [--check FILE]... HELPER
@@ -12,13 +14,19 @@
 //        must lie in folders of root or UID that no one else can write.
 //   FOLDER: the install folder (made when missing); it and its parents
 //           root's alone.
+// tess-capture-install --installed --group GID [--into FOLDER] HELPER:
+//   exits 0 when the install in FOLDER (default: the window's) is a current,
+//   granted copy of HELPER for GID, 1 and why otherwise. Runs as anyone.
 // tess-capture-install --folder: says the folder the window starts it from.
 
 #include "CaptureHelperBuild.h"
 #include "CaptureHelperWire.h"
 #include "CheckedOpen.h"
+#include "ElfImage.h"
 #include "InstallCopy.h"
+#include "InstalledRecord.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +40,33 @@
 
 namespace {
 
+// Outside text (paths) with its control bytes escaped, so that no name can
+// drive the terminal of the root who reads it. UTF-8 C1 controls too.
+std::string Shown(const std::string &text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+                        && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if (byte < 0x20 || byte == 0x7f || byte == '\\' || c1) {
+            const size_t count = c1 ? 2 : 1;
+            for (size_t k = 0; k < count; ++k) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i + k]));
+                shown += escaped;
+            }
+            i += count - 1;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 int Refuse(const std::string &why)
 {
-    std::fprintf(stderr, "grant-capture: %s\n", why.c_str());
+    std::fprintf(stderr, "grant-capture: %s\n", Shown(why).c_str());
     return 1;
 }
 
@@ -60,13 +92,52 @@ std::string ThisProgram()
     return length > 0 ? std::string(self, size_t(length)) : std::string();
 }
 
+// The build's helper as read by whoever runs this (the check reads it as
+// the user, who may read their own build).
+bool ReadBuilt(int fd, const std::string &helper, std::vector<char> &content, std::string &reason)
+{
+    if (!ReadWhole(fd, content, reason)) {
+        reason = helper + ": " + reason;
+        return false;
+    }
+    if (!IsWholeElfExecutable(content, reason)) {
+        reason = helper + " " + reason;
+        return false;
+    }
+    if (!IsOurHelper(content)) {
+        reason = helper + " is not the capture helper of this build: build it first";
+        return false;
+    }
+    return true;
+}
+
+int CheckInstalled(const std::string &into, gid_t group, const std::string &helper)
+{
+    const int source = open(helper.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::vector<char> built;
+    std::string reason;
+    if (source < 0)
+        return Refuse(helper + ": " + std::strerror(errno));
+    const bool read = ReadBuilt(source, helper, built, reason);
+    close(source);
+    if (!read)
+        return Refuse(reason);
+    const int folder = OpenInstallFolder(into, false, reason);
+    if (folder < 0)
+        return Refuse("not installed: " + reason);
+    const bool current = InstallIsCurrent(folder, CaptureHelperWire::ProgramName, built, group, reason);
+    close(folder);
+    return current ? 0 : Refuse("not installed: " + into + "/" + reason);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const char usage[] = "usage: tess-capture-install --trust UID --group GID --into FOLDER [--check FILE]... HELPER";
+    const char usage[] = "usage: tess-capture-install --trust UID --group GID --into FOLDER [--check FILE]... HELPER\n"
+                         "       tess-capture-install --installed --group GID [--into FOLDER] HELPER";
     unsigned long trust = 0, group = 0;
-    bool haveTrust = false, haveGroup = false;
+    bool haveTrust = false, haveGroup = false, installed = false;
     std::string into, helper;
     std::vector<std::string> checks;
     if (argc == 2 && std::strcmp(argv[1], "--folder") == 0) {
@@ -86,10 +157,18 @@ int main(int argc, char **argv)
             into = argv[++i];
         else if (option == "--check")
             checks.push_back(argv[++i]);
+        else if (option == "--installed")
+            installed = true;
         else if (helper.empty() && !option.empty() && option[0] != '-')
             helper = option;
         else
             return Refuse(usage);
+    }
+    if (installed) {
+        if (!haveGroup || haveTrust || !checks.empty() || helper.empty())
+            return Refuse(usage);
+        return CheckInstalled(into.empty() ? std::string(CaptureHelperBuild::InstallFolder) : into, gid_t(group),
+                              helper);
     }
     if (!haveTrust || !haveGroup || into.empty() || helper.empty())
         return Refuse(usage);
@@ -110,25 +189,18 @@ int main(int argc, char **argv)
     if (source < 0)
         return Refuse("will not install " + helper + ": " + reason);
     std::vector<char> content;
-    const bool read = ReadWhole(source, content, reason);
+    const bool read = ReadBuilt(source, helper, content, reason);
     close(source);
     if (!read)
-        return Refuse(helper + ": " + reason);
-    if (!IsOurHelper(content))
-        return Refuse(helper + " is not the capture helper of this build: build it first");
+        return Refuse("will not install " + reason);
 
-    const int folder = OpenCheckedFolder(CheckedOpen{0}, into, true, reason);
+    const int folder = OpenInstallFolder(into, true, reason);
     if (folder < 0)
         return Refuse("will not install into " + into + ": " + reason);
-    struct stat info;
-    if (fstat(folder, &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) {
-        close(folder);
-        return Refuse("will not install into " + into + ": others may write there");
-    }
-    const bool installed = InstallGranted(folder, CaptureHelperWire::ProgramName, content, gid_t(group), reason);
+    const bool done = InstallGranted(folder, CaptureHelperWire::ProgramName, content, gid_t(group), reason);
     close(folder);
-    if (!installed)
+    if (!done)
         return Refuse(into + ": " + reason);
-    std::printf("grant-capture: installed %s/%s\n", into.c_str(), CaptureHelperWire::ProgramName);
+    std::printf("grant-capture: installed %s/%s\n", Shown(into).c_str(), CaptureHelperWire::ProgramName);
     return 0;
 }

@@ -1,0 +1,88 @@
+#include "InstalledRecord.h"
+
+#include "InstallCopy.h"
+#include "Sha256.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::string Capability(int fd)
+{
+    // The copy is opened as a path only: its capability is read through
+    // the descriptor's own name.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    char value[64];
+    const ssize_t length = getxattr(path.c_str(), "security.capability", value, sizeof value);
+    return length > 0 ? std::string(value, size_t(length)) : std::string();
+}
+
+bool ReadRecord(int folderFd, const std::string &name, std::string &text, std::string &reason)
+{
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        reason = name + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    std::vector<char> content;
+    const bool ok = S_ISREG(info.st_mode) && info.st_uid == 0 && info.st_nlink == 1
+                    && !(info.st_mode & (S_IWGRP | S_IWOTH)) && ReadWhole(fd, content, reason);
+    close(fd);
+    if (!ok) {
+        reason = name + " is not root's record";
+        return false;
+    }
+    text.assign(content.begin(), content.end());
+    return true;
+}
+
+} // namespace
+
+std::string InstalledRecordName(const std::string &name) { return name + ".installed"; }
+
+std::string InstalledRecordText(const std::vector<char> &content, const struct stat &installed)
+{
+    return "sha256 " + Sha256Hex(content) + "\ninode " + std::to_string(installed.st_ino) + "\nsize "
+           + std::to_string(installed.st_size) + "\nchanged " + std::to_string(installed.st_ctim.tv_sec) + "."
+           + std::to_string(installed.st_ctim.tv_nsec) + "\n";
+}
+
+bool InstallIsCurrent(int folderFd, const std::string &name, const std::vector<char> &built, gid_t group,
+                      std::string &reason)
+{
+    const int fd = openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        reason = name + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    const std::string capability = Capability(fd);
+    close(fd);
+    if (!S_ISREG(info.st_mode) || info.st_uid != 0 || info.st_gid != group || (info.st_mode & 07777) != 0750
+        || info.st_nlink != 1) {
+        reason = name + " is not root:" + std::to_string(group) + " 0750";
+        return false;
+    }
+    if (capability != NetRawCapability()) {
+        reason = name + " does not hold cap_net_raw (and only that)";
+        return false;
+    }
+    std::string record;
+    if (!ReadRecord(folderFd, InstalledRecordName(name), record, reason))
+        return false;
+    if (record != InstalledRecordText(built, info)) {
+        reason = name + " is not a copy of this build's helper";
+        return false;
+    }
+    return true;
+}
