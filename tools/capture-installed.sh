@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Whether tools/grant-capture.sh has nothing to do for this build and USER:
-# the installed capture helper is a copy of BIN's (the window speaks only to
-# a helper of its own build), root:GROUP 0750 with cap_net_raw, and USER is in
+# the build's installer finds the installed capture helper a current copy
+# of BIN's (the window speaks only to a helper of its own build), granted
+# for GROUP, in a folder of root's alone (tess-capture-install --installed;
+# it reads the record beside that copy, so a login that began before the
+# grant, which may not read the copy yet, tells it too), and USER is in
 # GROUP. Exit 0 when so. Runs as anyone; changes nothing.
 # Usage: tools/capture-installed.sh BIN USER GROUP
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 BIN USER GROUP" >&2; exit 2; }
 bin=$1 user=$2 group=$3
-PATH=$PATH:/usr/sbin:/sbin
-installed=$("$bin/tess-capture-install" --folder)/tess-capture-helper
-[ "$(getcap "$installed" 2>/dev/null | awk '{print $2}')" = cap_net_raw=ep ] \
-  && [ "$(stat -c %U:%G:%a "$installed" 2>/dev/null)" = "root:$group:750" ] \
-  && cmp -s -- "$bin/tess-capture-helper" "$installed" \
+gid=$(getent group -- "$group" | cut -d: -f3) || exit 1
+[ -n "$gid" ] || exit 1
+"$bin/tess-capture-install" --installed --group "$gid" "$bin/tess-capture-helper" \
   && id -nG -- "$user" | tr ' ' '\n' | grep -qx -- "$group"

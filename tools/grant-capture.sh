@@ -6,27 +6,58 @@
 # GROUP. Run as root. The window starts that copy; nothing in the build tree
 # is changed, and nothing there is granted.
 #
-# Usage: tools/grant-capture.sh [--bin DIR] [--group NAME|GID] [--into FOLDER] [USER]
+# Usage: tools/grant-capture.sh [--bin DIR] [--group NAME|GID] [--into FOLDER] [--trust UID] [USER]
 #   DIR: the build's program folder (default build/bin of this tree)
 #   GROUP: the group whose members may capture (default tessaline-capture)
 #   FOLDER: for the tests only: install there instead of the build's folder
+#   UID: whose files besides root's the build's may be (the demo's user)
+# Through sudo it takes none of these: it installs this tree's build into
+# its own install folder for the default group, and grants its caller only
+# (USER, if named, must be the caller).
+#
+# A grant from a user's own tree runs that user's files as root, so it needs
+# full administrator rights and is never a sudo rule of its own; a sudo rule
+# for this script is safe only for a root-owned checkout's script.
 #
 # Who root takes the helper from. Root runs this script, the build's
 # installer (tess-capture-install) and reads the helper from the build tree,
 # so that tree is trusted only when it is the asker's own:
 #   - from a root login (no sudo caller), every file used and every folder
-#     above it must be root's and writable by no one else (a sticky folder
-#     such as /tmp counts when the entry in it is root's). A tree another user
-#     can write is refused: build in a root-owned checkout (as root, clone into
-#     /usr/local/src or /root, and run tools/start.sh or this script there).
-#   - through sudo, the sudo caller (SUDO_UID) is the administrator asking and
-#     could do anything as root anyway: files and folders may be root's or the
-#     caller's, writable by no one else.
-# In both cases the helper is opened without following a link anywhere in its
-# path, must be a regular file with no other hard link that carries the mark
-# of this build's helper, and is copied from what was opened.
+#     above it must be root's (or UID's) and writable by no one else (a
+#     sticky folder such as /tmp counts when the entry in it is root's). A
+#     tree another user can write is refused: build in a root-owned checkout
+#     (as root, clone into /usr/local/src or /root, and run tools/start.sh or
+#     this script there).
+#   - through sudo, the sudo caller (SUDO_UID) is the one asking: files and
+#     folders may be root's or the caller's, writable by no one else.
+# The installer checks all of it on what it opens (the helper is opened
+# without following a link anywhere in its path, must be a regular file
+# with no other hard link, a whole ELF executable that carries the mark of
+# this build's helper, and unchanged while read). This script checks only
+# the installer itself, the one file root must run before anything checks.
 set -euo pipefail
 umask 022
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+
+# Outside text (paths, names) with its control bytes escaped, so that no
+# name can drive the terminal of the root who reads it.
+shown() {
+  local LC_ALL=C text=$1 out= c i pair
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    pair=${text:i:2}
+    if [[ "$c" == $'\xc2' && "${pair:1}" > $'\x7f' && "${pair:1}" < $'\xa0' ]]; then
+      printf -v c '\\x%02x\\x%02x' "'$c" "'${pair:1}"
+      i=$((i + 1))
+    elif [[ "$c" == [[:cntrl:]] || "$c" == '\' ]]; then
+      printf -v c '\\x%02x' "'$c"
+    fi
+    out+=$c
+  done
+  printf '%s' "$out"
+}
+die() { printf 'grant-capture: %s\n' "$(shown "$*")" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "run as root (or through sudo)"
 
 self=$(realpath -e -- "${BASH_SOURCE[0]}")
 tree=$(dirname -- "$(dirname -- "$self")")
@@ -34,37 +65,50 @@ bin=$tree/build/bin
 group=tessaline-capture
 into=
 user=
-usage="usage: $0 [--bin DIR] [--group NAME|GID] [--into FOLDER] [USER]"
+trust=0
+chosen=()
+usage="usage: $0 [--bin DIR] [--group NAME|GID] [--into FOLDER] [--trust UID] [USER]"
 while [ $# -gt 0 ]; do
   case "$1" in
-  --bin) bin=${2:?--bin needs a folder}; shift 2 ;;
-  --group) group=${2:?--group needs a name}; shift 2 ;;
-  --into) into=${2:?--into needs a folder}; shift 2 ;;
+  --bin) bin=${2:?--bin needs a folder}; chosen+=("$1"); shift 2 ;;
+  --group) group=${2:?--group needs a name}; chosen+=("$1"); shift 2 ;;
+  --into) into=${2:?--into needs a folder}; chosen+=("$1"); shift 2 ;;
+  --trust) trust=${2:?--trust needs a uid}; chosen+=("$1"); shift 2 ;;
   --) shift; user=${1:-}; break ;;
-  -*) echo "$usage" >&2; exit 2 ;;
+  -*) die "$usage" ;;
   *) user=$1; shift ;;
   esac
 done
-PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
-die() { echo "grant-capture: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || die "run as root (or through sudo)"
-
-trust=0
+# Through sudo the caller chooses nothing root changes: the rule that lets
+# a user run this script lets them run it, not choose its files or groups.
+caller=
 if [ -n "${SUDO_UID:-}" ]; then
   [[ "$SUDO_UID" =~ ^[0-9]+$ ]] || die "SUDO_UID is not a number"
-  trust=$SUDO_UID
+  [ "$SUDO_UID" -ne 0 ] && caller=$SUDO_UID
 fi
+if [ -n "$caller" ]; then
+  [ ${#chosen[@]} -eq 0 ] || die "${chosen[*]}: for a root login only; through sudo the grant" \
+    "installs this tree's build into its own install folder, for its caller"
+  name=$(id -un -- "$caller" 2>/dev/null) || die "uid $caller has no account"
+  if [ -n "$user" ] && [ "$(id -u -- "$user" 2>/dev/null)" != "$caller" ]; then
+    die "through sudo the grant is for its caller ($name) only, not $user"
+  fi
+  user=$name
+  trust=$caller
+fi
+[[ "$trust" =~ ^[0-9]+$ ]] || die "--trust needs a uid"
 
-# Said before anything of the tree runs as root: a root login granting from a
-# tree another user can write would run that user's files.
-not_ours_alone() { # PATH: says which file or folder on it is not root's (or the asker's) alone
+# The installer runs as root before anything has checked it: it must not be
+# a link, and it and the folders above it must be root's (or the trusted
+# uid's) alone, as the installer then checks of everything else.
+not_ours_alone() { # PATH: says which file or folder on it is not root's (or the trusted uid's) alone
   local path=$1 owner mode
   while :; do
     read -r owner mode < <(stat -c '%u %a' -- "$path") || { echo "$path cannot be read"; return 0; }
     mode=$((8#$mode))
     if [ "$owner" -ne 0 ] && [ "$owner" -ne "$trust" ]; then echo "$path belongs to uid $owner"; return 0; fi
-    if ((mode & 8#022)) && ! ((mode & 8#1000)) && ! [ -L "$path" ]; then
+    if ((mode & 8#022)) && ! ((mode & 8#1000)); then
       echo "$path may be written by its group or others (chmod go-w)"
       return 0
     fi
@@ -72,22 +116,20 @@ not_ours_alone() { # PATH: says which file or folder on it is not root's (or the
     path=$(dirname -- "$path")
   done
 }
-bin=$(realpath -e -- "$bin" 2>/dev/null) || die "$bin not found: build first"
+found=$(realpath -e -- "$bin" 2>/dev/null) || die "$bin not found: build first"
+bin=$found
 installer=$bin/tess-capture-install
 helper=$bin/tess-capture-helper
-[ -e "$helper" ] || [ -L "$helper" ] || die "$helper not found: build first"
-# The helper itself is the installer's to check, on what it opens.
-for f in "$self" "$installer" "$bin"; do
-  [ -e "$f" ] || die "$f not found: build first"
-  if why=$(not_ours_alone "$f"); then
-    if [ "$trust" -eq 0 ]; then
-      die "will not run or install from $f: $why. Root runs nothing from a tree another" \
-        "user can write: build in a root-owned checkout (as root, clone into /usr/local/src" \
-        "or /root and run tools/start.sh there), or run tools/start.sh as that user, which asks sudo."
-    fi
-    die "will not run or install from $f: $why. Only root and uid $trust may write there."
+[ -L "$installer" ] && die "will not run $installer: a link"
+[ -f "$installer" ] || die "$installer not found: build first"
+if why=$(not_ours_alone "$installer"); then
+  if [ "$trust" -eq 0 ]; then
+    die "will not run or install from $bin: $why. Root runs nothing from a tree another" \
+      "user can write: build in a root-owned checkout (as root, clone into /usr/local/src" \
+      "or /root and run tools/start.sh there), or run tools/start.sh as that user, which asks sudo."
   fi
-done
+  die "will not run or install from $bin: $why. Only root and uid $trust may write there."
+fi
 
 if [ -z "$into" ]; then
   into=$("$installer" --folder) || die "$installer did not name its install folder"

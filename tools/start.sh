@@ -4,6 +4,8 @@
 # copy of it with cap_net_raw (again whenever the build changed it) and adds
 # you to its group. Through sudo, "you" is the sudo caller; from a root
 # login with nobody to start it for, it says how to start it as a user.
+# Without the grant (no sudo for you) the window starts all the same,
+# without the switch search.
 set -euo pipefail
 
 # Said before anything is installed or built: without a display the window
@@ -46,15 +48,21 @@ PATH=$PATH:/usr/sbin:/sbin
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-# Installed again whenever the build changed the helper.
+# Installed again whenever the build changed the helper. Through sudo the
+# grant takes no options: it installs this tree's build for its caller.
+granted=yes
 if ! tools/capture-installed.sh build/bin "$user" "$group"; then
-  "${sudo_cmd[@]}" tools/grant-capture.sh --group "$group" "$user" \
-    || echo "start: could not grant capture rights; the switch search will not work" >&2
+  if ! "${sudo_cmd[@]}" tools/grant-capture.sh "$user"; then
+    granted=
+    echo "start: the capture right was not granted: the window starts without the switch" >&2
+    echo "       search, and its notice says what to do" >&2
+  fi
 fi
 
-# Started with the helper's group in effect, which a login made before the
-# grant does not have yet.
-if [ "$(id -u)" -ne 0 ] && id -nG | tr ' ' '\n' | grep -qx "$group"; then
+# Started as the user itself when that gains nothing: no grant happened, or
+# the helper's group is in effect already. Otherwise with the group in
+# effect, which a login made before the grant does not have yet.
+if [ "$(id -u)" -ne 0 ] && { [ -z "$granted" ] || id -nG | tr ' ' '\n' | grep -qx "$group"; }; then
   exec "$bin" "$@"
 fi
 uid=$(id -u -- "$user")
