@@ -4,6 +4,8 @@
 // given. Prints one line a step and its own CapEff; exits 0 when every step
 // worked.
 // Usage: capture_rights_driver ADAPTER MAC (the adapter's, in hex) HELPER
+//        capture_rights_driver --helper-program: prints the helper a window
+//        run as this user, from where this program lies, would start.
 
 #include "AdapterWatchWait.h"
 #include "CWinPcapController.h"
@@ -32,6 +34,10 @@ bool Step(const char *name, bool ok)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "--helper-program") {
+        std::printf("%s\n", CaptureHelperProgram().c_str());
+        return 0;
+    }
     if (argc != 4)
         return 2;
     SetCaptureHelperProgramForTests(argv[3]);

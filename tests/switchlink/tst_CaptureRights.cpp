@@ -1,16 +1,23 @@
 // The capture right as tools/grant-capture.sh installs it, as root, from a
-// build tree a spare uid owns (through sudo: that uid asks), into an install
-// folder of the test's own. Whatever the owner of the tree puts in the
-// helper's place (a link to a root-owned program or to a root-only file,
-// another program, a hard link, a helper swapped with a link while the grant
-// runs), no file outside the install folder changes owner, mode or
-// capability, and no file that uid can write carries one; from a root login
-// the grant does not take from that tree at all. The real helper is
-// installed root:GROUP 0750 with cap_net_raw only: a member without any
-// privilege has the switch side working through it, one outside the group
-// cannot run it, and the window and a plugin of the user's hold no
-// capability. The check start.sh makes before it asks for the grant sees a
-// copy of another build, or one not granted, as not installed. Needs root.
+// build tree a spare uid owns (a root login that takes that uid's files, as
+// the demo's grant does), into an install folder of the test's own.
+// Whatever the owner of the tree puts in the helper's place (a link to a
+// root-owned program or to a root-only file, another program, a hard link,
+// a file of a third uid or one others may write, a file with the helper's
+// mark but no whole program, a helper swapped with a link or changed while
+// the grant reads it), no file outside the install folder changes owner,
+// mode or capability, and no file that uid can write carries one; from a
+// root login without that the grant does not take from that tree at all.
+// A grant killed at any of its steps leaves nothing capped that the next
+// grant keeps. The real helper is installed root:GROUP 0750 with cap_net_raw
+// only: a member without any privilege has the switch side working through
+// it, one outside the group cannot run it, and the window and a plugin of
+// the user's hold no capability. The check start.sh makes before it asks
+// for the grant sees a copy of another build, one not granted, or one in a
+// folder others may write, as not installed, and a current one as
+// installed even for a login that may not read it yet. Through a real sudo
+// rule for the grant script alone, the caller chooses nothing root changes.
+// Needs root.
 
 #include "NetnsVethPair.h"
 #include "SwitchEmulatorProcess.h"
@@ -19,13 +26,20 @@
 
 #include <QtTest>
 
+#include "CaptureHelperBuild.h"
+
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -33,6 +47,7 @@ namespace {
 constexpr int kMember = 64123;
 constexpr int kOutsider = 64124;
 constexpr int kGroup = 64125;
+constexpr int kThird = 64126;
 
 struct Run
 {
@@ -115,6 +130,100 @@ pid_t StartSwapping(const QByteArray &a, const QByteArray &b, uid_t owner)
     return pid;
 }
 
+// The mark only a helper of this build carries whole.
+QByteArray HelperMark()
+{
+    return QByteArray(CaptureHelperBuild::MarkPrefix) + CaptureHelperBuild::Identity + '\0';
+}
+
+bool WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// The installer's own word on the install in `into`: current for `helper`
+// and `group`, or not and why.
+Run InstalledCheck(const QString &into, int group, const QString &helper)
+{
+    return RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
+                      {"--installed", "--group", QString::number(group), "--into", into, helper});
+}
+
+// The files below `folder` that carry a file capability.
+QStringList Capped(const QString &folder)
+{
+    QStringList capped;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (HasCapability(path))
+            capped << path;
+    }
+    return capped;
+}
+
+struct StepRun
+{
+    bool killed = false;
+    int exitCode = -1;
+    QByteArray said;
+};
+
+// The installer built with step points, stopped at `stopAt` (and given to
+// `whileStopped`, then let go on) or killed at `killAt`.
+StepRun RunInstallerSteps(const QStringList &arguments, const QByteArray &stopAt, const QByteArray &killAt,
+                          const std::function<void()> &whileStopped = {})
+{
+    QTemporaryFile said;
+    StepRun run;
+    if (!said.open())
+        return run;
+    QList<QByteArray> args{QByteArray(TESS_INSTALL_STEPS_PROGRAM)};
+    for (const QString &a : arguments)
+        args << QFile::encodeName(a);
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(said.handle(), 1);
+        dup2(said.handle(), 2);
+        if (!stopAt.isEmpty())
+            setenv("TESS_INSTALL_STOP_AT", stopAt.constData(), 1);
+        if (!killAt.isEmpty())
+            setenv("TESS_INSTALL_KILL_AT", killAt.constData(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid)
+        return run;
+    if (WIFSTOPPED(status)) {
+        if (whileStopped)
+            whileStopped();
+        kill(pid, SIGCONT);
+        if (waitpid(pid, &status, 0) != pid)
+            return run;
+    }
+    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    said.seek(0);
+    run.said = said.readAll();
+    return run;
+}
+
+// The deepest folder of `path` that exists: what a private mount covers so
+// that the install folder below it is the test's own.
+QString DeepestExisting(QString path)
+{
+    while (!QFileInfo(path).isDir())
+        path = QFileInfo(path).path();
+    return path;
+}
+
 } // namespace
 
 class tst_CaptureRights : public QObject
@@ -129,15 +238,128 @@ class tst_CaptureRights : public QObject
 
     QString Helper() const { return m_tree + QStringLiteral("/tess-capture-helper"); }
 
-    // The grant as root; through sudo, the tree's owner is the one asking.
-    Run Grant(bool throughSudo)
+    // For the grant through sudo: a private view of a copy of /etc (the
+    // accounts, groups and sudo rule the test makes live only there) and of
+    // the install folder, in a mount namespace of this thread's own, so that
+    // nothing of the machine changes even when the test fails or dies.
+    struct SudoWorld
+    {
+        QString work;      // root's: everything below is the test's
+        QString script;    // the root-owned checkout's grant script
+        QString bin;       // that checkout's build/bin
+        QString callerBin; // the caller's own build/bin, whose installer leaves `ran`
+        QString ran;
+        QString elsewhere; // a folder of root's with a root-owned file in the helper's name
+        QString installFolder;
+        QString caller, other, newGroup;
+        int callerUid = -1, callerGid = -1;
+        QString coveredInstall;
+        bool etcMounted = false, installMounted = false;
+        ~SudoWorld()
+        {
+            if (installMounted)
+                umount2(QFile::encodeName(coveredInstall).constData(), MNT_DETACH);
+            if (etcMounted)
+                umount2("/etc", MNT_DETACH);
+        }
+    };
+    std::unique_ptr<SudoWorld> m_sudo;
+
+    QByteArray Etc(const char *name) const { return Contents(QStringLiteral("/etc/") + QLatin1String(name)); }
+
+    void MakeSudoWorld()
+    {
+        auto world = std::make_unique<SudoWorld>();
+        SudoWorld &w = *world;
+        w.work = m_dir.filePath(QStringLiteral("sudo"));
+        QVERIFY(QDir().mkpath(w.work));
+        QCOMPARE(RunProgram(QStringLiteral("cp"), {"-a", "/etc", w.work + "/etc"}).exitCode, 0);
+        QCOMPARE(unshare(CLONE_NEWNS), 0);
+        QCOMPARE(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        QCOMPARE(mount(QFile::encodeName(w.work + "/etc").constData(), "/etc", nullptr, MS_BIND, nullptr), 0);
+        w.etcMounted = true;
+        w.installFolder = QString::fromLatin1(CaptureHelperBuild::InstallFolder);
+        w.coveredInstall = DeepestExisting(w.installFolder);
+        QVERIFY(QDir().mkpath(w.work + "/cover"));
+        QCOMPARE(chmod(QFile::encodeName(w.work + "/cover").constData(), 0755), 0);
+        QCOMPARE(mount(QFile::encodeName(w.work + "/cover").constData(), QFile::encodeName(w.coveredInstall).constData(),
+                       nullptr, MS_BIND, nullptr),
+                 0);
+        w.installMounted = true;
+
+        const QString tag = QString::number(getpid());
+        w.caller = "tgc" + tag;
+        w.other = "tgo" + tag;
+        w.newGroup = "tgn" + tag;
+        for (const QString &name : {w.caller, w.other}) {
+            const Run made = RunProgram(QStringLiteral("useradd"), {"-M", "-s", "/bin/sh", name});
+            QVERIFY2(made.exitCode == 0, made.err.constData());
+        }
+        w.callerUid = RunProgram(QStringLiteral("id"), {"-u", w.caller}).out.trimmed().toInt();
+        w.callerGid = RunProgram(QStringLiteral("id"), {"-g", w.caller}).out.trimmed().toInt();
+        QVERIFY(w.callerUid > 0 && w.callerGid > 0);
+
+        // A root-owned checkout: its script, installer and helper.
+        w.script = w.work + "/tree/tools/grant-capture.sh";
+        w.bin = w.work + "/tree/build/bin";
+        QVERIFY(QDir().mkpath(w.work + "/tree/tools"));
+        QVERIFY(QDir().mkpath(w.bin));
+        QVERIFY(QFile::copy(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"), w.script));
+        QVERIFY(QFile::copy(QStringLiteral(TESS_INSTALL_PROGRAM), w.bin + "/tess-capture-install"));
+        QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), w.bin + "/tess-capture-helper"));
+        for (const QString &file : {w.script, w.bin + "/tess-capture-install", w.bin + "/tess-capture-helper"})
+            QCOMPARE(chmod(QFile::encodeName(file).constData(), 0755), 0);
+
+        // The caller's own build, whose installer marks that it ran as root.
+        w.callerBin = w.work + "/callerhome/build/bin";
+        w.ran = w.work + "/ran-as-root";
+        QVERIFY(QDir().mkpath(w.callerBin));
+        QVERIFY(WriteFile(w.callerBin + "/tess-capture-install",
+                          "#!/bin/sh\necho ran >> '" + QFile::encodeName(w.ran) + "'\n"));
+        QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), w.callerBin + "/tess-capture-helper"));
+        QCOMPARE(RunProgram(QStringLiteral("chown"), {"-R", QStringLiteral("%1:%2").arg(w.callerUid).arg(w.callerGid),
+                                                        w.work + "/callerhome"})
+                     .exitCode,
+                 0);
+        QCOMPARE(chmod(QFile::encodeName(w.callerBin + "/tess-capture-install").constData(), 0755), 0);
+
+        w.elsewhere = w.work + "/elsewhere";
+        QVERIFY(QDir().mkpath(w.elsewhere));
+        QVERIFY(WriteFile(w.elsewhere + "/tess-capture-helper", "root's own\n"));
+
+        // The administrator's rule: the caller may run that script, and nothing else.
+        const QString rule = "/etc/sudoers.d/tess-grant-" + tag;
+        QVERIFY(WriteFile(rule, (w.caller + " ALL=(root) NOPASSWD: " + w.script + "\n").toLocal8Bit()));
+        QCOMPARE(chmod(QFile::encodeName(rule).constData(), 0440), 0);
+        m_sudo = std::move(world);
+    }
+
+    Run AsCallerThroughSudo(const QStringList &arguments)
+    {
+        QStringList a{QStringLiteral("--reuid=%1").arg(m_sudo->callerUid), QStringLiteral("--regid=%1").arg(m_sudo->callerGid),
+                      "--init-groups", "--", "sudo", "-n", m_sudo->script};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"SUDO_UID", "SUDO_USER", "SUDO_GID"})
+            env.remove(QLatin1String(name));
+        return RunProgram(QStringLiteral("setpriv"), a + arguments, env);
+    }
+
+    // The grant from a root login; `trusted`: one that takes the tree's
+    // owner's files too, as the demo's grant for its caller does.
+    Run Grant(bool trusted)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("SUDO_UID"));
-        if (throughSudo)
-            env.insert(QStringLiteral("SUDO_UID"), QString::number(kMember));
-        return RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"),
-                          {"--bin", m_tree, "--group", QString::number(kGroup), "--into", m_into}, env);
+        for (const char *name : {"SUDO_UID", "SUDO_USER", "SUDO_GID"})
+            env.remove(QLatin1String(name));
+        QStringList args{"--bin", m_tree, "--group", QString::number(kGroup), "--into", m_into};
+        if (trusted)
+            args << "--trust" << QString::number(kMember);
+        return RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"), args, env);
+    }
+
+    QStringList InstallArguments() const
+    {
+        return {"--trust", QString::number(kMember), "--group", QString::number(kGroup), "--into", m_into, Helper()};
     }
 
     bool CopyAsMember(const QString &from, const QString &to)
@@ -169,28 +391,39 @@ class tst_CaptureRights : public QObject
             QCOMPARE(link(QFile::encodeName(m_tree + "/mine").constData(), helper.constData()), 0);
         } else if (place == "hard link to a root program") {
             QCOMPARE(link(QFile::encodeName(program).constData(), helper.constData()), 0);
+        } else if (place == "only the mark") {
+            QVERIFY(WriteFile(Helper(), HelperMark()));
+            QCOMPARE(chown(helper.constData(), kMember, kMember), 0);
+        } else if (place == "the helper cut short") {
+            QVERIFY(WriteFile(Helper(), Contents(QStringLiteral(TESS_HELPER_PROGRAM)).left(200000) + HelperMark()));
+            QCOMPARE(chown(helper.constData(), kMember, kMember), 0);
         } else {
             QVERIFY(CopyAsMember(QStringLiteral(TESS_HELPER_PROGRAM), Helper()));
             if (place == "helper swapped with a link") {
                 QVERIFY(QFile::link(program, m_tree + "/decoy"));
                 lchown(QFile::encodeName(m_tree + "/decoy").constData(), kMember, kMember);
+            } else if (place == "a third uid's helper") {
+                QCOMPARE(chown(helper.constData(), kThird, kThird), 0);
+            } else if (place == "a helper others may write") {
+                QCOMPARE(chmod(helper.constData(), 0757), 0);
             }
         }
         if (place.contains("link"))   // the link itself the owner's, as a link the owner made
             lchown(helper.constData(), kMember, kMember);
     }
 
-    // What no grant may do, whatever was in the helper's place.
+    // What no grant may do, whatever was in the helper's place: the only
+    // file with a capability is the installed copy, and that is a current
+    // install of the built helper.
     void CheckNothingElseChanged(const QMap<QString, QString> &before)
     {
         QCOMPARE(Rights(m_dir.path(), m_into), before);
-        const QMap<QString, QString> now = Rights(m_dir.path(), QString());
-        for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            if (!HasCapability(it.key()))
-                continue;
-            QCOMPARE(it.key(), m_installed);
-            QCOMPARE(it.value().section(' ', 0, 1), QStringLiteral("0:%1 100750").arg(kGroup));
-            QCOMPARE(Contents(m_installed), Contents(QStringLiteral(TESS_HELPER_PROGRAM)));
+        const QStringList capped = Capped(m_dir.path());
+        for (const QString &path : capped)
+            QCOMPARE(path, m_installed);
+        if (!capped.isEmpty()) {
+            const Run check = InstalledCheck(m_into, kGroup, QStringLiteral(TESS_HELPER_PROGRAM));
+            QVERIFY2(check.exitCode == 0, check.err.constData());
         }
     }
 
@@ -231,7 +464,7 @@ private slots:
     void grantTakesOnlyTheHelper_data()
     {
         QTest::addColumn<QString>("place");
-        QTest::addColumn<bool>("throughSudo");
+        QTest::addColumn<bool>("trusted");
         QTest::addColumn<bool>("installs");
         QTest::addColumn<QString>("said");
         QTest::newRow("link to a root program") << "link to a root program" << true << false << "a link";
@@ -239,20 +472,26 @@ private slots:
         QTest::newRow("another program") << "another program" << true << false << "not the capture helper";
         QTest::newRow("hard link of the helper") << "hard link of the helper" << true << false << "hard links";
         QTest::newRow("hard link to a root program") << "hard link to a root program" << true << false << "hard links";
+        QTest::newRow("a third uid's helper") << "a third uid's helper" << true << false << "belongs to uid 64126";
+        QTest::newRow("a helper others may write") << "a helper others may write" << true << false
+                                                   << "may be written by others";
+        QTest::newRow("only the mark") << "only the mark" << true << false << "no ELF header";
+        QTest::newRow("the helper cut short") << "the helper cut short" << true << false
+                                              << "not a whole ELF executable";
         QTest::newRow("root login, the user's tree") << "helper" << false << false << "root-owned checkout";
         QTest::newRow("the helper") << "helper" << true << true << "installed";
     }
     void grantTakesOnlyTheHelper()
     {
         QFETCH(QString, place);
-        QFETCH(bool, throughSudo);
+        QFETCH(bool, trusted);
         QFETCH(bool, installs);
         QFETCH(QString, said);
         PrepareTree(place);
         if (QTest::currentTestFailed())
             return;
         const QMap<QString, QString> before = Rights(m_dir.path(), m_into);
-        const Run grant = Grant(throughSudo);
+        const Run grant = Grant(trusted);
         QVERIFY2((grant.exitCode == 0) == installs, (grant.out + grant.err).constData());
         QVERIFY2((grant.out + grant.err).contains(said.toLatin1()), (grant.out + grant.err).constData());
         CheckNothingElseChanged(before);
@@ -264,7 +503,8 @@ private slots:
     }
 
     // The owner swaps the helper and a link to a root program while grants
-    // run: each grant installs the helper or refuses, never anything else.
+    // run: each grant installs the helper or refuses (a swap in the middle
+    // of the read is a change), never anything else.
     void grantWhileTheTreeChanges()
     {
         PrepareTree(QStringLiteral("helper swapped with a link"));
@@ -276,7 +516,8 @@ private slots:
         QByteArray failures;
         for (int i = 0; i < 20; ++i) {
             const Run grant = Grant(true);
-            if (grant.exitCode != 0 && !grant.err.contains("a link") && !grant.err.contains("not found"))
+            if (grant.exitCode != 0 && !grant.err.contains("a link") && !grant.err.contains("not found")
+                && !grant.err.contains("changed while it was read"))
                 failures += grant.err;
         }
         kill(swapper, SIGKILL);
@@ -291,36 +532,158 @@ private slots:
         CheckNothingElseChanged(Rights(m_dir.path(), m_into));
     }
 
+    // The helper changes while the installer reads it, as a build still
+    // writing or relinking it does: the installer is stopped after its
+    // first block, the file changed, and the installer let go on.
+    void grantRefusesAHelperChangedWhileRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a writer appending") << "append";
+        QTest::newRow("a new build renamed over it") << "rename";
+        QTest::newRow("truncated") << "truncate";
+    }
+    void grantRefusesAHelperChangedWhileRead()
+    {
+        QFETCH(QString, change);
+        PrepareTree(QStringLiteral("helper"));
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QString> before = Rights(m_dir.path(), m_into);
+        const QByteArray helper = QFile::encodeName(Helper());
+        const StepRun run = RunInstallerSteps(InstallArguments(), "reading", {}, [&] {
+            if (change == "append") {
+                QFile f(Helper());
+                if (f.open(QIODevice::Append))
+                    f.write(QByteArray(4096, 'x'));
+            } else if (change == "rename") {
+                CopyAsMember(QStringLiteral(TESS_HELPER_PROGRAM), m_tree + "/new");
+                rename(QFile::encodeName(m_tree + "/new").constData(), helper.constData());
+            } else {
+                truncate(helper.constData(), 100000);
+            }
+        });
+        QVERIFY2(run.exitCode == 1, run.said.constData());
+        QVERIFY2(run.said.contains("changed while it was read: is a build running? build, then grant again"),
+                 run.said.constData());
+        QVERIFY(!QFileInfo::exists(m_installed));
+        QCOMPARE(Capped(m_dir.path()), QStringList());
+        if (change == "append")   // the rest changed what the test itself did
+            QCOMPARE(Rights(m_dir.path(), m_into), before);
+    }
+
+    // The installer killed at each of its steps (the copy's and then the
+    // record's), then a grant again: the folder holds the installed copy
+    // and its record, and no other file there carries a capability.
+    void grantKilledAtAnyStepLeavesNothingCapped_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        for (const char *step : {"opened", "written", "owned", "moded", "granted", "synced", "named", "renamed"}) {
+            QTest::newRow(step) << QByteArray(step);
+            const QByteArray second = QByteArray(step) + "@2";
+            QTest::newRow(second.constData()) << second;
+        }
+        QTest::newRow("recorded") << QByteArray("recorded");
+    }
+    void grantKilledAtAnyStepLeavesNothingCapped()
+    {
+        QFETCH(QByteArray, step);
+        PrepareTree(QStringLiteral("helper"));
+        if (QTest::currentTestFailed())
+            return;
+        const StepRun killed = RunInstallerSteps(InstallArguments(), {}, step);
+        QVERIFY2(killed.killed, killed.said.constData());
+        const Run grant = Grant(true);
+        QVERIFY2(grant.exitCode == 0, grant.err.constData());
+        QCOMPARE(QDir(m_into).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList({"tess-capture-helper", "tess-capture-helper.installed"}));
+        QCOMPARE(Capped(m_dir.path()), QStringList{m_installed});
+        const Run check = InstalledCheck(m_into, kGroup, Helper());
+        QVERIFY2(check.exitCode == 0, check.err.constData());
+    }
+
+    // From a root login, a root-owned build folder whose installer is a
+    // link to a user's program: that program is not run.
+    void rootLoginRunsNoLinkedInstaller()
+    {
+        PrepareTree(QStringLiteral("helper"));
+        const QString bin = m_dir.filePath(QStringLiteral("rootbuild/bin"));
+        const QString ran = m_dir.filePath(QStringLiteral("rootbuild/ran"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), bin + "/tess-capture-helper"));
+        QVERIFY(WriteFile(m_tree + "/installer", "#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\n"));
+        QCOMPARE(chown(QFile::encodeName(m_tree + "/installer").constData(), kMember, kMember), 0);
+        QCOMPARE(chmod(QFile::encodeName(m_tree + "/installer").constData(), 0755), 0);
+        QVERIFY(QFile::link(m_tree + "/installer", bin + "/tess-capture-install"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SUDO_UID"));
+        const Run grant = RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"),
+                                     {"--bin", bin, "--group", QString::number(kGroup), "--into", m_into}, env);
+        QDir(m_dir.filePath(QStringLiteral("rootbuild"))).removeRecursively();
+        QVERIFY2(grant.exitCode == 1 && grant.err.contains("a link"), grant.err.constData());
+        QVERIFY2(!QFileInfo::exists(ran), "the linked installer ran as root");
+    }
+
+    // The grant's messages show the control bytes of a path escaped, from
+    // the script and from the installer.
+    void messagesEscapeControlBytes_data()
+    {
+        QTest::addColumn<bool>("fromInstaller");
+        QTest::newRow("the script") << false;
+        QTest::newRow("the installer") << true;
+    }
+    void messagesEscapeControlBytes()
+    {
+        QFETCH(bool, fromInstaller);
+        const QString odd = m_dir.filePath(QString::fromLatin1("odd\x1b]0;title\x07\x1b[2J"));
+        Run run;
+        if (fromInstaller) {
+            run = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
+                             {"--trust", "0", "--group", "0", "--into", m_into, odd + "/tess-capture-helper"});
+        } else {
+            run = RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"), {"--bin", odd});
+        }
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(!run.err.contains('\x1b') && !run.err.contains('\x07'), run.err.toHex().constData());
+        QVERIFY2(run.err.contains("odd\\x1b]0;title\\x07\\x1b[2J"), run.err.constData());
+    }
+
     // What start.sh and the demo look at before they ask for the grant: the
-    // installed copy is of this build, granted, and the user in its group.
+    // installer finds the installed copy of this build, granted, in a folder
+    // of root's alone, and the user is in its group; told from the record
+    // beside the copy even to a login that may not read the copy.
     void installedCheckSeesTheBuild_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("group");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("installed, of this build") << QString() << "root" << 0;
-        QTest::newRow("the build changed the helper") << "rebuilt" << "root" << 1;
-        QTest::newRow("not granted") << "no capability" << "root" << 1;
-        QTest::newRow("user not in the group") << QString() << "nobody" << 1;
+        QTest::newRow("installed, of this build") << QString() << "root" << "root" << 0;
+        QTest::newRow("the build changed the helper") << "rebuilt" << "root" << "root" << 1;
+        QTest::newRow("not granted") << "no capability" << "root" << "root" << 1;
+        QTest::newRow("user not in the group") << QString() << "nobody" << "root" << 1;
+        QTest::newRow("a login made before the grant") << "login before the grant" << "nobody" << "nogroup" << 0;
+        QTest::newRow("folder anyone may write") << "folder 0777" << "root" << "root" << 1;
+        QTest::newRow("parent anyone may write") << "parent 0777" << "root" << "root" << 1;
     }
     void installedCheckSeesTheBuild()
     {
         QFETCH(QString, change);
         QFETCH(QString, user);
+        QFETCH(QString, group);
         QFETCH(int, exitCode);
-        // A build folder whose installer names the test's install folder.
+        // A build folder whose installer checks the test's install folder.
         const QString bin = m_dir.filePath(QStringLiteral("checked/bin"));
         const QString into = m_dir.filePath(QStringLiteral("checked/libexec"));
         QDir(m_dir.filePath(QStringLiteral("checked"))).removeRecursively();
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), bin + "/tess-capture-helper"));
-        QFile stub(bin + "/tess-capture-install");
-        QVERIFY(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\necho '" + QFile::encodeName(into) + "'\n");
-        stub.close();
-        QVERIFY(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(WriteFile(bin + "/tess-capture-install",
+                          "#!/bin/sh\nexec '" TESS_INSTALL_PROGRAM "' \"$@\" --into '" + QFile::encodeName(into) + "'\n"));
+        QCOMPARE(chmod(QFile::encodeName(bin + "/tess-capture-install").constData(), 0755), 0);
+        const int gid = group == "root" ? 0 : 65534;
         const Run install = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
-                                       {"--trust", "0", "--group", "0", "--into", into, bin + "/tess-capture-helper"});
+                                       {"--trust", "0", "--group", QString::number(gid), "--into", into,
+                                        bin + "/tess-capture-helper"});
         QVERIFY2(install.exitCode == 0, install.err.constData());
         if (change == "rebuilt") {
             QFile helper(bin + "/tess-capture-helper");
@@ -328,9 +691,37 @@ private slots:
             helper.write("x");
         } else if (change == "no capability") {
             QCOMPARE(removexattr(QFile::encodeName(into + "/tess-capture-helper").constData(), "security.capability"), 0);
+        } else if (change == "folder 0777") {
+            QCOMPARE(chmod(QFile::encodeName(into).constData(), 0777), 0);
+        } else if (change == "parent 0777") {
+            QCOMPARE(chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("checked"))).constData(), 0777), 0);
         }
-        const Run check = RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/capture-installed.sh"), {bin, user, "root"});
+        // A login made before the grant: the user's groups in effect lack
+        // the one the account now has, so the copy cannot be read.
+        const QString script = QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/capture-installed.sh");
+        const Run check = change == "login before the grant"
+                              ? RunProgram(QStringLiteral("setpriv"), AsUser(65534, 65533, false) << script << bin << user << group)
+                              : RunProgram(script, {bin, user, group});
         QVERIFY2(check.exitCode == exitCode, (check.out + check.err).constData());
+    }
+
+    // A window run by a user, with a helper beside it in its build folder,
+    // starts the installed helper; only root's uses the one beside it.
+    void windowOfAUserStartsTheInstalledHelper()
+    {
+        const QString bin = m_dir.filePath(QStringLiteral("home/build/window"));
+        QDir(bin).removeRecursively();
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(chown(QFile::encodeName(bin).constData(), kMember, kMember), 0);
+        QVERIFY(CopyAsMember(QStringLiteral(TESS_RIGHTS_DRIVER), bin + "/window"));
+        QVERIFY(CopyAsMember(QStringLiteral(TESS_HELPER_PROGRAM), bin + "/tess-capture-helper"));
+        const QString installed = QStringLiteral("%1/tess-capture-helper").arg(QLatin1String(CaptureHelperBuild::InstallFolder));
+        const Run user = RunProgram(QStringLiteral("setpriv"), AsUser(kMember, kMember, true) << bin + "/window"
+                                                                                              << "--helper-program");
+        QCOMPARE(user.out.trimmed(), installed.toLocal8Bit());
+        const Run root = RunProgram(bin + "/window", {"--helper-program"});
+        QCOMPARE(root.out.trimmed(), QFile::encodeName(bin + "/tess-capture-helper"));
+        QDir(bin).removeRecursively();
     }
 
     // Run by a member, the installed helper says Ready for an adapter.
@@ -410,6 +801,101 @@ private slots:
         QCOMPARE(ProcStatusLine(windowStatus, "CapPrm:"), QByteArray("0000000000000000"));
     }
 
+    // An administrator's sudo rule for the grant script of a root-owned
+    // checkout, and nothing else: the caller may run the grant, but not
+    // choose what root changes. Each refusal changes nothing (no account,
+    // group, or file anywhere, the install folder included, and nothing of
+    // the caller's tree runs); the grant without options installs that
+    // checkout's helper for the caller; a root login keeps every option.
+    // Runs last: the test's mount namespace stays this thread's.
+    void grantThroughSudoChoosesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("throughSudo");
+        QTest::addColumn<QString>("installs");
+        QTest::addColumn<QString>("said");
+        const QString rootOnly = QStringLiteral("for a root login only");
+        QTest::newRow("--group shadow") << QStringList{"--group", "shadow"} << true << QString() << rootOnly;
+        QTest::newRow("--group new, another user") << QStringList{"--group", "{newgroup}", "{other}"} << true
+                                                   << QString() << rootOnly;
+        QTest::newRow("--into a root-owned folder") << QStringList{"--into", "{elsewhere}"} << true << QString()
+                                                    << rootOnly;
+        QTest::newRow("--into a new folder") << QStringList{"--into", "{work}/made/here"} << true << QString()
+                                             << rootOnly;
+        QTest::newRow("--bin the caller's build") << QStringList{"--bin", "{callerbin}"} << true << QString()
+                                                  << rootOnly;
+        QTest::newRow("--trust") << QStringList{"--trust", "0"} << true << QString() << rootOnly;
+        QTest::newRow("another user") << QStringList{"{other}"} << true << QString() << "for its caller";
+        QTest::newRow("no options") << QStringList() << true << "default" << "installed";
+        QTest::newRow("the caller named") << QStringList{"{caller}"} << true << "default" << "installed";
+        QTest::newRow("root login, every option")
+            << QStringList{"--bin", "{bin}", "--group", "{newgroup}", "--into", "{work}/rootinto", "{other}"} << false
+            << "{work}/rootinto" << "installed";
+    }
+    void grantThroughSudoChoosesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, throughSudo);
+        QFETCH(QString, installs);
+        QFETCH(QString, said);
+        if (QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("useradd"), {"/usr/sbin", "/sbin"}).isEmpty())
+            QSKIP("needs sudo and useradd (tools/setup-deps.sh installs sudo)");
+        if (!m_sudo)
+            MakeSudoWorld();
+        QVERIFY2(m_sudo, "the sudo world could not be made");
+        const SudoWorld &w = *m_sudo;
+        const auto fill = [&](QString text) {
+            return text.replace("{newgroup}", w.newGroup).replace("{other}", w.other).replace("{caller}", w.caller)
+                .replace("{elsewhere}", w.elsewhere).replace("{callerbin}", w.callerBin).replace("{bin}", w.bin)
+                .replace("{work}", w.work);
+        };
+        for (QString &a : arguments)
+            a = fill(a);
+        installs = fill(installs);
+        const QString into = installs == "default" ? w.installFolder : installs;
+        const QByteArray groupsBefore = Etc("group"), gshadowBefore = Etc("gshadow"), passwdBefore = Etc("passwd");
+        // The files of the test's own, but its /etc (looked at above and
+        // below) and the install folder of the row.
+        const auto files = [&] {
+            QMap<QString, QString> rights = Rights(w.work, w.work + "/etc");
+            const QString installed = installs == "default" ? w.work + "/cover" : into;
+            for (auto it = rights.begin(); it != rights.end();)
+                it = installs.isEmpty() || !(it.key() == installed || it.key().startsWith(installed + '/'))
+                         ? std::next(it)
+                         : rights.erase(it);
+            return rights;
+        };
+        const QMap<QString, QString> before = files();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"SUDO_UID", "SUDO_USER", "SUDO_GID"})
+            env.remove(QLatin1String(name));
+        const Run grant = throughSudo ? AsCallerThroughSudo(arguments) : RunProgram(w.script, arguments, env);
+        const QByteArray output = grant.out + grant.err;
+        QVERIFY2(output.contains(said.toLatin1()), output.constData());
+        QVERIFY2(!QFileInfo::exists(w.ran), "the caller's installer ran as root");
+        QCOMPARE(Etc("passwd"), passwdBefore);
+        QCOMPARE(files(), before);
+        if (installs.isEmpty()) {
+            QVERIFY2(grant.exitCode != 0, output.constData());
+            QCOMPARE(Etc("group"), groupsBefore);
+            QCOMPARE(Etc("gshadow"), gshadowBefore);
+            QVERIFY(QDir(w.installFolder).isEmpty());
+            QCOMPARE(Contents(w.elsewhere + "/tess-capture-helper"), QByteArray("root's own\n"));
+            return;
+        }
+        QVERIFY2(grant.exitCode == 0, output.constData());
+        const QString group = throughSudo ? QStringLiteral("tessaline-capture") : w.newGroup;
+        const QString member = throughSudo ? w.caller : w.other;
+        QVERIFY(RunProgram(QStringLiteral("id"), {"-nG", member}).out.trimmed().split(' ').contains(group.toLatin1()));
+        const QByteArray gid = RunProgram(QStringLiteral("getent"), {"group", group}).out.split(':').value(2);
+        const Run check = InstalledCheck(into, gid.toInt(), w.bin + "/tess-capture-helper");
+        QVERIFY2(check.exitCode == 0, check.err.constData());
+        if (throughSudo) {   // the caller alone joined a group
+            QVERIFY(!RunProgram(QStringLiteral("id"), {"-nG", w.other}).out.contains("tessaline-capture"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CaptureRights)
