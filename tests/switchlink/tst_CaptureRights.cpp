@@ -664,6 +664,7 @@ private slots:
         QTest::newRow("a login made before the grant") << "login before the grant" << "nobody" << "nogroup" << 0;
         QTest::newRow("folder anyone may write") << "folder 0777" << "root" << "root" << 1;
         QTest::newRow("parent anyone may write") << "parent 0777" << "root" << "root" << 1;
+        QTest::newRow("sticky folder anyone may write") << "folder 01777" << "root" << "root" << 1;
     }
     void installedCheckSeesTheBuild()
     {
@@ -693,6 +694,8 @@ private slots:
             QCOMPARE(removexattr(QFile::encodeName(into + "/tess-capture-helper").constData(), "security.capability"), 0);
         } else if (change == "folder 0777") {
             QCOMPARE(chmod(QFile::encodeName(into).constData(), 0777), 0);
+        } else if (change == "folder 01777") {
+            QCOMPARE(chmod(QFile::encodeName(into).constData(), 01777), 0);
         } else if (change == "parent 0777") {
             QCOMPARE(chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("checked"))).constData(), 0777), 0);
         }
@@ -873,10 +876,10 @@ private slots:
             env.remove(QLatin1String(name));
         const Run grant = throughSudo ? AsCallerThroughSudo(arguments) : RunProgram(w.script, arguments, env);
         const QByteArray output = grant.out + grant.err;
-        QVERIFY2(output.contains(said.toLatin1()), output.constData());
         QVERIFY2(!QFileInfo::exists(w.ran), "the caller's installer ran as root");
         QCOMPARE(Etc("passwd"), passwdBefore);
         QCOMPARE(files(), before);
+        QVERIFY2(output.contains(said.toLatin1()), output.constData());
         if (installs.isEmpty()) {
             QVERIFY2(grant.exitCode != 0, output.constData());
             QCOMPARE(Etc("group"), groupsBefore);
