@@ -22,16 +22,26 @@ std::string Capability(int fd)
     return length > 0 ? std::string(value, size_t(length)) : std::string();
 }
 
-bool ReadRecord(int folderFd, const std::string &name, std::string &text, std::string &reason)
+// The entry `name` of the folder, not followed if a link, and its stat; -1
+// and why when it cannot be opened.
+int OpenEntry(int folderFd, const std::string &name, int flags, struct stat &info, std::string &reason)
 {
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat info;
+    const int fd = openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &info) != 0) {
         reason = name + ": " + std::strerror(errno);
         if (fd >= 0)
             close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool ReadRecord(int folderFd, const std::string &name, std::string &text, std::string &reason)
+{
+    struct stat info;
+    const int fd = OpenEntry(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, info, reason);
+    if (fd < 0)
+        return false;
     std::vector<char> content;
     const bool ok = S_ISREG(info.st_mode) && info.st_uid == 0 && info.st_nlink == 1
                     && !(info.st_mode & (S_IWGRP | S_IWOTH)) && ReadWhole(fd, content, reason);
@@ -58,14 +68,10 @@ std::string InstalledRecordText(const std::vector<char> &content, const struct s
 bool InstallIsCurrent(int folderFd, const std::string &name, const std::vector<char> &built, gid_t group,
                       std::string &reason)
 {
-    const int fd = openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        reason = name + ": " + std::strerror(errno);
-        if (fd >= 0)
-            close(fd);
+    const int fd = OpenEntry(folderFd, name, O_PATH, info, reason);
+    if (fd < 0)
         return false;
-    }
     const std::string capability = Capability(fd);
     close(fd);
     if (!S_ISREG(info.st_mode) || info.st_uid != 0 || info.st_gid != group || (info.st_mode & 07777) != 0750
