@@ -10,7 +10,7 @@
 #   DIR: the build's program folder (default build/bin of this tree)
 #   GROUP: the group whose members may capture (default tessaline-capture)
 #   FOLDER: for the tests only: install there instead of the build's folder
-#   UID: whose files besides root's the build's may be (the demo's user)
+#   UID: a user whose files and folders count as root's (the demo names its caller)
 # Through sudo it takes none of these: it installs this tree's build into
 # its own install folder for the default group, and grants its caller only
 # (USER, if named, must be the caller).
