@@ -292,7 +292,8 @@ class tst_CaptureRights : public QObject
         w.other = "tgo" + tag;
         w.newGroup = "tgn" + tag;
         for (const QString &name : {w.caller, w.other}) {
-            const Run made = RunProgram(QStringLiteral("useradd"), {"-M", "-s", "/bin/sh", name});
+            const Run made = RunProgram(QStandardPaths::findExecutable(QStringLiteral("useradd"), {"/usr/sbin", "/sbin"}),
+                                        {"-M", "-s", "/bin/sh", name});
             QVERIFY2(made.exitCode == 0, made.err.constData());
         }
         w.callerUid = RunProgram(QStringLiteral("id"), {"-u", w.caller}).out.trimmed().toInt();
