@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang lld
   qtbase5-dev qttools5-dev qttools5-dev-tools
-  libpcap-dev libavahi-compat-libdnssd-dev libavahi-client-dev avahi-daemon avahi-utils dbus
+  libpcap-dev nettle-dev libavahi-compat-libdnssd-dev libavahi-client-dev avahi-daemon avahi-utils dbus
   xvfb xauth fonts-ipafont-gothic ieee-data libx11-dev openbox
   tshark iproute2 libcap2-bin python3 sudo
   ffmpeg qttranslations5-l10n
