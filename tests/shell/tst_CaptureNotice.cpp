@@ -5,7 +5,8 @@
 // view then shows one row with the reason and what to do, the log one line,
 // and neither repeats while the searches try again and again with the same
 // reason; a new reason is told once, an open capture ends the notice, and
-// the next failure after it is told again. Needs root.
+// the next failure after it, the same reason as before or another, is told
+// again. Needs root.
 #include "CaptureHelperLink.h"
 #include "CaptureHelperProgram.h"
 #include "CNetworkController.h"
@@ -26,7 +27,6 @@
 namespace {
 
 using Failure = CaptureLink::Failure;
-using Problem = IMainWindow::CaptureProblem;
 
 constexpr QFileDevice::Permissions kRunnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -39,6 +39,14 @@ constexpr QFileDevice::Permissions kUnrunnable = QFileDevice::ReadOwner | QFileD
 QString HelperReason(const QByteArray &path, int error)
 {
     return QString::fromLocal8Bit(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The notice's first line, for the window's own language, and the line
+// break before what to do.
+QString NoticeText(const QByteArray &device, const QString &reason)
+{
+    return QString::fromUtf8("アダプター \u2068%1\u2069 でスイッチを検索できません。キャプチャを開けませんでした (\u2068%2\u2069)。\n")
+        .arg(QString::fromLocal8Bit(device), reason);
 }
 
 } // namespace
@@ -158,8 +166,9 @@ void tst_CaptureNotice::windowTellsOncePerReason()
 
     // Not in the helper's group: told once, and still once after the
     // searches have tried to send several times more.
-    const QString noRight = VRDmonitor::CaptureNoticeText(Problem::NoRight, device, HelperReason(m_helper, EACCES));
-    QVERIFY2(noRight.contains(QStringLiteral("tools/grant-capture.sh")), qPrintable(noRight));
+    const QString noRight = NoticeText(device, HelperReason(m_helper, EACCES))
+                                + QString::fromUtf8("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh "
+                                                    "\u2068root\u2069 を実行してキャプチャグループに加わり、ログインし直してください。");
     QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noRight, 30000);
     int seen = Attempts();
     QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
@@ -171,7 +180,8 @@ void tst_CaptureNotice::windowTellsOncePerReason()
 
     // Another reason (the helper gone): told once more, in the same row.
     QVERIFY(UseHelper(QByteArray(), kRunnable));
-    const QString noHelper = VRDmonitor::CaptureNoticeText(Problem::NoHelper, device, HelperReason(m_helper, ENOENT));
+    const QString noHelper = NoticeText(device, HelperReason(m_helper, ENOENT))
+                             + QString::fromUtf8("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
     QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noHelper, 30000);
     seen = Attempts();
     QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
@@ -189,7 +199,21 @@ void tst_CaptureNotice::windowTellsOncePerReason()
     QCOMPARE(messages->rowCount(), 0);
     QVERIFY(!area->isVisible());
 
-    // The first reason again after the open: told again.
+    // The last reason before the open again: told again, as a new failure.
+    QVERIFY(UseHelper(QByteArray(), kRunnable));
+    QVERIFY(window.GetNetworkController()->ChangeNetworkIF() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noHelper, 30000);
+    seen = Attempts();
+    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages->rowCount(), 1);
+    QCOMPARE(messages->item(0, 1)->text(), noHelper);
+    QCOMPARE(FailureLines(lines), 3);
+
+    // Open again, and the first reason: told again.
+    QVERIFY(UseHelper(m_realHelper, kRunnable));
+    QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
     QVERIFY(QFile::setPermissions(QFile::decodeName(m_helper), kUnrunnable));
     QVERIFY(window.GetNetworkController()->ChangeNetworkIF() != 0);
     QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noRight, 30000);
@@ -197,7 +221,7 @@ void tst_CaptureNotice::windowTellsOncePerReason()
     QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
     QCoreApplication::processEvents();
     QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(FailureLines(lines), 3);
+    QCOMPARE(FailureLines(lines), 4);
     QVERIFY(window.close());
 }
 
