@@ -1,7 +1,7 @@
 #pragma once
 
-// The real program started by a test: its environment with a home of its
-// own, and the wait for what it says.
+// The real program started by a test: the adapters it finds, its
+// environment with a home of its own, and the wait for what it says.
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -21,6 +21,16 @@ inline bool WaitForOutput(QProcess &program, const QByteArray &output, const QBy
         program.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
     return true;
+}
+
+// A veth pair `a` - `b`, both ends up: in a test's own network namespace,
+// the only adapters the program finds. False when `ip` cannot make it.
+inline bool AddVethPair(const QString &a, const QString &b)
+{
+    const QString ip = QStringLiteral("ip");
+    return QProcess::execute(ip, {"link", "add", a, "type", "veth", "peer", "name", b}) == 0
+           && QProcess::execute(ip, {"link", "set", a, "up"}) == 0
+           && QProcess::execute(ip, {"link", "set", b, "up"}) == 0;
 }
 
 // The environment of a program with a home of its own in `home`, drawing

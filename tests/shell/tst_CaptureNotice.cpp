@@ -11,6 +11,7 @@
 #include "CaptureHelperProgram.h"
 #include "CNetworkController.h"
 #include "DebugLines.h"
+#include "ProgramRun.h"
 #include "ShellTestSupport.h"
 #include "TestSkip.h"
 
@@ -64,6 +65,8 @@ private slots:
 
 private:
     bool UseHelper(const QByteArray &source, QFileDevice::Permissions permissions);
+    void ToldOnce(VRDmonitor &window, const DebugLines &lines, const QString &notice, int told);
+    void NoticeEnds(VRDmonitor &window);
     // The searches' and the opens' tries since the start, counted by the opener.
     int Attempts() const { return m_attempts.load(); }
     // Debug lines saying that a capture or a send could not open.
@@ -88,9 +91,7 @@ void tst_CaptureNotice::initTestCase()
     QVERIFY(m_home.isValid() && m_helperDir.isValid());
     UseTemporaryHome(m_home.path());
     // Frames sent on one end reach only the other, inside the namespace.
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "add", "tcn0", "type", "veth", "peer", "name", "tcn1"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tcn0", "up"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tcn1", "up"}), 0);
+    QVERIFY(AddVethPair(QStringLiteral("tcn0"), QStringLiteral("tcn1")));
     m_realHelper = QByteArray::fromStdString(CaptureHelperProgram());
     QVERIFY2(QFileInfo(QString::fromLocal8Bit(m_realHelper)).isExecutable(), m_realHelper.constData());
     m_helper = QFile::encodeName(m_helperDir.filePath(QStringLiteral("tess-capture-helper")));
@@ -147,6 +148,33 @@ void tst_CaptureNotice::openFailureSaysWhatToMend()
     }
 }
 
+// The notice shows `notice` in the view's one row, and stays told once (the
+// log's `told`th failure line) after the searches have tried to send
+// several times more.
+void tst_CaptureNotice::ToldOnce(VRDmonitor &window, const DebugLines &lines, const QString &notice, int told)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), notice, 30000);
+    const int seen = Attempts();
+    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
+    QCoreApplication::processEvents();
+    QTableWidget *messages = Messages(window);
+    QCOMPARE(messages->rowCount(), 1);
+    QCOMPARE(messages->item(0, 1)->text(), notice);
+    QCOMPARE(FailureLines(lines), told);
+}
+
+// The capture open again: the notice ends, and the area with nothing else to
+// show closes.
+void tst_CaptureNotice::NoticeEnds(VRDmonitor &window)
+{
+    QVERIFY(UseHelper(m_realHelper, kRunnable));
+    QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(Messages(window)->rowCount(), 0);
+    QVERIFY(!window.findChild<QFrame *>(QStringLiteral("frameMessage"))->isVisible());
+}
+
 void tst_CaptureNotice::windowTellsOncePerReason()
 {
     SetCaptureLinkOpener([this](const char *device, CaptureLink::Use use, std::string &reason, Failure *failure) {
@@ -160,68 +188,46 @@ void tst_CaptureNotice::windowTellsOncePerReason()
     window.show();
     const QByteArray device = window.GetNetworkIFDeviceName();
     QVERIFY(device == "tcn0" || device == "tcn1");
-    QTableWidget *messages = Messages(window);
     auto *area = window.findChild<QFrame *>(QStringLiteral("frameMessage"));
-    QVERIFY(messages && area);
-
-    // Not in the helper's group: told once, and still once after the
-    // searches have tried to send several times more.
+    QVERIFY(Messages(window) && area);
     const QString noRight = NoticeText(device, HelperReason(m_helper, EACCES))
-                                + QString::fromUtf8("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh "
-                                                    "\u2068root\u2069 を実行してキャプチャグループに加わり、ログインし直してください。");
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noRight, 30000);
-    int seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
+                            + QString::fromUtf8("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh "
+                                                "\u2068root\u2069 を実行してキャプチャグループに加わり、ログインし直してください。");
+    const QString noHelper = NoticeText(device, HelperReason(m_helper, ENOENT))
+                             + QString::fromUtf8("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
+
+    // Not in the helper's group.
+    ToldOnce(window, lines, noRight, 1);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(area->isVisible());
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(messages->item(0, 1)->text(), noRight);
-    QCOMPARE(FailureLines(lines), 1);
 
     // Another reason (the helper gone): told once more, in the same row.
     QVERIFY(UseHelper(QByteArray(), kRunnable));
-    const QString noHelper = NoticeText(device, HelperReason(m_helper, ENOENT))
-                             + QString::fromUtf8("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noHelper, 30000);
-    seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(messages->item(0, 1)->text(), noHelper);
-    QCOMPARE(FailureLines(lines), 2);
+    ToldOnce(window, lines, noHelper, 2);
+    if (QTest::currentTestFailed())
+        return;
 
-    // The helper back and the capture open: the notice ends, and the area
-    // with nothing else to show closes.
-    QVERIFY(UseHelper(m_realHelper, kRunnable));
-    QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 0);
-    QVERIFY(!area->isVisible());
+    NoticeEnds(window);
+    if (QTest::currentTestFailed())
+        return;
 
     // The last reason before the open again: told again, as a new failure.
     QVERIFY(UseHelper(QByteArray(), kRunnable));
     QVERIFY(window.GetNetworkController()->ChangeNetworkIF() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noHelper, 30000);
-    seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(messages->item(0, 1)->text(), noHelper);
-    QCOMPARE(FailureLines(lines), 3);
+    ToldOnce(window, lines, noHelper, 3);
+    if (QTest::currentTestFailed())
+        return;
 
     // Open again, and the first reason: told again.
-    QVERIFY(UseHelper(m_realHelper, kRunnable));
-    QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
+    NoticeEnds(window);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QFile::setPermissions(QFile::decodeName(m_helper), kUnrunnable));
     QVERIFY(window.GetNetworkController()->ChangeNetworkIF() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noRight, 30000);
-    seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(FailureLines(lines), 4);
+    ToldOnce(window, lines, noRight, 4);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window.close());
 }
 

@@ -36,9 +36,7 @@ void tst_TerminationSignals::initTestCase()
 {
     m_program = QString::fromLocal8Bit(qgetenv("TESS_BINARY_DIR")) + QStringLiteral("/bin/Tessaline");
     QVERIFY2(QFileInfo::exists(m_program), qPrintable(m_program));
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "add", "tts0", "type", "veth", "peer", "name", "tts1"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tts0", "up"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tts1", "up"}), 0);
+    QVERIFY(AddVethPair(QStringLiteral("tts0"), QStringLiteral("tts1")));
 }
 
 void tst_TerminationSignals::cleanupTestCase()

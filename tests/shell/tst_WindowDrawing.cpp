@@ -53,9 +53,7 @@ void tst_WindowDrawing::initTestCase()
         QSKIP("Xvfb could not be started: the X11 plugin's GL integration exists only on a window system");
     // Where the test looks for the program's window.
     qputenv("DISPLAY", QByteArray::fromStdString(m_x.Display()));
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "add", "twd0", "type", "veth", "peer", "name", "twd1"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "twd0", "up"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "twd1", "up"}), 0);
+    QVERIFY(AddVethPair(QStringLiteral("twd0"), QStringLiteral("twd1")));
 }
 
 void tst_WindowDrawing::cleanupTestCase()
