@@ -1,5 +1,7 @@
 #include "LogLineFormat.h"
 
+#include "TextControlRanges.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +50,7 @@ size_t DecodeUtf8(const unsigned char *s, size_t left, uint32_t &codePoint)
 
 bool IsEscapedCodePoint(uint32_t c)
 {
-    return (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    return IsC1Control(c) || IsBidiEmbeddingControl(c) || IsBidiIsolateControl(c);
 }
 
 void AppendEscape(std::string &out, const char *form, unsigned value)

@@ -52,7 +52,9 @@ QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &
         todo = tr("別のアダプターを選ぶか、tools/start.sh でキャプチャヘルパーをビルドし直して権限を与えてください。");
         break;
     }
-    return what + QLatin1Char(' ') + todo;
+    // What to do on a line of its own: the row wraps to the column, and the
+    // advice is the part the user must not miss.
+    return what + QLatin1Char('\n') + todo;
 }
 
 void VRDmonitor::ShowCaptureProblem(CaptureProblem problem, const QByteArray &device, const QString &reason)

@@ -38,6 +38,9 @@ int VRDmonitor::ClearMessageTable()
             delete table->takeItem(row, column);
     }
     table->clearContents();
+    // Rows come back at the default height: a wrapped notice's height must
+    // not stay on the row that takes its place.
+    table->setRowCount(0);
     return 0;
 }
 
@@ -99,6 +102,10 @@ int VRDmonitor::DispNotifyMessage()
     }
     table->resizeColumnToContents(0);
     table->setRowCount(row);
+    // The notice says what to do after why: as high as its lines at the
+    // column's width, so that none of it is cut off.
+    if (!m_captureNotice.isEmpty())
+        table->resizeRowToContents(0);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "ShownText.h"
 
+#include "TextControlRanges.h"
+
 #include <vector>
 
 bool IsFieldControlChar(QChar c)
@@ -12,7 +14,7 @@ QString ShownText(const QString &text)
     QString out = text;
     for (QChar &c : out) {
         const ushort u = c.unicode();
-        if (IsFieldControlChar(c) || (u >= 0x80 && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+        if (IsFieldControlChar(c) || IsC1Control(u) || u == 0x2028 || u == 0x2029)
             c = QLatin1Char(' ');
     }
     return out;
@@ -20,14 +22,14 @@ QString ShownText(const QString &text)
 
 namespace {
 
-constexpr ushort kPdf = 0x202c;   // POP DIRECTIONAL FORMATTING
-constexpr ushort kPdi = 0x2069;   // POP DIRECTIONAL ISOLATE
+constexpr ushort kPdf = ushort(kPopDirectionalFormatting);
+constexpr ushort kPdi = ushort(kPopDirectionalIsolate);
 
 // LRE, RLE, LRO, RLO: each ended by a PDF.
-bool OpensEmbedding(ushort u) { return u >= 0x202a && u <= 0x202e && u != kPdf; }
+bool OpensEmbedding(ushort u) { return IsBidiEmbeddingControl(u) && u != kPdf; }
 
 // LRI, RLI, FSI: each ended by a PDI.
-bool OpensIsolate(ushort u) { return u >= 0x2066 && u <= 0x2068; }
+bool OpensIsolate(ushort u) { return IsBidiIsolateControl(u) && u != kPdi; }
 
 // The text with its own direction formatting closed within it (see
 // IsolatedName).

@@ -128,6 +128,8 @@ QByteArray Mac(const char *text) { return MacTextToBytes(StripMacSeparators(QStr
 
 const QByteArray kFohCore = Mac("a4:c1:e0:00:10:01");     // VRD1-16
 const QByteArray kStageLeft = Mac("a4:c1:e0:00:10:02");   // KMT420-8G
+const QByteArray kStageRight = Mac("a4:c1:e0:00:10:03");  // KMT430-8G
+const QByteArray kStageWifi = Mac("a4:c1:e0:00:10:04");   // HTQ50
 const QByteArray kStagebox1 = Mac("00:1d:c1:00:01:01");
 const QByteArray kStagebox2 = Mac("00:1d:c1:00:02:01");
 const QByteArray kConsole = Mac("00:1d:c1:00:03:01");
@@ -241,6 +243,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(VlanText(Store(), kStageLeft, 1), QString("1/0 10/1 20/1"), 20000 * kSlack);
         QTest::qWait(500);   // the panel and the table drawn
         QVERIFY(!WindowRig::Save(m_window.get(), QStringLiteral("demo-network-switch.png")).isEmpty());
+    }
+
+    // The wireless clients' VLAN on the switch port the access point hangs
+    // on and on the access point's uplink, as README says; the clients' own
+    // rows in the access point's table have none to show.
+    void wirelessClientsVlan()
+    {
+        Select(kStageRight);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(TableVlan(5), QString("1(A),20(T)"), 20000 * kSlack);
+        Select(kStageWifi);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(TableVlan(1), QString("1(A),20(T)"), 20000 * kSlack);
+        auto *table = W<QTableWidget>("tableWidget");
+        QStringList clients;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == QLatin1String("-"))
+                clients << table->item(row, 1)->text();
+        }
+        const QString unknown = QString::fromUtf8("不明");
+        QCOMPARE(clients, (QStringList{unknown, unknown}));
     }
 
     // One stage box muted, the other and the console not; the panel of an

@@ -286,10 +286,13 @@ private slots:
         QCOMPARE(log.Count("Model Lost!!! Parent:00:11:22:00:03:00  Port:01  MacAddr:00:11:22:00:02:00"), 1);
         QCOMPARE(log.Count("Model Lost!!! Parent:00:11:22:00:03:00  Port:03  MacAddr:00:11:22:00:03:01"), 1);
         QVERIFY(f.store.Calls().contains("delport 001122000200 16"));
-        // It answers again: a new switch, its terminal thread started again.
+        // It answers again: a new switch, its terminal thread started again,
+        // and back on the VRD1's port 16 in this period, not at the VRD1's
+        // next answer.
         QCOMPARE(f.Apply(kmtReply), 1);
         QCOMPARE(f.Slaves().size(), 2);
         QCOMPARE(f.jobs.Count("term"), 2);
+        QVERIFY(f.Connections().contains(ConnectInfo(vrd, 16, kmt)));
     }
 
     void answerOrLimitChangeResetsTheCounter()

@@ -166,6 +166,13 @@ void tst_DebugLog::argumentsEscaped_data()
     QTest::newRow("embeddings and isolates")
         << QByteArray("\xe2\x80\xaa" "a\xe2\x80\xac" "b\xe2\x81\xa6" "c\xe2\x81\xa9")
         << QStringLiteral("\\u202aa\\u202cb\\u2066c\\u2069");
+    // The first and last of each escaped range, then their neighbours
+    // outside it (no-break space, paragraph separator, narrow no-break
+    // space, U+2065, U+206A), which stay.
+    QTest::newRow("ends of the ranges")
+        << QByteArray("\xc2\x80\xc2\x9f|\xe2\x80\xaa\xe2\x80\xae|\xe2\x81\xa6\xe2\x81\xa9|"
+                      "\xc2\xa0\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa")
+        << QString::fromUtf8("\\u0080\\u009f|\\u202a\\u202e|\\u2066\\u2069|\u00a0\u2029\u202f\u2065\u206a");
     QTest::newRow("not UTF-8: cut, stray, overlong")
         << QByteArray("\xe2\x80|\xbf|\xc0\xaf|\xed\xa0\x80") << QStringLiteral("\\xe2\\x80|\\xbf|\\xc0\\xaf|\\xed\\xa0\\x80");
     QTest::newRow("other scripts stay") << QByteArray("ラベル é 😀 \xe2\x80\x8f") << QString::fromUtf8("ラベル é 😀 \u200f");

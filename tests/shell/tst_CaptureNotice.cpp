@@ -5,11 +5,13 @@
 // view then shows one row with the reason and what to do, the log one line,
 // and neither repeats while the searches try again and again with the same
 // reason; a new reason is told once, an open capture ends the notice, and
-// the next failure after it is told again. Needs root.
+// the next failure after it, the same reason as before or another, is told
+// again. Needs root.
 #include "CaptureHelperLink.h"
 #include "CaptureHelperProgram.h"
 #include "CNetworkController.h"
 #include "DebugLines.h"
+#include "ProgramRun.h"
 #include "ShellTestSupport.h"
 #include "TestSkip.h"
 
@@ -26,7 +28,6 @@
 namespace {
 
 using Failure = CaptureLink::Failure;
-using Problem = IMainWindow::CaptureProblem;
 
 constexpr QFileDevice::Permissions kRunnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -39,6 +40,14 @@ constexpr QFileDevice::Permissions kUnrunnable = QFileDevice::ReadOwner | QFileD
 QString HelperReason(const QByteArray &path, int error)
 {
     return QString::fromLocal8Bit(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The notice's first line, for the window's own language, and the line
+// break before what to do.
+QString NoticeText(const QByteArray &device, const QString &reason)
+{
+    return QString::fromUtf8("アダプター \u2068%1\u2069 でスイッチを検索できません。キャプチャを開けませんでした (\u2068%2\u2069)。\n")
+        .arg(QString::fromLocal8Bit(device), reason);
 }
 
 } // namespace
@@ -56,6 +65,8 @@ private slots:
 
 private:
     bool UseHelper(const QByteArray &source, QFileDevice::Permissions permissions);
+    void ToldOnce(VRDmonitor &window, const DebugLines &lines, const QString &notice, int told);
+    void NoticeEnds(VRDmonitor &window);
     // The searches' and the opens' tries since the start, counted by the opener.
     int Attempts() const { return m_attempts.load(); }
     // Debug lines saying that a capture or a send could not open.
@@ -80,9 +91,7 @@ void tst_CaptureNotice::initTestCase()
     QVERIFY(m_home.isValid() && m_helperDir.isValid());
     UseTemporaryHome(m_home.path());
     // Frames sent on one end reach only the other, inside the namespace.
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "add", "tcn0", "type", "veth", "peer", "name", "tcn1"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tcn0", "up"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tcn1", "up"}), 0);
+    QVERIFY(AddVethPair(QStringLiteral("tcn0"), QStringLiteral("tcn1")));
     m_realHelper = QByteArray::fromStdString(CaptureHelperProgram());
     QVERIFY2(QFileInfo(QString::fromLocal8Bit(m_realHelper)).isExecutable(), m_realHelper.constData());
     m_helper = QFile::encodeName(m_helperDir.filePath(QStringLiteral("tess-capture-helper")));
@@ -139,6 +148,33 @@ void tst_CaptureNotice::openFailureSaysWhatToMend()
     }
 }
 
+// The notice shows `notice` in the view's one row, and stays told once (the
+// log's `told`th failure line) after the searches have tried to send
+// several times more.
+void tst_CaptureNotice::ToldOnce(VRDmonitor &window, const DebugLines &lines, const QString &notice, int told)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), notice, 30000);
+    const int seen = Attempts();
+    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
+    QCoreApplication::processEvents();
+    QTableWidget *messages = Messages(window);
+    QCOMPARE(messages->rowCount(), 1);
+    QCOMPARE(messages->item(0, 1)->text(), notice);
+    QCOMPARE(FailureLines(lines), told);
+}
+
+// The capture open again: the notice ends, and the area with nothing else to
+// show closes.
+void tst_CaptureNotice::NoticeEnds(VRDmonitor &window)
+{
+    QVERIFY(UseHelper(m_realHelper, kRunnable));
+    QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(Messages(window)->rowCount(), 0);
+    QVERIFY(!window.findChild<QFrame *>(QStringLiteral("frameMessage"))->isVisible());
+}
+
 void tst_CaptureNotice::windowTellsOncePerReason()
 {
     SetCaptureLinkOpener([this](const char *device, CaptureLink::Use use, std::string &reason, Failure *failure) {
@@ -152,52 +188,46 @@ void tst_CaptureNotice::windowTellsOncePerReason()
     window.show();
     const QByteArray device = window.GetNetworkIFDeviceName();
     QVERIFY(device == "tcn0" || device == "tcn1");
-    QTableWidget *messages = Messages(window);
     auto *area = window.findChild<QFrame *>(QStringLiteral("frameMessage"));
-    QVERIFY(messages && area);
+    QVERIFY(Messages(window) && area);
+    const QString noRight = NoticeText(device, HelperReason(m_helper, EACCES))
+                            + QString::fromUtf8("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh "
+                                                "\u2068root\u2069 を実行してキャプチャグループに加わり、ログインし直してください。");
+    const QString noHelper = NoticeText(device, HelperReason(m_helper, ENOENT))
+                             + QString::fromUtf8("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
 
-    // Not in the helper's group: told once, and still once after the
-    // searches have tried to send several times more.
-    const QString noRight = VRDmonitor::CaptureNoticeText(Problem::NoRight, device, HelperReason(m_helper, EACCES));
-    QVERIFY2(noRight.contains(QStringLiteral("tools/grant-capture.sh")), qPrintable(noRight));
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noRight, 30000);
-    int seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
+    // Not in the helper's group.
+    ToldOnce(window, lines, noRight, 1);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(area->isVisible());
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(messages->item(0, 1)->text(), noRight);
-    QCOMPARE(FailureLines(lines), 1);
 
     // Another reason (the helper gone): told once more, in the same row.
     QVERIFY(UseHelper(QByteArray(), kRunnable));
-    const QString noHelper = VRDmonitor::CaptureNoticeText(Problem::NoHelper, device, HelperReason(m_helper, ENOENT));
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noHelper, 30000);
-    seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(messages->item(0, 1)->text(), noHelper);
-    QCOMPARE(FailureLines(lines), 2);
+    ToldOnce(window, lines, noHelper, 2);
+    if (QTest::currentTestFailed())
+        return;
 
-    // The helper back and the capture open: the notice ends, and the area
-    // with nothing else to show closes.
-    QVERIFY(UseHelper(m_realHelper, kRunnable));
-    QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 0);
-    QVERIFY(!area->isVisible());
+    NoticeEnds(window);
+    if (QTest::currentTestFailed())
+        return;
 
-    // The first reason again after the open: told again.
+    // The last reason before the open again: told again, as a new failure.
+    QVERIFY(UseHelper(QByteArray(), kRunnable));
+    QVERIFY(window.GetNetworkController()->ChangeNetworkIF() != 0);
+    ToldOnce(window, lines, noHelper, 3);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Open again, and the first reason: told again.
+    NoticeEnds(window);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QFile::setPermissions(QFile::decodeName(m_helper), kUnrunnable));
     QVERIFY(window.GetNetworkController()->ChangeNetworkIF() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), noRight, 30000);
-    seen = Attempts();
-    QTRY_VERIFY_WITH_TIMEOUT(Attempts() >= seen + 4, 30000);
-    QCoreApplication::processEvents();
-    QCOMPARE(messages->rowCount(), 1);
-    QCOMPARE(FailureLines(lines), 3);
+    ToldOnce(window, lines, noRight, 4);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window.close());
 }
 

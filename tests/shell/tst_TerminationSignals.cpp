@@ -4,6 +4,7 @@
 // normally. The real program, in a network namespace of the test's own with
 // one veth pair (its frames reach only the pair's other end), so that it
 // starts without the no-adapter box.
+#include "ProgramRun.h"
 #include "TestSkip.h"
 
 #include <QCoreApplication>
@@ -35,9 +36,7 @@ void tst_TerminationSignals::initTestCase()
 {
     m_program = QString::fromLocal8Bit(qgetenv("TESS_BINARY_DIR")) + QStringLiteral("/bin/Tessaline");
     QVERIFY2(QFileInfo::exists(m_program), qPrintable(m_program));
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "add", "tts0", "type", "veth", "peer", "name", "tts1"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tts0", "up"}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "tts1", "up"}), 0);
+    QVERIFY(AddVethPair(QStringLiteral("tts0"), QStringLiteral("tts1")));
 }
 
 void tst_TerminationSignals::cleanupTestCase()
@@ -59,33 +58,6 @@ namespace {
 // its own, naming itself, well within the whole test's time-out.
 constexpr int kStartUpMs = 25000;
 constexpr int kCloseMs = 15000;
-
-// Waits until the program's output (gathered by its readyRead) holds
-// `said`, at most `ms`: no retry beyond the bound, unlike QTRY, which waits
-// twice as long again before it reports.
-bool WaitForOutput(QProcess &program, const QByteArray &output, const QByteArray &said, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!output.contains(said)) {
-        if (deadline.hasExpired() || program.state() == QProcess::NotRunning)
-            return false;
-        program.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
-}
-
-// The environment of a program with a home of its own in `home`.
-QProcessEnvironment ProgramEnvironment(const QString &home)
-{
-    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("QT_LOGGING_RULES"));   // the start-up's debug line is the gate
-    return env;
-}
 
 QString SettingsFile(const QString &home) { return home + QStringLiteral("/config/Kalvex/Tessavo.conf"); }
 

@@ -227,6 +227,82 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
+    // The capture notice in the notification view's first row, at the
+    // window's default size, for each thing that can stand in the way: the
+    // advice after the reason, and every line of the text inside the part
+    // of the row the user sees, as the row lays it out at its column's width.
+    void captureNoticeShowsItsAdvice_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
+        using Problem = IMainWindow::CaptureProblem;
+        const QString helper = "/usr/local/libexec/tessaline/tess-capture-helper";
+        const QString noRight = helper + ": Permission denied";
+        const QString noHelper = helper + ": No such file or directory";
+        const QString noAdapter = "unknown adapter enx00e04c68a1b2";
+        const QString other = helper + " is a capture helper of another build: tools/start.sh installs the current one";
+        QTest::newRow("Japanese, no right") << "ja" << int(Problem::NoRight) << noRight
+            << QString::fromUtf8("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh \u2068root\u2069 を実行してキャプチャグループに加わり、ログインし直してください。");
+        QTest::newRow("Japanese, no helper") << "ja" << int(Problem::NoHelper) << noHelper
+            << QString::fromUtf8("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
+        QTest::newRow("Japanese, no adapter") << "ja" << int(Problem::NoAdapter) << noAdapter
+            << QString::fromUtf8("アダプターが見つかりません。接続するか、別のアダプターを選んでください。");
+        QTest::newRow("Japanese, another build") << "ja" << int(Problem::Other) << other
+            << QString::fromUtf8("別のアダプターを選ぶか、tools/start.sh でキャプチャヘルパーをビルドし直して権限を与えてください。");
+        QTest::newRow("English, no right") << "en" << int(Problem::NoRight) << noRight
+            << QString::fromUtf8("This user may not capture. As root, run tools/grant-capture.sh \u2068root\u2069 to join the capture group, then log in again.");
+        QTest::newRow("English, no helper") << "en" << int(Problem::NoHelper) << noHelper
+            << "The capture helper is missing. tools/start.sh builds it and grants it the right to capture.";
+        QTest::newRow("English, no adapter") << "en" << int(Problem::NoAdapter) << noAdapter
+            << "The adapter is not there. Connect it, or choose another adapter.";
+        QTest::newRow("English, another build") << "en" << int(Problem::Other) << other
+            << "Choose another adapter, or build the capture helper again and grant it its right with tools/start.sh.";
+    }
+    void captureNoticeShowsItsAdvice()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, problem);
+        QFETCH(QString, reason);
+        QFETCH(QString, advice);
+        UseLanguage(language);
+        std::unique_ptr<TreeTestWindow> window;
+        {
+            BoxAnswerer startUp;
+            window = std::make_unique<TreeTestWindow>();
+        }
+        window->show();
+        window->ApplyWindowGeometry();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->frameGeometry().size(), QSize(1200, 700));
+        window->ReportCaptureProblem(IMainWindow::CaptureProblem(problem), "enx00e04c68a1b2", reason);
+        auto *table = window->Widget<QTableWidget>("tableWidgetMessage");
+        QTRY_COMPARE(table->rowCount(), 1);
+        QTRY_VERIFY(table->isVisible());
+        QTableWidgetItem *item = table->item(0, 1);
+        QVERIFY(item->text().contains(reason));
+        QVERIFY2(item->text().endsWith(advice), qPrintable(item->text()));
+
+        // The item's text as the view draws it: wrapped at the cell's width
+        // inside the text margins, centred in the row's height.
+        const QRect cell = table->visualItemRect(item);
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const QRect area = cell.adjusted(margin, 0, -margin, 0);
+        const QRect laidOut = table->fontMetrics().boundingRect(QRect(0, 0, area.width(), 100000),
+                                                                int(Qt::TextWordWrap), item->text());
+        const QRect drawn = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter,
+                                                laidOut.size(), area);
+        const QRect seen = cell & table->viewport()->rect();
+        const QString shot = QString("%1/capture-notice-%2.png")
+                                 .arg(ScreenshotFolder(), QString(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
+        QVERIFY(window->grab().save(shot));
+        QVERIFY2(laidOut.width() <= area.width() && seen.contains(drawn),
+                 qPrintable(QString("the text needs %1x%2 at (%3,%4), the row shows %5x%6 at (%7,%8)")
+                                .arg(drawn.width()).arg(drawn.height()).arg(drawn.x()).arg(drawn.y())
+                                .arg(seen.width()).arg(seen.height()).arg(seen.x()).arg(seen.y())));
+    }
+
     void aboutBoxTitle_data()
     {
         QTest::addColumn<QString>("language");
@@ -251,6 +327,12 @@ int main(int argc, char **argv)
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         unsetenv(name);
     setenv("LANG", "ja_JP.UTF-8", 1);
+    // Settings and data of the test's own: the window takes its default size.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath("config")), 1);
+    setenv("XDG_DATA_HOME", qPrintable(home.filePath("data")), 1);
     XvfbServer x;
     XvfbServer::UseForThisProcess(x);
     int rc = 0;
