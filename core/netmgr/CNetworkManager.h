@@ -14,6 +14,7 @@
 #include "SnapshotByParent.h"
 #include "TermConnectInfo.h"
 #include "TopologyIndex.h"
+#include "UnreadParents.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -162,17 +163,17 @@ public:
 
     // Empties `matches` and fills it, sorted by parent and then by port as an
     // unsigned number (the order the tree is drawn in). `snapshot` is
-    // consumed. What hangs on a parent in `unread` is not compared: its live
-    // entries are OK as they are, and the caller has left its snapshot
-    // entries out (there is a snapshot when `unread` is not empty).
+    // consumed. What hangs on a parent `unread` leaves out is not compared:
+    // its live entries are OK as they are, and the caller has left its
+    // snapshot entries out (there is a snapshot when any parent is left out).
     int CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                            QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                           const QSet<QByteArray> &unread = QSet<QByteArray>());
+                           const UnreadParents &unread = UnreadParents());
     int CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                      QList<CompareMatchInfo> &matches);
     int CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                                       const QSet<QByteArray> &unread = QSet<QByteArray>());
+                                       const UnreadParents &unread = UnreadParents());
     // The matching passes over the live side (cnct) and the snapshot side
     // (snap); each moves what it decides into `matches`.
     int ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
@@ -190,9 +191,9 @@ public:
 
     // Turns a new comparison result into the comparison cautions
     // (EventSnapPortUnmatch to EventSnapLack) and history; a switch whose
-    // differences all went gets EventSnapMatchAgain. A parent in `unread`
-    // keeps its cautions as they were and gets no EventSnapMatchAgain.
-    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread = QSet<QByteArray>());
+    // differences all went gets EventSnapMatchAgain. A parent `unread` leaves
+    // out keeps its cautions as they were and gets no EventSnapMatchAgain.
+    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const UnreadParents &unread = UnreadParents());
 
 private:
     static CompareServices DefaultCompareServices();
@@ -201,7 +202,7 @@ private:
     // address table was not read yet (a kind without one needs only the
     // answer), and a parent of the snapshot that has not answered since the
     // start, until a switch that silent would have been lost.
-    QSet<QByteArray> UnreadParents();
+    UnreadParents ParentsNotRead();
     // The snapshot of the comparisons on the member lists, by parent; under
     // the topology mutexes.
     SnapshotByParent m_snapshotByParent;
@@ -217,9 +218,9 @@ private:
     // the result cannot depend on it, else the whole network. The caller
     // holds the topology mutexes; returns the mask of UpdateNetworkInfoCore.
     int UpdateNetworkInfoOfParent(const QByteArray &parent);
-    bool CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot, QSet<QByteArray> &unread);
+    bool CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot, UnreadParents &unread);
     // The labels, comments and comparison events of a new member match list.
-    int ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot, const QSet<QByteArray> &unread);
+    int ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot, const UnreadParents &unread);
     // The differences of one comparison-event pass, found by key: those of
     // the last pass (`previous`), those in the caution list now, the
     // snapshot places of moved devices and the new devices by their place.

@@ -243,11 +243,11 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
     if (mask & kNotifyNetworkState) {
         const bool members = &connects == &m_connectList && &terms == &m_termList;
         const QList<ConnectInfo> whole = snapshot;
-        QSet<QByteArray> unread;
+        UnreadParents unread;
         if (hasSnapshot && members) {
             m_snapshotByParent.Sync(snapshot);
-            unread = UnreadParents();
-            if (!unread.isEmpty())
+            unread = ParentsNotRead();
+            if (unread.Any())
                 snapshot = m_snapshotByParent.Without(unread);
         }
         CompareNetworkInfo(connects, terms, snapshot, matches, unread);
@@ -262,7 +262,7 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
 }
 
 int CNetworkManager::ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot,
-                                      const QSet<QByteArray> &unread)
+                                      const UnreadParents &unread)
 {
     if (m_compare.updateModelLabelInfoList)
         m_compare.updateModelLabelInfoList(matches);
@@ -276,7 +276,7 @@ int CNetworkManager::ReportComparison(const QList<CompareMatchInfo> &matches, bo
 int CNetworkManager::UpdateNetworkInfoOfParent(const QByteArray &parent)
 {
     QList<ConnectInfo> snapshot = SnapshotConnections();
-    QSet<QByteArray> unread;
+    UnreadParents unread;
     if (!CompareParentAgain(parent, snapshot, unread))
         return kNotifyNetworkState
                | UpdateNetworkCompareInfo(kNotifyNetworkState, m_connectList, m_termList, snapshot, m_matchList);
@@ -287,7 +287,7 @@ int CNetworkManager::UpdateNetworkInfoOfParent(const QByteArray &parent)
 }
 
 bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot,
-                                         QSet<QByteArray> &unread)
+                                         UnreadParents &unread)
 {
     const bool hasSnapshot = !snapshot.isEmpty();
     if (!m_matchListWhole || hasSnapshot == m_matchSnapshot.isEmpty()
@@ -325,14 +325,11 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     }
     QList<CompareMatchInfo> group;
     if (hasSnapshot) {
-        unread = UnreadParents();
-        QSet<QByteArray> own;
-        QList<ConnectInfo> snap;
-        if (unread.contains(parent))
-            own.insert(parent);
-        else
-            snap = m_snapshotByParent.Of(parent);
-        CompareNetworkInfoWithSnapshot(connects, terms, snap, group, own);
+        // Only the parent's own entries are compared here: what `unread`
+        // says of the others does not matter.
+        unread = ParentsNotRead();
+        QList<ConnectInfo> snap = unread.NotCompared(parent) ? QList<ConnectInfo>() : m_snapshotByParent.Of(parent);
+        CompareNetworkInfoWithSnapshot(connects, terms, snap, group, unread);
     } else {
         CompareNetworkInfoNoSnapshot(connects, terms, group);
     }
@@ -352,29 +349,29 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     return true;
 }
 
-QSet<QByteArray> CNetworkManager::UnreadParents()
+UnreadParents CNetworkManager::ParentsNotRead()
 {
     QSet<QByteArray> unread;
     for (const SlaveConnectInfo &s : qAsConst(m_slaveList)) {
         if (!s.IsTableKnown())
             unread.insert(s.GetMacAddr());
     }
-    if (m_silenceKnown)
-        return unread;
-    m_topology.SyncSlaves(m_slaveList);
-    for (const QByteArray &parent : m_snapshotByParent.Parents()) {
-        if (m_topology.SlavePosition(parent) < 0)
-            unread.insert(parent);
+    if (!m_silenceKnown) {
+        m_topology.SyncSlaves(m_slaveList);
+        for (const QByteArray &parent : m_snapshotByParent.Parents()) {
+            if (m_topology.SlavePosition(parent) < 0)
+                unread.insert(parent);
+        }
     }
-    return unread;
+    return UnreadParents(std::move(unread));
 }
 
 int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                         QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                                        const QSet<QByteArray> &unread)
+                                        const UnreadParents &unread)
 {
     matches.clear();
-    if (snapshot.isEmpty() && unread.isEmpty())
+    if (snapshot.isEmpty() && !unread.Any())
         CompareNetworkInfoNoSnapshot(connects, terms, matches);
     else
         CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches, unread);
@@ -410,14 +407,14 @@ int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, 
 
 int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                                     QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                                                    const QSet<QByteArray> &unread)
+                                                    const UnreadParents &unread)
 {
     // The live entries of an unread parent are taken as they are (as the
     // wireless side of an access point is); its snapshot entries wait for
     // the read.
-    QList<ConnectInfo> cnct = unread.isEmpty() ? connects : QList<ConnectInfo>();
+    QList<ConnectInfo> cnct = unread.Any() ? QList<ConnectInfo>() : connects;
     auto place = [&](const ConnectInfo &c) {
-        if (!unread.isEmpty() && unread.contains(c.GetParentMacAddr()))
+        if (unread.NotCompared(c.GetParentMacAddr()))
             Append(matches, 2, c, COMPARE_OK);
         else
             cnct.append(c);
@@ -426,7 +423,7 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     connected.reserve(connects.size());
     for (const ConnectInfo &c : qAsConst(connects)) {
         connected.insert(PlaceKey(c));
-        if (!unread.isEmpty())
+        if (unread.Any())
             place(c);   // with nothing unread, every one is in `cnct` already
     }
     for (const TermConnectInfo &t : qAsConst(terms)) {
