@@ -24,7 +24,7 @@
 
 namespace {
 
-void Append(QList<CompareMatchInfo> &matches, int pass, const ConnectInfo &c, int status)
+void Append(QList<CompareMatchInfo> &matches, ComparePass pass, const ConnectInfo &c, int status)
 {
     CompareMatchInfo m(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr(), status);
     m.SetPass(pass);
@@ -134,7 +134,7 @@ private:
 // order; they are gathered in one sweep, not erased one at a time, and only
 // once the first entry is taken (a pass that takes none copies nothing).
 template <class Decide>
-void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pass, Decide decide)
+void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, ComparePass pass, Decide decide)
 {
     QList<ConnectInfo> rest;
     bool taken = false;
@@ -156,6 +156,14 @@ void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pa
     }
     if (taken)
         cnct = rest;
+}
+
+// Whether the entry was decided by the passes on its parent's own entries
+// alone: what the passes from ComparePass::Unknown on decide depends on
+// every parent's entries.
+bool DecidedWithinParent(const CompareMatchInfo &m)
+{
+    return m.GetPass() < int(ComparePass::Unknown);
 }
 
 // The working lists after one pass (pass 0: before the first), for the dump.
@@ -300,7 +308,7 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     // live, depends on every other parent. A parent with such an entry
     // before or after is compared whole.
     const QByteArray &pcMac = m_matchPcMac;
-    auto local = [&pcMac](const CompareMatchInfo &m) { return m.GetPass() < 6 && m.GetMacAddr() != pcMac; };
+    auto local = [&pcMac](const CompareMatchInfo &m) { return DecidedWithinParent(m) && m.GetMacAddr() != pcMac; };
     // The result is in tree order: the parent's entries stand in one run.
     const auto first = std::lower_bound(
         m_matchList.cbegin(), m_matchList.cend(), parent,
@@ -382,7 +390,7 @@ int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<Term
 int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                                   QList<CompareMatchInfo> &matches)
 {
-    // No pass decides these; they keep pass number 0. The places already in
+    // No pass decides these; they keep ComparePass::None. The places already in
     // `matches` (which may come in filled) are kept in a set, so that a
     // terminal is not looked for in the whole list.
     QSet<MacPlaceKey> placed;
@@ -415,7 +423,7 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     QList<ConnectInfo> cnct = unread.Any() ? QList<ConnectInfo>() : connects;
     auto place = [&](const ConnectInfo &c) {
         if (unread.NotCompared(c.GetParentMacAddr()))
-            Append(matches, 2, c, COMPARE_OK);
+            Append(matches, ComparePass::Unread, c, COMPARE_OK);
         else
             cnct.append(c);
     };
@@ -450,23 +458,33 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
         TESS_DEBUG("===============================================================================================================");
     }
 
-    using Pass = int (CNetworkManager::*)(QList<ConnectInfo> &, QList<ConnectInfo> &, QList<CompareMatchInfo> &);
-    static const Pass passes[] = {
-        &CNetworkManager::ComparePassRoot,         &CNetworkManager::ComparePassWirelessAp,
-        &CNetworkManager::ComparePassMatch,        &CNetworkManager::ComparePassPortUnmatch,
-        &CNetworkManager::ComparePassModelUnmatch, &CNetworkManager::ComparePassUnknown,
-        &CNetworkManager::ComparePassLack,         &CNetworkManager::ComparePassRest,
+    // Each pass with the number its size line and dump carry (the last one,
+    // which places what is left of both sides, is logged as RestLive).
+    using Run = int (CNetworkManager::*)(QList<ConnectInfo> &, QList<ConnectInfo> &, QList<CompareMatchInfo> &);
+    struct Pass
+    {
+        ComparePass number;
+        Run run;
     };
-    int n = 1;
-    for (Pass pass : passes) {
-        (this->*pass)(cnct, snap, matches);
+    static const Pass passes[] = {
+        {ComparePass::Root, &CNetworkManager::ComparePassRoot},
+        {ComparePass::WirelessAp, &CNetworkManager::ComparePassWirelessAp},
+        {ComparePass::Match, &CNetworkManager::ComparePassMatch},
+        {ComparePass::PortUnmatch, &CNetworkManager::ComparePassPortUnmatch},
+        {ComparePass::ModelUnmatch, &CNetworkManager::ComparePassModelUnmatch},
+        {ComparePass::Unknown, &CNetworkManager::ComparePassUnknown},
+        {ComparePass::Lack, &CNetworkManager::ComparePassLack},
+        {ComparePass::RestLive, &CNetworkManager::ComparePassRest},
+    };
+    for (const Pass &pass : passes) {
+        (this->*pass.run)(cnct, snap, matches);
+        const int n = int(pass.number);
         if (dump) {
             dump->sizeLine = __LINE__;
             dump->steps.push_back({n, DetachedCopy(cnct), DetachedCopy(snap), DetachedCopy(matches)});
         } else {
             TESS_DEBUG("[%d] Cnct:%d  Snap:%d  Match:%d", n, int(cnct.size()), int(snap.size()), int(matches.size()));
         }
-        ++n;
     }
     if (dump)
         COrderedMutex::AfterUnlock([this, dump] { WriteCompareDump(*this, *dump); });
@@ -480,7 +498,7 @@ int CNetworkManager::ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo
     const QByteArray pcMac = GetNetworkIFMacAddress();
     const int i = IndexOf(cnct, [&](const ConnectInfo &c) { return c.GetMacAddr() == pcMac; });
     if (i >= 0) {
-        Append(matches, 1, cnct.at(i), COMPARE_OK);
+        Append(matches, ComparePass::Root, cnct.at(i), COMPARE_OK);
         cnct.removeAt(i);
     }
     return 0;
@@ -490,7 +508,7 @@ int CNetworkManager::ComparePassWirelessAp(QList<ConnectInfo> &cnct, QList<Conne
                                            QList<CompareMatchInfo> &matches)
 {
     Q_UNUSED(snap);
-    TakeLive(cnct, matches, 2, [&](const ConnectInfo &c) {
+    TakeLive(cnct, matches, ComparePass::WirelessAp, [&](const ConnectInfo &c) {
         const bool wireless = c.GetPort() == -1 && m_compare.getModelType
                               && m_compare.getModelType(c.GetParentMacAddr()) == ModelTypeWlap;
         return wireless ? COMPARE_OK : -1;
@@ -502,7 +520,7 @@ int CNetworkManager::ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInf
                                       QList<CompareMatchInfo> &matches)
 {
     SnapTaker<MacPlaceKey> taker(snap, PlaceKey);
-    TakeLive(cnct, matches, 3,
+    TakeLive(cnct, matches, ComparePass::Match,
              [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_OK); });
     return 0;
 }
@@ -511,7 +529,7 @@ int CNetworkManager::ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<Conn
                                             QList<CompareMatchInfo> &matches)
 {
     SnapTaker<MacPlaceKey> taker(snap, ParentDeviceKey);
-    TakeLive(cnct, matches, 4,
+    TakeLive(cnct, matches, ComparePass::PortUnmatch,
              [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_PORT_UNMATCH); });
     return 0;
 }
@@ -520,10 +538,10 @@ int CNetworkManager::ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<Con
                                              QList<CompareMatchInfo> &matches)
 {
     SnapTaker<MacPortKey> taker(snap, PortKey);
-    TakeLive(cnct, matches, 5, [&](const ConnectInfo &c) {
+    TakeLive(cnct, matches, ComparePass::ModelUnmatch, [&](const ConnectInfo &c) {
         const QList<int> taken = taker.Take(c, true);
         for (int i : taken)
-            Append(matches, 5, taker.At(i), COMPARE_MODEL_UNMATCH);
+            Append(matches, ComparePass::ModelUnmatch, taker.At(i), COMPARE_MODEL_UNMATCH);
         return taken.isEmpty() ? -1 : int(COMPARE_UNKNOW);
     });
     return 0;
@@ -533,7 +551,7 @@ int CNetworkManager::ComparePassUnknown(QList<ConnectInfo> &cnct, QList<ConnectI
                                         QList<CompareMatchInfo> &matches)
 {
     const QSet<QByteArray> expected = DeviceSet(snap);
-    TakeLive(cnct, matches, 6,
+    TakeLive(cnct, matches, ComparePass::Unknown,
              [&](const ConnectInfo &c) { return expected.contains(c.GetMacAddr()) ? -1 : int(COMPARE_UNKNOW); });
     return 0;
 }
@@ -548,7 +566,7 @@ int CNetworkManager::ComparePassLack(QList<ConnectInfo> &cnct, QList<ConnectInfo
         if (live.contains(s.GetMacAddr()))
             rest.append(s);
         else
-            Append(matches, 7, s, COMPARE_LACK);
+            Append(matches, ComparePass::Lack, s, COMPARE_LACK);
     }
     snap = rest;
     return 0;
@@ -560,9 +578,9 @@ int CNetworkManager::ComparePassRest(QList<ConnectInfo> &cnct, QList<ConnectInfo
     // What is left is a device that stands in both copies at different
     // places; the leftovers stay in the working copies for the log.
     for (const ConnectInfo &c : qAsConst(cnct))
-        Append(matches, 8, c, COMPARE_UNKNOW);
+        Append(matches, ComparePass::RestLive, c, COMPARE_UNKNOW);
     for (const ConnectInfo &s : qAsConst(snap))
-        Append(matches, 9, s, COMPARE_LACK);
+        Append(matches, ComparePass::RestSnapshot, s, COMPARE_LACK);
     return 0;
 }
 
