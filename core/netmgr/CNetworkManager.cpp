@@ -240,7 +240,7 @@ int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<ConnectIn
 int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+    for (const CompareMatchInfo &c : m_matchList.Entries()) {
         if (c.GetParentMacAddr() == parentMac)
             list.append(c);
     }
@@ -267,7 +267,7 @@ int CNetworkManager::GetTermConnectInfo(const QByteArray &parentMac, QList<TermC
 int CNetworkManager::GetCompareMatchInfoList(QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    list = DetachedCopy(m_matchList);
+    list = DetachedCopy(m_matchList.Entries());
     return 0;
 }
 
@@ -275,9 +275,9 @@ int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
 {
     const QByteArray adapterMac = GetNetworkIFMacAddress();
     Lock lock(m_matchMutex);
-    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+    for (const CompareMatchInfo &c : m_matchList.Entries()) {
         if (c.GetMacAddr() == adapterMac) {
-            list = DetachedCopy(m_matchList);
+            list = DetachedCopy(m_matchList.Entries());
             break;
         }
     }
@@ -357,12 +357,12 @@ int CNetworkManager::UpdateNetworkInfo(const QList<NetworkSearchReply> &replies)
     {
         TopologyLock lock(*this);
         if (replies.isEmpty()) {
-            mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+            mask = CompareMemberListsAgain();
         } else {
             for (const NetworkSearchReply &reply : replies)
                 mask |= AddConnectInfoSearchReply(reply, m_slaveList, m_connectList, m_termList);
             QList<ConnectInfo> snapshot = SnapshotConnections();
-            mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+            mask |= CompareMemberLists(mask, snapshot);
         }
         portJobs.swap(m_deferredPortJobs);
         vlanJobs.swap(m_deferredVlanJobs);
@@ -702,7 +702,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
         mask |= kNotifyNetworkState;
     }
     QList<ConnectInfo> snapshot = SnapshotConnections();
-    mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+    mask |= CompareMemberLists(mask, snapshot);
     return mask;
 }
 
@@ -783,11 +783,11 @@ int CNetworkManager::DeleteCautionEventTermLinkdown(const QByteArray &mac)
 bool CNetworkManager::FindCompareMatch(const QByteArray &mac, QByteArray &parentMac, int &port)
 {
     Lock lock(m_matchMutex);
-    QList<CompareMatchInfo>::iterator it;
-    if (!SearchCompareMatchInfo(mac, &m_matchList, &it))
+    const CompareMatchInfo *found = m_matchList.FindDevice(mac);
+    if (!found)
         return false;
-    parentMac = it->GetParentMacAddr();
-    port = it->GetPort();
+    parentMac = found->GetParentMacAddr();
+    port = found->GetPort();
     return true;
 }
 
@@ -1078,8 +1078,7 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_connectList.clear();
         m_termList.clear();
         m_topology.InvalidateAll();
-        m_matchList.clear();
-        m_matchListWhole = false;
+        m_matchList.Clear();
         m_keptDanteInterfaces.clear();
         m_keptDanteWaiting.clear();
         m_lostSwitches.clear();

@@ -6,6 +6,7 @@
 #include "DanteInfo.h"
 #include "EModelType.h"
 #include "INetworkManagerLink.h"
+#include "MemberMatchList.h"
 #include "NetworkCautionInfo.h"
 #include "NetworkEventInfo.h"
 #include "NetworkSearchReply.h"
@@ -143,10 +144,9 @@ public:
     int ClearConnectInfoListLostCnt();
 
     // ==== Comparison with the snapshot and its events ====
-    // The comparison step of a search reply, a loss check or a terminal
-    // reconciliation, on the lists the caller holds locked. Recomputes the
-    // match list when `mask` has bit 0x1; returns `mask` with the bits of the
-    // events it caused.
+    // The comparison step on lists of the caller's own: recomputes `matches`
+    // when `mask` has bit 0x1; returns `mask` with the bits of the events it
+    // caused. The manager's own lists go through CompareMemberLists.
     int UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                  QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
 
@@ -206,13 +206,15 @@ private:
     // The snapshot of the comparisons on the member lists, by parent; under
     // the topology mutexes.
     SnapshotByParent m_snapshotByParent;
-    // What the member match list was last compared whole against: a terminal
-    // pass that changed only its own switch's terminals compares that switch
-    // again and keeps the rest, while the snapshot and the PC's address stay
-    // these. Under the topology mutexes.
-    bool m_matchListWhole = false;
-    QList<ConnectInfo> m_matchSnapshot;
-    QByteArray m_matchPcMac;
+    // The comparison step of a search reply, a loss check or a terminal
+    // reconciliation on the member lists (the caller holds the topology
+    // mutexes), with a copy of the snapshot's list: the member match list is
+    // recomputed when `mask` has bit 0x1, the parents not read yet left out.
+    // Returns `mask` with the bits of the events it caused.
+    int CompareMemberLists(int mask, QList<ConnectInfo> &snapshot);
+    // The same with the snapshot as it is now and bit 0x1 set; the mask of
+    // UpdateNetworkInfoCore.
+    int CompareMemberListsAgain();
     // The comparison after a terminal pass of `parent` that changed only the
     // terminals hanging on it: that parent compared again when the rest of
     // the result cannot depend on it, else the whole network. The caller
@@ -487,7 +489,7 @@ private:
     QList<SlaveConnectInfo> m_slaveList;
     QList<ConnectInfo> m_connectList;
     QList<TermConnectInfo> m_termList;
-    QList<CompareMatchInfo> m_matchList;
+    MemberMatchList m_matchList;
     // Beside the slave, connection and terminal lists, under the same mutexes.
     TopologyIndex m_topology;
     // The kept Dante interfaces (see ReleaseLostTerminal) with the other

@@ -249,24 +249,36 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
     // decided by what came in.
     const bool hasSnapshot = !snapshot.isEmpty();
     if (mask & kNotifyNetworkState) {
-        const bool members = &connects == &m_connectList && &terms == &m_termList;
+        CompareNetworkInfo(connects, terms, snapshot, matches);
+        mask |= ReportComparison(matches, hasSnapshot, UnreadParents());
+    }
+    return UpdatePortEventInfo(connects, terms) | mask;
+}
+
+int CNetworkManager::CompareMemberLists(int mask, QList<ConnectInfo> &snapshot)
+{
+    const bool hasSnapshot = !snapshot.isEmpty();
+    if (mask & kNotifyNetworkState) {
         const QList<ConnectInfo> whole = snapshot;
         UnreadParents unread;
-        if (hasSnapshot && members) {
+        if (hasSnapshot) {
             m_snapshotByParent.Sync(snapshot);
             unread = ParentsNotRead();
             if (unread.Any())
                 snapshot = m_snapshotByParent.Without(unread);
         }
-        CompareNetworkInfo(connects, terms, snapshot, matches, unread);
-        if (&matches == &m_matchList) {
-            m_matchListWhole = members;
-            m_matchSnapshot = whole;
-            m_matchPcMac = GetNetworkIFMacAddress();
-        }
-        mask |= ReportComparison(matches, hasSnapshot, unread);
+        QList<CompareMatchInfo> matches;
+        CompareNetworkInfo(m_connectList, m_termList, snapshot, matches, unread);
+        m_matchList.SetCompared(std::move(matches), whole, GetNetworkIFMacAddress());
+        mask |= ReportComparison(m_matchList.Entries(), hasSnapshot, unread);
     }
-    return UpdatePortEventInfo(connects, terms) | mask;
+    return UpdatePortEventInfo(m_connectList, m_termList) | mask;
+}
+
+int CNetworkManager::CompareMemberListsAgain()
+{
+    QList<ConnectInfo> snapshot = SnapshotConnections();
+    return kNotifyNetworkState | CompareMemberLists(kNotifyNetworkState, snapshot);
 }
 
 int CNetworkManager::ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot,
@@ -286,11 +298,10 @@ int CNetworkManager::UpdateNetworkInfoOfParent(const QByteArray &parent)
     QList<ConnectInfo> snapshot = SnapshotConnections();
     UnreadParents unread;
     if (!CompareParentAgain(parent, snapshot, unread))
-        return kNotifyNetworkState
-               | UpdateNetworkCompareInfo(kNotifyNetworkState, m_connectList, m_termList, snapshot, m_matchList);
+        return kNotifyNetworkState | CompareMemberLists(kNotifyNetworkState, snapshot);
     // The events are made from the whole result, as after a whole
     // comparison: which differences are new is decided against all of them.
-    return kNotifyNetworkState | ReportComparison(m_matchList, !snapshot.isEmpty(), unread)
+    return kNotifyNetworkState | ReportComparison(m_matchList.Entries(), !snapshot.isEmpty(), unread)
            | UpdatePortEventInfo(m_connectList, m_termList);
 }
 
@@ -298,8 +309,7 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
                                          UnreadParents &unread)
 {
     const bool hasSnapshot = !snapshot.isEmpty();
-    if (!m_matchListWhole || hasSnapshot == m_matchSnapshot.isEmpty()
-        || (hasSnapshot && !snapshot.isSharedWith(m_matchSnapshot)) || m_matchPcMac != GetNetworkIFMacAddress())
+    if (!m_matchList.IsComparedWith(snapshot, GetNetworkIFMacAddress()))
         return false;
     // Every entry of a parent is decided by the passes on that parent's own
     // entries, except the PC's place (the first of its places in the whole
@@ -307,18 +317,19 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     // is a device the snapshot has elsewhere, or one that stands elsewhere
     // live, depends on every other parent. A parent with such an entry
     // before or after is compared whole.
-    const QByteArray &pcMac = m_matchPcMac;
+    const QByteArray &pcMac = m_matchList.PcMac();
     auto local = [&pcMac](const CompareMatchInfo &m) { return DecidedWithinParent(m) && m.GetMacAddr() != pcMac; };
     // The result is in tree order: the parent's entries stand in one run.
+    const QList<CompareMatchInfo> &kept = m_matchList.Entries();
     const auto first = std::lower_bound(
-        m_matchList.cbegin(), m_matchList.cend(), parent,
+        kept.cbegin(), kept.cend(), parent,
         [](const CompareMatchInfo &m, const QByteArray &p) { return MacLess(m.GetParentMacAddr(), p); });
     const auto last = std::upper_bound(
-        first, m_matchList.cend(), parent,
+        first, kept.cend(), parent,
         [](const QByteArray &p, const CompareMatchInfo &m) { return MacLess(p, m.GetParentMacAddr()); });
     if (!std::all_of(first, last, local))
         return false;
-    const int from = int(first - m_matchList.cbegin());
+    const int from = int(first - kept.cbegin());
     const int count = int(last - first);
 
     QList<ConnectInfo> connects;
@@ -344,16 +355,7 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     if (!std::all_of(group.cbegin(), group.cend(), local))
         return false;
     std::stable_sort(group.begin(), group.end(), TreeOrder);
-
-    // In place of the parent's old run, moving the rest only by the
-    // difference in length.
-    const int common = std::min(count, int(group.size()));
-    for (int i = 0; i < common; ++i)
-        m_matchList[from + i] = group.at(i);
-    if (count > common)
-        m_matchList.erase(m_matchList.begin() + from + common, m_matchList.begin() + from + count);
-    for (int i = common; i < group.size(); ++i)
-        m_matchList.insert(from + i, group.at(i));
+    m_matchList.ReplaceRun(from, count, group);
     return true;
 }
 

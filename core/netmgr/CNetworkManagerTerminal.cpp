@@ -380,7 +380,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             }))
             mask |= UpdateNetworkInfoOfParent(mac);
         else if (changed)
-            mask |= UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+            mask |= CompareMemberListsAgain();
     }
     for (const auto &job : qAsConst(portJobs))
         StartPortInfoUpdateThread(job.first, job.second);

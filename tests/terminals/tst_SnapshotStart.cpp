@@ -171,6 +171,7 @@ private slots:
     void mutedSwitchMatchesOnlyWhenBack();
     void passKeepsWholeResult_data();
     void passKeepsWholeResult();
+    void listSetFromOutsideNotKeptInPart();
 };
 
 void tst_SnapshotStart::startWithSnapshot_data()
@@ -412,6 +413,42 @@ void tst_SnapshotStart::passKeepsWholeResult()
             run.Period();
     }
     QLoggingCategory::setFilterRules(QString());
+}
+
+// A match list that no comparison of the whole network made is not kept in
+// part: the next terminal pass that changes one switch compares everything.
+void tst_SnapshotStart::listSetFromOutsideNotKeptInPart()
+{
+    VenueNetwork net;
+    net.switches = 2;
+    net.devicesPerSwitch = 2;
+    SteppedNetwork run(net, net.Connections());
+    QVERIFY(run.LoadSnapshot());
+    run.check = [](const char *) {};
+    TermFixture &f = run.Fixture();
+    const QByteArray sw0 = VenueNetwork::SwitchMac(0), sw1 = VenueNetwork::SwitchMac(1);
+    f.Learn(sw0, 2, {});
+    for (int period = 0; period < 2; ++period)
+        run.Period();
+    QList<CompareMatchInfo> ofSw1;
+    f.manager.GetConnectInfo(sw1, ofSw1);
+    QVERIFY(!ofSw1.isEmpty());
+
+    f.manager.SetCompareMatchInfoListForTest({CompareMatchInfo(sw1, 9, VenueNetwork::DeviceMac(999), COMPARE_OK)});
+    // Switch 0's missing device back, confirmed by its second pass: a change
+    // of that switch alone, which a whole result would take in part.
+    f.Learn(sw0, 2, {net.Device(0, 2)});
+    f.Pass(sw0);
+    f.Pass(sw0);
+    QList<CompareMatchInfo> now;
+    f.manager.GetConnectInfo(sw1, now);
+    auto places = [](const QList<CompareMatchInfo> &list) {
+        QStringList out;
+        for (const CompareMatchInfo &m : list)
+            out << QStringLiteral("%1 %2 %3").arg(m.GetPort()).arg(MacBytesToHex(m.GetMacAddr())).arg(m.GetStatus());
+        return out;
+    };
+    QCOMPARE(places(now), places(ofSw1));
 }
 
 QTEST_GUILESS_MAIN(tst_SnapshotStart)
