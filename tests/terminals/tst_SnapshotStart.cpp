@@ -415,8 +415,9 @@ void tst_SnapshotStart::passKeepsWholeResult()
     QLoggingCategory::setFilterRules(QString());
 }
 
-// A match list that no comparison of the whole network made is not kept in
-// part: the next terminal pass that changes one switch compares everything.
+// A match list that no comparison of the whole network made (one set from
+// outside) is not kept in part: the next terminal pass that changes one
+// switch compares everything.
 void tst_SnapshotStart::listSetFromOutsideNotKeptInPart()
 {
     VenueNetwork net;
@@ -430,25 +431,25 @@ void tst_SnapshotStart::listSetFromOutsideNotKeptInPart()
     f.Learn(sw0, 2, {});
     for (int period = 0; period < 2; ++period)
         run.Period();
-    QList<CompareMatchInfo> ofSw1;
-    f.manager.GetConnectInfo(sw1, ofSw1);
-    QVERIFY(!ofSw1.isEmpty());
 
     f.manager.SetCompareMatchInfoListForTest({CompareMatchInfo(sw1, 9, VenueNetwork::DeviceMac(999), COMPARE_OK)});
     // Switch 0's missing device back, confirmed by its second pass: a change
-    // of that switch alone, which a whole result would take in part.
+    // of that switch alone.
     f.Learn(sw0, 2, {net.Device(0, 2)});
     f.Pass(sw0);
     f.Pass(sw0);
-    QList<CompareMatchInfo> now;
-    f.manager.GetConnectInfo(sw1, now);
-    auto places = [](const QList<CompareMatchInfo> &list) {
+    auto ofSw1 = [&] {
+        QList<CompareMatchInfo> list;
+        f.manager.GetConnectInfo(sw1, list);
         QStringList out;
-        for (const CompareMatchInfo &m : list)
+        for (const CompareMatchInfo &m : qAsConst(list))
             out << QStringLiteral("%1 %2 %3").arg(m.GetPort()).arg(MacBytesToHex(m.GetMacAddr())).arg(m.GetStatus());
         return out;
     };
-    QCOMPARE(places(now), places(ofSw1));
+    const QStringList kept = ofSw1();
+    QVERIFY(!kept.isEmpty());
+    f.manager.UpdateNetworkInfo();
+    QCOMPARE(kept, ofSw1());
 }
 
 QTEST_GUILESS_MAIN(tst_SnapshotStart)
