@@ -125,18 +125,29 @@ public:
     // list reruns the comparison.
     int UpdateNetworkInfo(const QList<NetworkSearchReply> &replies);
     int UpdateNetworkInfo() override { return UpdateNetworkInfo(nullptr); }
+    // Which lists a reply is applied to, as the caller says: the member lists
+    // (the caller holds the topology mutexes; the topology index, the lost
+    // switches and the deferred jobs go with them), or lists of the caller's
+    // own, to which none of those belongs.
+    enum class TopologyLists { Members, Callers };
+    // On lists of the caller's own.
     int UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
                               QList<TermConnectInfo> &terms, QList<CompareMatchInfo> &matches,
                               const NetworkSearchReply *reply);
     int AddConnectInfoSearchReply(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                  TopologyLists on = TopologyLists::Callers);
     int UpdateConnectInfoSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                               TopologyLists on = TopologyLists::Callers);
     int UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                  TopologyLists on = TopologyLists::Callers);
     int UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                    QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
-    int DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port);
+                                    QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                    TopologyLists on = TopologyLists::Callers);
+    int DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port,
+                                  TopologyLists on = TopologyLists::Callers);
     static int IsVrd1Model(const QString &modelName);
 
     // ---- Lost switches ----
@@ -297,7 +308,7 @@ public:
     int StartPortInfoUpdateThread(const QByteArray &mac, int port);
     // A new connection's port job: deferred while the topology mutexes are
     // held on the member lists (see m_deferredPortJobs).
-    void StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port);
+    void StartPortJob(TopologyLists on, const QByteArray &mac, int port);
     int NotifyNetworkMonitorRestart();
     int NotifyLostDetectCountChange();
     int NotifyNetworkIFChange();
@@ -443,10 +454,10 @@ private:
 private:
     // Holds the four topology mutexes, taken and released in member order.
     class TopologyLock;
-    // The index of the member lists, in step with them, when the lists
-    // handed in are the member lists (the caller then holds the topology
-    // mutexes); null for lists of a caller's own.
-    TopologyIndex *MemberIndex(const QList<ConnectInfo> *connects, const QList<TermConnectInfo> *terms);
+    // The index of the member lists, in step with them, when the caller
+    // works on them (and holds the topology mutexes); null for lists of a
+    // caller's own.
+    TopologyIndex *MemberIndex(TopologyLists on = TopologyLists::Members);
 
     ModelServices DefaultModelServices();
     QList<ConnectInfo> SnapshotConnections();
@@ -505,8 +516,8 @@ private:
     // back: it hangs there silent, as lost as the check found it. Its own
     // answer brings the places back whose parent is still known.
     QHash<QByteArray, QList<ConnectInfo>> m_lostSwitches;
-    bool IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const;
-    int RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects);
+    bool IsLostNeighbour(TopologyLists on, const QByteArray &mac) const;
+    int RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects, TopologyLists on);
     // The loss checks since the start or the adapter change, counted up to
     // the loss limit: from then on a switch that never answered is missing.
     int m_lossChecksSinceStart = 0;
