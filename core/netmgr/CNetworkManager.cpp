@@ -191,9 +191,9 @@ CNetworkManager::ModelServices CNetworkManager::DefaultModelServices()
     return StoreModelServices();
 }
 
-TopologyIndex *CNetworkManager::MemberIndex(const QList<ConnectInfo> *connects, const QList<TermConnectInfo> *terms)
+TopologyIndex *CNetworkManager::MemberIndex(TopologyLists on)
 {
-    if ((connects && connects != &m_connectList) || (terms && terms != &m_termList))
+    if (on != TopologyLists::Members)
         return nullptr;
     m_topology.Sync(m_slaveList, m_connectList, m_termList);
     return &m_topology;
@@ -240,7 +240,7 @@ int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<ConnectIn
 int CNetworkManager::GetConnectInfo(const QByteArray &parentMac, QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+    for (const CompareMatchInfo &c : m_matchList.Entries()) {
         if (c.GetParentMacAddr() == parentMac)
             list.append(c);
     }
@@ -267,7 +267,7 @@ int CNetworkManager::GetTermConnectInfo(const QByteArray &parentMac, QList<TermC
 int CNetworkManager::GetCompareMatchInfoList(QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    list = DetachedCopy(m_matchList);
+    list = DetachedCopy(m_matchList.Entries());
     return 0;
 }
 
@@ -275,9 +275,9 @@ int CNetworkManager::GetNetworkTreeInfo(QList<CompareMatchInfo> &list)
 {
     const QByteArray adapterMac = GetNetworkIFMacAddress();
     Lock lock(m_matchMutex);
-    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+    for (const CompareMatchInfo &c : m_matchList.Entries()) {
         if (c.GetMacAddr() == adapterMac) {
-            list = DetachedCopy(m_matchList);
+            list = DetachedCopy(m_matchList.Entries());
             break;
         }
     }
@@ -357,12 +357,13 @@ int CNetworkManager::UpdateNetworkInfo(const QList<NetworkSearchReply> &replies)
     {
         TopologyLock lock(*this);
         if (replies.isEmpty()) {
-            mask = UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+            mask = CompareMemberListsAgain();
         } else {
             for (const NetworkSearchReply &reply : replies)
-                mask |= AddConnectInfoSearchReply(reply, m_slaveList, m_connectList, m_termList);
+                mask |= AddConnectInfoSearchReply(reply, m_slaveList, m_connectList, m_termList,
+                                                  TopologyLists::Members);
             QList<ConnectInfo> snapshot = SnapshotConnections();
-            mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+            mask |= CompareMemberLists(mask, snapshot);
         }
         portJobs.swap(m_deferredPortJobs);
         vlanJobs.swap(m_deferredVlanJobs);
@@ -388,8 +389,11 @@ int CNetworkManager::UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QLis
 }
 
 int CNetworkManager::AddConnectInfoSearchReply(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+                                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                               TopologyLists on)
 {
+    Q_ASSERT(on != TopologyLists::Members
+             || (&slaves == &m_slaveList && &connects == &m_connectList && &terms == &m_termList));
     // A reply without a sender says nothing about any device: no record, no
     // model name, no terminal thread for a null switch.
     if (IsMacNull(reply.mac, 6))
@@ -398,18 +402,19 @@ int CNetworkManager::AddConnectInfoSearchReply(const NetworkSearchReply &reply, 
         m_vrd1SeriesStatus = 0;
     if (m_model.setModelDataInfoListReply)
         m_model.setModelDataInfoListReply(reply);
-    const int mask = UpdateConnectInfoSlave(reply, slaves, connects, terms);
+    const int mask = UpdateConnectInfoSlave(reply, slaves, connects, terms, on);
     UpdateTermConnectUpdateThread(reply);
     return mask;
 }
 
 int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                            QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+                                            QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                            TopologyLists on)
 {
     if (IsMacNull(reply.mac, 6))
         return 0;
     const QByteArray mac = ReplyMac(reply);
-    TopologyIndex *index = &slaves == &m_slaveList ? MemberIndex(&connects, &terms) : nullptr;
+    TopologyIndex *index = MemberIndex(on);
     QList<SlaveConnectInfo>::iterator it;
     bool known;
     if (index) {
@@ -419,11 +424,12 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
     } else {
         known = SearchSlaveConnectInfo(mac, &slaves, &it);
     }
-    const QList<ConnectInfo> lostPlaces = &slaves == &m_slaveList ? m_lostSwitches.take(mac) : QList<ConnectInfo>();
+    const QList<ConnectInfo> lostPlaces =
+        on == TopologyLists::Members ? m_lostSwitches.take(mac) : QList<ConnectInfo>();
     int mask;
     if (known) {
         it->SetSearchFlg(true);
-        mask = UpdateConnectInfoKnownSlave(reply, slaves, connects, terms);
+        mask = UpdateConnectInfoKnownSlave(reply, slaves, connects, terms, on);
     } else {
         slaves.append(SlaveConnectInfo(mac, 0, true));
         const int kind = TerminalModelType(mac);
@@ -431,20 +437,21 @@ int CNetworkManager::UpdateConnectInfoSlave(const NetworkSearchReply &reply, QLi
             slaves.last().SetTableKnown();
         if (index)
             index->SlaveAppended(mac, slaves.size() - 1);
-        mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms);
+        mask = UpdateConnectInfoAddSlave(reply, slaves, connects, terms, on);
     }
-    mask |= RestoreLostPlaces(lostPlaces, connects);
+    mask |= RestoreLostPlaces(lostPlaces, connects, on);
     if ((mask & kNotifyNetworkState) && mac == SelectedMac())
         StartIpAddrUpdateThread(mac);
     return mask;
 }
 
-int CNetworkManager::RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects)
+int CNetworkManager::RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects,
+                                       TopologyLists on)
 {
     // Its parents named it all along; their next answers would bring the
     // places back a period later, and keep or drop them as they do any.
     int mask = 0;
-    TopologyIndex *index = places.isEmpty() ? nullptr : MemberIndex(&connects, nullptr);
+    TopologyIndex *index = places.isEmpty() ? nullptr : MemberIndex(on);
     if (!index)
         return 0;
     for (const ConnectInfo &c : places) {
@@ -456,20 +463,21 @@ int CNetworkManager::RestoreLostPlaces(const QList<ConnectInfo> &places, QList<C
         connects.append(c);
         index->ConnectAdded(c);
         mask |= kNotifyNetworkState;
-        StartPortJob(connects, c.GetParentMacAddr(), c.GetPort());
+        StartPortJob(on, c.GetParentMacAddr(), c.GetPort());
     }
     return mask;
 }
 
 int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &,
-                                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+                                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                               TopologyLists on)
 {
     const QByteArray parent = ReplyMac(reply);
     const int ports = ReplyPortCount(reply);
-    TopologyIndex *index = MemberIndex(&connects, &terms);
+    TopologyIndex *index = MemberIndex(on);
     for (int port = 1; port <= ports; ++port) {
         const QByteArray neighbour = ReplyPortMac(reply, port);
-        if (IsNullMac(neighbour) || IsLostNeighbour(connects, neighbour))
+        if (IsNullMac(neighbour) || IsLostNeighbour(on, neighbour))
             continue;
         connects.append(ConnectInfo(parent, port, neighbour));
         if (index)
@@ -478,40 +486,41 @@ int CNetworkManager::UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, 
             m_model.setModelDataInfoListConnect(parent, port, neighbour);
         TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
                    port, MacChars(neighbour).c_str());
-        DeleteTermConnectInfoPort(terms, parent, port);
-        StartPortJob(connects, parent, port);
+        DeleteTermConnectInfoPort(terms, parent, port, on);
+        StartPortJob(on, parent, port);
     }
     const int portCount = m_model.getModelDataInfoPortCnt ? m_model.getModelDataInfoPortCnt(parent) : 0;
     // On the member lists the caller holds the topology mutexes; the job
     // starts once UpdateNetworkInfo has released them.
-    if (&connects == &m_connectList)
+    if (on == TopologyLists::Members)
         m_deferredVlanJobs.append({parent, portCount});
     else
         StartVlanInfoUpdateThread(parent, portCount);
     return kNotifyNetworkState;
 }
 
-bool CNetworkManager::IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const
+bool CNetworkManager::IsLostNeighbour(TopologyLists on, const QByteArray &mac) const
 {
-    return &connects == &m_connectList && !m_lostSwitches.isEmpty() && m_lostSwitches.contains(mac);
+    return on == TopologyLists::Members && !m_lostSwitches.isEmpty() && m_lostSwitches.contains(mac);
 }
 
-void CNetworkManager::StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port)
+void CNetworkManager::StartPortJob(TopologyLists on, const QByteArray &mac, int port)
 {
     // On the member lists the caller holds the topology mutexes; the job
     // starts once UpdateNetworkInfo has released them.
-    if (&connects == &m_connectList)
+    if (on == TopologyLists::Members)
         m_deferredPortJobs.append({mac, port});
     else
         StartPortInfoUpdateThread(mac, port);
 }
 
 int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &,
-                                                 QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms)
+                                                 QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                                 TopologyLists on)
 {
     const QByteArray parent = ReplyMac(reply);
     const int ports = ReplyPortCount(reply);
-    TopologyIndex *index = MemberIndex(&connects, &terms);
+    TopologyIndex *index = MemberIndex(on);
     // Everything known on this switch's ports, found once for the reply and
     // again after each change of the index (which may move or drop it).
     static const TopologyIndex::Ports kNothing;
@@ -548,7 +557,7 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         // The index is in step with the lists: a port without terminals
         // needs no walk of them.
         if (!known || known->HasTerm(port)) {
-            mask |= DeleteTermConnectInfoPort(terms, parent, port);
+            mask |= DeleteTermConnectInfoPort(terms, parent, port, on);
             lookUp();
         }
         // The usual answer repeats what is known: asked without a copy of
@@ -564,7 +573,7 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
                 DumpKnownPort(Q_FUNC_INFO, __LINE__, parent, port, neighbour);
             continue;
         }
-        if (IsLostNeighbour(connects, neighbour))
+        if (IsLostNeighbour(on, neighbour))
             continue;
         TESS_DEBUG("              [+] Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(), port,
                    MacChars(neighbour).c_str());
@@ -575,15 +584,16 @@ int CNetworkManager::UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply
         mask |= kNotifyNetworkState;
         TESS_DEBUG("Model Find(New)!!! Parent:%s  Port:%02d  MacAddr:%s", MacChars(parent).c_str(),
                    port, MacChars(neighbour).c_str());
-        StartPortJob(connects, parent, port);
+        StartPortJob(on, parent, port);
     }
     return mask;
 }
 
-int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port)
+int CNetworkManager::DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port,
+                                               TopologyLists on)
 {
     int mask = 0;
-    TopologyIndex *index = MemberIndex(nullptr, &terms);
+    TopologyIndex *index = MemberIndex(on);
     // Most ports have no terminal: the index spares the walk of every
     // terminal of the network for each port of each reply.
     if (index && !index->HasTerm(parentMac, port))
@@ -702,7 +712,7 @@ int CNetworkManager::DeleteConnectInfoListLostCntOver()
         mask |= kNotifyNetworkState;
     }
     QList<ConnectInfo> snapshot = SnapshotConnections();
-    mask |= UpdateNetworkCompareInfo(mask, m_connectList, m_termList, snapshot, m_matchList);
+    mask |= CompareMemberLists(mask, snapshot);
     return mask;
 }
 
@@ -783,11 +793,11 @@ int CNetworkManager::DeleteCautionEventTermLinkdown(const QByteArray &mac)
 bool CNetworkManager::FindCompareMatch(const QByteArray &mac, QByteArray &parentMac, int &port)
 {
     Lock lock(m_matchMutex);
-    QList<CompareMatchInfo>::iterator it;
-    if (!SearchCompareMatchInfo(mac, &m_matchList, &it))
+    const CompareMatchInfo *found = m_matchList.FindDevice(mac);
+    if (!found)
         return false;
-    parentMac = it->GetParentMacAddr();
-    port = it->GetPort();
+    parentMac = found->GetParentMacAddr();
+    port = found->GetPort();
     return true;
 }
 
@@ -1078,8 +1088,7 @@ int CNetworkManager::NotifyNetworkIFChange()
         m_connectList.clear();
         m_termList.clear();
         m_topology.InvalidateAll();
-        m_matchList.clear();
-        m_matchListWhole = false;
+        m_matchList.Clear();
         m_keptDanteInterfaces.clear();
         m_keptDanteWaiting.clear();
         m_lostSwitches.clear();

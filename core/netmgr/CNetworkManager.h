@@ -6,6 +6,7 @@
 #include "DanteInfo.h"
 #include "EModelType.h"
 #include "INetworkManagerLink.h"
+#include "MemberMatchList.h"
 #include "NetworkCautionInfo.h"
 #include "NetworkEventInfo.h"
 #include "NetworkSearchReply.h"
@@ -14,6 +15,7 @@
 #include "SnapshotByParent.h"
 #include "TermConnectInfo.h"
 #include "TopologyIndex.h"
+#include "UnreadParents.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -123,18 +125,29 @@ public:
     // list reruns the comparison.
     int UpdateNetworkInfo(const QList<NetworkSearchReply> &replies);
     int UpdateNetworkInfo() override { return UpdateNetworkInfo(nullptr); }
+    // Which lists a reply is applied to, as the caller says: the member lists
+    // (the caller holds the topology mutexes; the topology index, the lost
+    // switches and the deferred jobs go with them), or lists of the caller's
+    // own, to which none of those belongs.
+    enum class TopologyLists { Members, Callers };
+    // On lists of the caller's own.
     int UpdateNetworkInfoCore(QList<SlaveConnectInfo> &slaves, QList<ConnectInfo> &connects,
                               QList<TermConnectInfo> &terms, QList<CompareMatchInfo> &matches,
                               const NetworkSearchReply *reply);
     int AddConnectInfoSearchReply(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                  TopologyLists on = TopologyLists::Callers);
     int UpdateConnectInfoSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+                               QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                               TopologyLists on = TopologyLists::Callers);
     int UpdateConnectInfoAddSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
+                                  QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                  TopologyLists on = TopologyLists::Callers);
     int UpdateConnectInfoKnownSlave(const NetworkSearchReply &reply, QList<SlaveConnectInfo> &slaves,
-                                    QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms);
-    int DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port);
+                                    QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
+                                    TopologyLists on = TopologyLists::Callers);
+    int DeleteTermConnectInfoPort(QList<TermConnectInfo> &terms, const QByteArray &parentMac, int port,
+                                  TopologyLists on = TopologyLists::Callers);
     static int IsVrd1Model(const QString &modelName);
 
     // ---- Lost switches ----
@@ -142,10 +155,9 @@ public:
     int ClearConnectInfoListLostCnt();
 
     // ==== Comparison with the snapshot and its events ====
-    // The comparison step of a search reply, a loss check or a terminal
-    // reconciliation, on the lists the caller holds locked. Recomputes the
-    // match list when `mask` has bit 0x1; returns `mask` with the bits of the
-    // events it caused.
+    // The comparison step on lists of the caller's own: recomputes `matches`
+    // when `mask` has bit 0x1; returns `mask` with the bits of the events it
+    // caused. The manager's own lists go through CompareMemberLists.
     int UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                  QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches);
 
@@ -162,17 +174,17 @@ public:
 
     // Empties `matches` and fills it, sorted by parent and then by port as an
     // unsigned number (the order the tree is drawn in). `snapshot` is
-    // consumed. What hangs on a parent in `unread` is not compared: its live
-    // entries are OK as they are, and the caller has left its snapshot
-    // entries out (there is a snapshot when `unread` is not empty).
+    // consumed. What hangs on a parent `unread` leaves out is not compared:
+    // its live entries are OK as they are, and the caller has left its
+    // snapshot entries out (there is a snapshot when any parent is left out).
     int CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                            QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                           const QSet<QByteArray> &unread = QSet<QByteArray>());
+                           const UnreadParents &unread = UnreadParents());
     int CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                      QList<CompareMatchInfo> &matches);
     int CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                        QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                                       const QSet<QByteArray> &unread = QSet<QByteArray>());
+                                       const UnreadParents &unread = UnreadParents());
     // The matching passes over the live side (cnct) and the snapshot side
     // (snap); each moves what it decides into `matches`.
     int ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo> &snap, QList<CompareMatchInfo> &matches);
@@ -190,9 +202,9 @@ public:
 
     // Turns a new comparison result into the comparison cautions
     // (EventSnapPortUnmatch to EventSnapLack) and history; a switch whose
-    // differences all went gets EventSnapMatchAgain. A parent in `unread`
-    // keeps its cautions as they were and gets no EventSnapMatchAgain.
-    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread = QSet<QByteArray>());
+    // differences all went gets EventSnapMatchAgain. A parent `unread` leaves
+    // out keeps its cautions as they were and gets no EventSnapMatchAgain.
+    int UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const UnreadParents &unread = UnreadParents());
 
 private:
     static CompareServices DefaultCompareServices();
@@ -201,25 +213,27 @@ private:
     // address table was not read yet (a kind without one needs only the
     // answer), and a parent of the snapshot that has not answered since the
     // start, until a switch that silent would have been lost.
-    QSet<QByteArray> UnreadParents();
+    UnreadParents ParentsNotRead();
     // The snapshot of the comparisons on the member lists, by parent; under
     // the topology mutexes.
     SnapshotByParent m_snapshotByParent;
-    // What the member match list was last compared whole against: a terminal
-    // pass that changed only its own switch's terminals compares that switch
-    // again and keeps the rest, while the snapshot and the PC's address stay
-    // these. Under the topology mutexes.
-    bool m_matchListWhole = false;
-    QList<ConnectInfo> m_matchSnapshot;
-    QByteArray m_matchPcMac;
+    // The comparison step of a search reply, a loss check or a terminal
+    // reconciliation on the member lists (the caller holds the topology
+    // mutexes), with a copy of the snapshot's list: the member match list is
+    // recomputed when `mask` has bit 0x1, the parents not read yet left out.
+    // Returns `mask` with the bits of the events it caused.
+    int CompareMemberLists(int mask, QList<ConnectInfo> &snapshot);
+    // The same with the snapshot as it is now and bit 0x1 set; the mask of
+    // UpdateNetworkInfoCore.
+    int CompareMemberListsAgain();
     // The comparison after a terminal pass of `parent` that changed only the
     // terminals hanging on it: that parent compared again when the rest of
     // the result cannot depend on it, else the whole network. The caller
     // holds the topology mutexes; returns the mask of UpdateNetworkInfoCore.
     int UpdateNetworkInfoOfParent(const QByteArray &parent);
-    bool CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot, QSet<QByteArray> &unread);
+    bool CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot, UnreadParents &unread);
     // The labels, comments and comparison events of a new member match list.
-    int ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot, const QSet<QByteArray> &unread);
+    int ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot, const UnreadParents &unread);
     // The differences of one comparison-event pass, found by key: those of
     // the last pass (`previous`), those in the caution list now, the
     // snapshot places of moved devices and the new devices by their place.
@@ -294,7 +308,7 @@ public:
     int StartPortInfoUpdateThread(const QByteArray &mac, int port);
     // A new connection's port job: deferred while the topology mutexes are
     // held on the member lists (see m_deferredPortJobs).
-    void StartPortJob(const QList<ConnectInfo> &connects, const QByteArray &mac, int port);
+    void StartPortJob(TopologyLists on, const QByteArray &mac, int port);
     int NotifyNetworkMonitorRestart();
     int NotifyLostDetectCountChange();
     int NotifyNetworkIFChange();
@@ -440,10 +454,10 @@ private:
 private:
     // Holds the four topology mutexes, taken and released in member order.
     class TopologyLock;
-    // The index of the member lists, in step with them, when the lists
-    // handed in are the member lists (the caller then holds the topology
-    // mutexes); null for lists of a caller's own.
-    TopologyIndex *MemberIndex(const QList<ConnectInfo> *connects, const QList<TermConnectInfo> *terms);
+    // The index of the member lists, in step with them, when the caller
+    // works on them (and holds the topology mutexes); null for lists of a
+    // caller's own.
+    TopologyIndex *MemberIndex(TopologyLists on = TopologyLists::Members);
 
     ModelServices DefaultModelServices();
     QList<ConnectInfo> SnapshotConnections();
@@ -486,7 +500,7 @@ private:
     QList<SlaveConnectInfo> m_slaveList;
     QList<ConnectInfo> m_connectList;
     QList<TermConnectInfo> m_termList;
-    QList<CompareMatchInfo> m_matchList;
+    MemberMatchList m_matchList;
     // Beside the slave, connection and terminal lists, under the same mutexes.
     TopologyIndex m_topology;
     // The kept Dante interfaces (see ReleaseLostTerminal) with the other
@@ -502,8 +516,8 @@ private:
     // back: it hangs there silent, as lost as the check found it. Its own
     // answer brings the places back whose parent is still known.
     QHash<QByteArray, QList<ConnectInfo>> m_lostSwitches;
-    bool IsLostNeighbour(const QList<ConnectInfo> &connects, const QByteArray &mac) const;
-    int RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects);
+    bool IsLostNeighbour(TopologyLists on, const QByteArray &mac) const;
+    int RestoreLostPlaces(const QList<ConnectInfo> &places, QList<ConnectInfo> &connects, TopologyLists on);
     // The loss checks since the start or the adapter change, counted up to
     // the loss limit: from then on a switch that never answered is missing.
     int m_lossChecksSinceStart = 0;

@@ -24,7 +24,7 @@
 
 namespace {
 
-void Append(QList<CompareMatchInfo> &matches, int pass, const ConnectInfo &c, int status)
+void Append(QList<CompareMatchInfo> &matches, ComparePass pass, const ConnectInfo &c, int status)
 {
     CompareMatchInfo m(c.GetParentMacAddr(), c.GetPort(), c.GetMacAddr(), status);
     m.SetPass(pass);
@@ -134,7 +134,7 @@ private:
 // order; they are gathered in one sweep, not erased one at a time, and only
 // once the first entry is taken (a pass that takes none copies nothing).
 template <class Decide>
-void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pass, Decide decide)
+void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, ComparePass pass, Decide decide)
 {
     QList<ConnectInfo> rest;
     bool taken = false;
@@ -156,6 +156,14 @@ void TakeLive(QList<ConnectInfo> &cnct, QList<CompareMatchInfo> &matches, int pa
     }
     if (taken)
         cnct = rest;
+}
+
+// Whether the entry was decided by the passes on its parent's own entries
+// alone: what the passes from ComparePass::Unknown on decide depends on
+// every parent's entries.
+bool DecidedWithinParent(const CompareMatchInfo &m)
+{
+    return m.GetPass() < int(ComparePass::Unknown);
 }
 
 // The working lists after one pass (pass 0: before the first), for the dump.
@@ -241,28 +249,40 @@ int CNetworkManager::UpdateNetworkCompareInfo(int mask, QList<ConnectInfo> &conn
     // decided by what came in.
     const bool hasSnapshot = !snapshot.isEmpty();
     if (mask & kNotifyNetworkState) {
-        const bool members = &connects == &m_connectList && &terms == &m_termList;
-        const QList<ConnectInfo> whole = snapshot;
-        QSet<QByteArray> unread;
-        if (hasSnapshot && members) {
-            m_snapshotByParent.Sync(snapshot);
-            unread = UnreadParents();
-            if (!unread.isEmpty())
-                snapshot = m_snapshotByParent.Without(unread);
-        }
-        CompareNetworkInfo(connects, terms, snapshot, matches, unread);
-        if (&matches == &m_matchList) {
-            m_matchListWhole = members;
-            m_matchSnapshot = whole;
-            m_matchPcMac = GetNetworkIFMacAddress();
-        }
-        mask |= ReportComparison(matches, hasSnapshot, unread);
+        CompareNetworkInfo(connects, terms, snapshot, matches);
+        mask |= ReportComparison(matches, hasSnapshot, UnreadParents());
     }
     return UpdatePortEventInfo(connects, terms) | mask;
 }
 
+int CNetworkManager::CompareMemberLists(int mask, QList<ConnectInfo> &snapshot)
+{
+    const bool hasSnapshot = !snapshot.isEmpty();
+    if (mask & kNotifyNetworkState) {
+        const QList<ConnectInfo> whole = snapshot;
+        UnreadParents unread;
+        if (hasSnapshot) {
+            m_snapshotByParent.Sync(snapshot);
+            unread = ParentsNotRead();
+            if (unread.Any())
+                snapshot = m_snapshotByParent.Without(unread);
+        }
+        QList<CompareMatchInfo> matches;
+        CompareNetworkInfo(m_connectList, m_termList, snapshot, matches, unread);
+        m_matchList.SetCompared(std::move(matches), whole, GetNetworkIFMacAddress());
+        mask |= ReportComparison(m_matchList.Entries(), hasSnapshot, unread);
+    }
+    return UpdatePortEventInfo(m_connectList, m_termList) | mask;
+}
+
+int CNetworkManager::CompareMemberListsAgain()
+{
+    QList<ConnectInfo> snapshot = SnapshotConnections();
+    return kNotifyNetworkState | CompareMemberLists(kNotifyNetworkState, snapshot);
+}
+
 int CNetworkManager::ReportComparison(const QList<CompareMatchInfo> &matches, bool hasSnapshot,
-                                      const QSet<QByteArray> &unread)
+                                      const UnreadParents &unread)
 {
     if (m_compare.updateModelLabelInfoList)
         m_compare.updateModelLabelInfoList(matches);
@@ -276,22 +296,20 @@ int CNetworkManager::ReportComparison(const QList<CompareMatchInfo> &matches, bo
 int CNetworkManager::UpdateNetworkInfoOfParent(const QByteArray &parent)
 {
     QList<ConnectInfo> snapshot = SnapshotConnections();
-    QSet<QByteArray> unread;
+    UnreadParents unread;
     if (!CompareParentAgain(parent, snapshot, unread))
-        return kNotifyNetworkState
-               | UpdateNetworkCompareInfo(kNotifyNetworkState, m_connectList, m_termList, snapshot, m_matchList);
+        return kNotifyNetworkState | CompareMemberLists(kNotifyNetworkState, snapshot);
     // The events are made from the whole result, as after a whole
     // comparison: which differences are new is decided against all of them.
-    return kNotifyNetworkState | ReportComparison(m_matchList, !snapshot.isEmpty(), unread)
+    return kNotifyNetworkState | ReportComparison(m_matchList.Entries(), !snapshot.isEmpty(), unread)
            | UpdatePortEventInfo(m_connectList, m_termList);
 }
 
 bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<ConnectInfo> &snapshot,
-                                         QSet<QByteArray> &unread)
+                                         UnreadParents &unread)
 {
     const bool hasSnapshot = !snapshot.isEmpty();
-    if (!m_matchListWhole || hasSnapshot == m_matchSnapshot.isEmpty()
-        || (hasSnapshot && !snapshot.isSharedWith(m_matchSnapshot)) || m_matchPcMac != GetNetworkIFMacAddress())
+    if (!m_matchList.IsComparedWith(snapshot, GetNetworkIFMacAddress()))
         return false;
     // Every entry of a parent is decided by the passes on that parent's own
     // entries, except the PC's place (the first of its places in the whole
@@ -299,18 +317,19 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     // is a device the snapshot has elsewhere, or one that stands elsewhere
     // live, depends on every other parent. A parent with such an entry
     // before or after is compared whole.
-    const QByteArray &pcMac = m_matchPcMac;
-    auto local = [&pcMac](const CompareMatchInfo &m) { return m.GetPass() < 6 && m.GetMacAddr() != pcMac; };
+    const QByteArray &pcMac = m_matchList.PcMac();
+    auto local = [&pcMac](const CompareMatchInfo &m) { return DecidedWithinParent(m) && m.GetMacAddr() != pcMac; };
     // The result is in tree order: the parent's entries stand in one run.
+    const QList<CompareMatchInfo> &kept = m_matchList.Entries();
     const auto first = std::lower_bound(
-        m_matchList.cbegin(), m_matchList.cend(), parent,
+        kept.cbegin(), kept.cend(), parent,
         [](const CompareMatchInfo &m, const QByteArray &p) { return MacLess(m.GetParentMacAddr(), p); });
     const auto last = std::upper_bound(
-        first, m_matchList.cend(), parent,
+        first, kept.cend(), parent,
         [](const QByteArray &p, const CompareMatchInfo &m) { return MacLess(p, m.GetParentMacAddr()); });
     if (!std::all_of(first, last, local))
         return false;
-    const int from = int(first - m_matchList.cbegin());
+    const int from = int(first - kept.cbegin());
     const int count = int(last - first);
 
     QList<ConnectInfo> connects;
@@ -325,56 +344,44 @@ bool CNetworkManager::CompareParentAgain(const QByteArray &parent, const QList<C
     }
     QList<CompareMatchInfo> group;
     if (hasSnapshot) {
-        unread = UnreadParents();
-        QSet<QByteArray> own;
-        QList<ConnectInfo> snap;
-        if (unread.contains(parent))
-            own.insert(parent);
-        else
-            snap = m_snapshotByParent.Of(parent);
-        CompareNetworkInfoWithSnapshot(connects, terms, snap, group, own);
+        // Only the parent's own entries are compared here: what `unread`
+        // says of the others does not matter.
+        unread = ParentsNotRead();
+        QList<ConnectInfo> snap = unread.NotCompared(parent) ? QList<ConnectInfo>() : m_snapshotByParent.Of(parent);
+        CompareNetworkInfoWithSnapshot(connects, terms, snap, group, unread);
     } else {
         CompareNetworkInfoNoSnapshot(connects, terms, group);
     }
     if (!std::all_of(group.cbegin(), group.cend(), local))
         return false;
     std::stable_sort(group.begin(), group.end(), TreeOrder);
-
-    // In place of the parent's old run, moving the rest only by the
-    // difference in length.
-    const int common = std::min(count, int(group.size()));
-    for (int i = 0; i < common; ++i)
-        m_matchList[from + i] = group.at(i);
-    if (count > common)
-        m_matchList.erase(m_matchList.begin() + from + common, m_matchList.begin() + from + count);
-    for (int i = common; i < group.size(); ++i)
-        m_matchList.insert(from + i, group.at(i));
+    m_matchList.ReplaceRun(from, count, group);
     return true;
 }
 
-QSet<QByteArray> CNetworkManager::UnreadParents()
+UnreadParents CNetworkManager::ParentsNotRead()
 {
     QSet<QByteArray> unread;
     for (const SlaveConnectInfo &s : qAsConst(m_slaveList)) {
         if (!s.IsTableKnown())
             unread.insert(s.GetMacAddr());
     }
-    if (m_silenceKnown)
-        return unread;
-    m_topology.SyncSlaves(m_slaveList);
-    for (const QByteArray &parent : m_snapshotByParent.Parents()) {
-        if (m_topology.SlavePosition(parent) < 0)
-            unread.insert(parent);
+    if (!m_silenceKnown) {
+        m_topology.SyncSlaves(m_slaveList);
+        for (const QByteArray &parent : m_snapshotByParent.Parents()) {
+            if (m_topology.SlavePosition(parent) < 0)
+                unread.insert(parent);
+        }
     }
-    return unread;
+    return UnreadParents(std::move(unread));
 }
 
 int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                         QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                                        const QSet<QByteArray> &unread)
+                                        const UnreadParents &unread)
 {
     matches.clear();
-    if (snapshot.isEmpty() && unread.isEmpty())
+    if (snapshot.isEmpty() && !unread.Any())
         CompareNetworkInfoNoSnapshot(connects, terms, matches);
     else
         CompareNetworkInfoWithSnapshot(connects, terms, snapshot, matches, unread);
@@ -385,7 +392,7 @@ int CNetworkManager::CompareNetworkInfo(QList<ConnectInfo> &connects, QList<Term
 int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                                   QList<CompareMatchInfo> &matches)
 {
-    // No pass decides these; they keep pass number 0. The places already in
+    // No pass decides these; they keep ComparePass::None. The places already in
     // `matches` (which may come in filled) are kept in a set, so that a
     // terminal is not looked for in the whole list.
     QSet<MacPlaceKey> placed;
@@ -410,15 +417,15 @@ int CNetworkManager::CompareNetworkInfoNoSnapshot(QList<ConnectInfo> &connects, 
 
 int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects, QList<TermConnectInfo> &terms,
                                                     QList<ConnectInfo> &snapshot, QList<CompareMatchInfo> &matches,
-                                                    const QSet<QByteArray> &unread)
+                                                    const UnreadParents &unread)
 {
     // The live entries of an unread parent are taken as they are (as the
     // wireless side of an access point is); its snapshot entries wait for
     // the read.
-    QList<ConnectInfo> cnct = unread.isEmpty() ? connects : QList<ConnectInfo>();
+    QList<ConnectInfo> cnct = unread.Any() ? QList<ConnectInfo>() : connects;
     auto place = [&](const ConnectInfo &c) {
-        if (!unread.isEmpty() && unread.contains(c.GetParentMacAddr()))
-            Append(matches, 2, c, COMPARE_OK);
+        if (unread.NotCompared(c.GetParentMacAddr()))
+            Append(matches, ComparePass::Unread, c, COMPARE_OK);
         else
             cnct.append(c);
     };
@@ -426,7 +433,7 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
     connected.reserve(connects.size());
     for (const ConnectInfo &c : qAsConst(connects)) {
         connected.insert(PlaceKey(c));
-        if (!unread.isEmpty())
+        if (unread.Any())
             place(c);   // with nothing unread, every one is in `cnct` already
     }
     for (const TermConnectInfo &t : qAsConst(terms)) {
@@ -453,23 +460,33 @@ int CNetworkManager::CompareNetworkInfoWithSnapshot(QList<ConnectInfo> &connects
         TESS_DEBUG("===============================================================================================================");
     }
 
-    using Pass = int (CNetworkManager::*)(QList<ConnectInfo> &, QList<ConnectInfo> &, QList<CompareMatchInfo> &);
-    static const Pass passes[] = {
-        &CNetworkManager::ComparePassRoot,         &CNetworkManager::ComparePassWirelessAp,
-        &CNetworkManager::ComparePassMatch,        &CNetworkManager::ComparePassPortUnmatch,
-        &CNetworkManager::ComparePassModelUnmatch, &CNetworkManager::ComparePassUnknown,
-        &CNetworkManager::ComparePassLack,         &CNetworkManager::ComparePassRest,
+    // Each pass with the number its size line and dump carry (the last one,
+    // which places what is left of both sides, is logged as RestLive).
+    using Run = int (CNetworkManager::*)(QList<ConnectInfo> &, QList<ConnectInfo> &, QList<CompareMatchInfo> &);
+    struct Pass
+    {
+        ComparePass number;
+        Run run;
     };
-    int n = 1;
-    for (Pass pass : passes) {
-        (this->*pass)(cnct, snap, matches);
+    static const Pass passes[] = {
+        {ComparePass::Root, &CNetworkManager::ComparePassRoot},
+        {ComparePass::WirelessAp, &CNetworkManager::ComparePassWirelessAp},
+        {ComparePass::Match, &CNetworkManager::ComparePassMatch},
+        {ComparePass::PortUnmatch, &CNetworkManager::ComparePassPortUnmatch},
+        {ComparePass::ModelUnmatch, &CNetworkManager::ComparePassModelUnmatch},
+        {ComparePass::Unknown, &CNetworkManager::ComparePassUnknown},
+        {ComparePass::Lack, &CNetworkManager::ComparePassLack},
+        {ComparePass::RestLive, &CNetworkManager::ComparePassRest},
+    };
+    for (const Pass &pass : passes) {
+        (this->*pass.run)(cnct, snap, matches);
+        const int n = int(pass.number);
         if (dump) {
             dump->sizeLine = __LINE__;
             dump->steps.push_back({n, DetachedCopy(cnct), DetachedCopy(snap), DetachedCopy(matches)});
         } else {
             TESS_DEBUG("[%d] Cnct:%d  Snap:%d  Match:%d", n, int(cnct.size()), int(snap.size()), int(matches.size()));
         }
-        ++n;
     }
     if (dump)
         COrderedMutex::AfterUnlock([this, dump] { WriteCompareDump(*this, *dump); });
@@ -483,7 +500,7 @@ int CNetworkManager::ComparePassRoot(QList<ConnectInfo> &cnct, QList<ConnectInfo
     const QByteArray pcMac = GetNetworkIFMacAddress();
     const int i = IndexOf(cnct, [&](const ConnectInfo &c) { return c.GetMacAddr() == pcMac; });
     if (i >= 0) {
-        Append(matches, 1, cnct.at(i), COMPARE_OK);
+        Append(matches, ComparePass::Root, cnct.at(i), COMPARE_OK);
         cnct.removeAt(i);
     }
     return 0;
@@ -493,7 +510,7 @@ int CNetworkManager::ComparePassWirelessAp(QList<ConnectInfo> &cnct, QList<Conne
                                            QList<CompareMatchInfo> &matches)
 {
     Q_UNUSED(snap);
-    TakeLive(cnct, matches, 2, [&](const ConnectInfo &c) {
+    TakeLive(cnct, matches, ComparePass::WirelessAp, [&](const ConnectInfo &c) {
         const bool wireless = c.GetPort() == -1 && m_compare.getModelType
                               && m_compare.getModelType(c.GetParentMacAddr()) == ModelTypeWlap;
         return wireless ? COMPARE_OK : -1;
@@ -505,7 +522,7 @@ int CNetworkManager::ComparePassMatch(QList<ConnectInfo> &cnct, QList<ConnectInf
                                       QList<CompareMatchInfo> &matches)
 {
     SnapTaker<MacPlaceKey> taker(snap, PlaceKey);
-    TakeLive(cnct, matches, 3,
+    TakeLive(cnct, matches, ComparePass::Match,
              [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_OK); });
     return 0;
 }
@@ -514,7 +531,7 @@ int CNetworkManager::ComparePassPortUnmatch(QList<ConnectInfo> &cnct, QList<Conn
                                             QList<CompareMatchInfo> &matches)
 {
     SnapTaker<MacPlaceKey> taker(snap, ParentDeviceKey);
-    TakeLive(cnct, matches, 4,
+    TakeLive(cnct, matches, ComparePass::PortUnmatch,
              [&](const ConnectInfo &c) { return taker.Take(c, false).isEmpty() ? -1 : int(COMPARE_PORT_UNMATCH); });
     return 0;
 }
@@ -523,10 +540,10 @@ int CNetworkManager::ComparePassModelUnmatch(QList<ConnectInfo> &cnct, QList<Con
                                              QList<CompareMatchInfo> &matches)
 {
     SnapTaker<MacPortKey> taker(snap, PortKey);
-    TakeLive(cnct, matches, 5, [&](const ConnectInfo &c) {
+    TakeLive(cnct, matches, ComparePass::ModelUnmatch, [&](const ConnectInfo &c) {
         const QList<int> taken = taker.Take(c, true);
         for (int i : taken)
-            Append(matches, 5, taker.At(i), COMPARE_MODEL_UNMATCH);
+            Append(matches, ComparePass::ModelUnmatch, taker.At(i), COMPARE_MODEL_UNMATCH);
         return taken.isEmpty() ? -1 : int(COMPARE_UNKNOW);
     });
     return 0;
@@ -536,7 +553,7 @@ int CNetworkManager::ComparePassUnknown(QList<ConnectInfo> &cnct, QList<ConnectI
                                         QList<CompareMatchInfo> &matches)
 {
     const QSet<QByteArray> expected = DeviceSet(snap);
-    TakeLive(cnct, matches, 6,
+    TakeLive(cnct, matches, ComparePass::Unknown,
              [&](const ConnectInfo &c) { return expected.contains(c.GetMacAddr()) ? -1 : int(COMPARE_UNKNOW); });
     return 0;
 }
@@ -551,7 +568,7 @@ int CNetworkManager::ComparePassLack(QList<ConnectInfo> &cnct, QList<ConnectInfo
         if (live.contains(s.GetMacAddr()))
             rest.append(s);
         else
-            Append(matches, 7, s, COMPARE_LACK);
+            Append(matches, ComparePass::Lack, s, COMPARE_LACK);
     }
     snap = rest;
     return 0;
@@ -563,9 +580,9 @@ int CNetworkManager::ComparePassRest(QList<ConnectInfo> &cnct, QList<ConnectInfo
     // What is left is a device that stands in both copies at different
     // places; the leftovers stay in the working copies for the log.
     for (const ConnectInfo &c : qAsConst(cnct))
-        Append(matches, 8, c, COMPARE_UNKNOW);
+        Append(matches, ComparePass::RestLive, c, COMPARE_UNKNOW);
     for (const ConnectInfo &s : qAsConst(snap))
-        Append(matches, 9, s, COMPARE_LACK);
+        Append(matches, ComparePass::RestSnapshot, s, COMPARE_LACK);
     return 0;
 }
 

@@ -84,7 +84,7 @@ struct CNetworkManager::CompareDifferences
     QHash<QByteArray, const CompareMatchInfo *> newDevices;
 };
 
-int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const QSet<QByteArray> &unread)
+int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const UnreadParents &unread)
 {
     QList<NetworkCautionInfo> removed;
     int mask = DeleteNetworkCautionInfoListSnapEvent(&removed);
@@ -150,7 +150,7 @@ int CNetworkManager::UpdateNetworkEventInfo(QList<CompareMatchInfo> list, const 
     // that answers again after its loss): they stay until its read says
     // otherwise, and so it does not match again before that.
     for (const NetworkCautionInfo &c : qAsConst(removed)) {
-        if (unread.contains(c.GetMacAddr()))
+        if (unread.NotCompared(c.GetMacAddr()))
             AddNetworkCautionInfoList(m_cautionList, c);
     }
 

@@ -72,10 +72,9 @@ EModelType CNetworkManager::EventModelType(const QByteArray &mac)
 bool CNetworkManager::IsEventDeviceKnown(const QByteArray &mac)
 {
     Lock lock(m_matchMutex);
-    QList<CompareMatchInfo>::iterator it;
-    if (SearchCompareMatchInfo(mac, &m_matchList, &it) || m_keptDanteInterfaces.contains(mac))
+    if (m_matchList.FindDevice(mac) || m_keptDanteInterfaces.contains(mac))
         return true;
-    for (const CompareMatchInfo &c : qAsConst(m_matchList)) {
+    for (const CompareMatchInfo &c : m_matchList.Entries()) {
         if (c.GetParentMacAddr() == mac)
             return true;
     }
@@ -315,7 +314,6 @@ int CNetworkManager::CheckDanteLinkEvent(const QByteArray &mac, int code, int po
 int CNetworkManager::SetCompareMatchInfoListForTest(const QList<CompareMatchInfo> &list)
 {
     Lock lock(m_matchMutex);
-    m_matchList = list;
-    m_matchListWhole = false;
+    m_matchList.Set(list);
     return 0;
 }

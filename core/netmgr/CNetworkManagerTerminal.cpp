@@ -299,7 +299,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
         // The loss check or an adapter change may have run while the table
         // was read: the switch is gone and its thread told to stop. Its
         // terminals must not come back.
-        TopologyIndex *index = MemberIndex(&m_connectList, &m_termList);
+        TopologyIndex *index = MemberIndex();
         const int self = index->SlavePosition(mac);
         if (stop || self < 0)
             return VRD_ERR_GENERAL;
@@ -380,7 +380,7 @@ int CNetworkManager::UpdateTermConnectInfo(const std::atomic<bool> &stop, const 
             }))
             mask |= UpdateNetworkInfoOfParent(mac);
         else if (changed)
-            mask |= UpdateNetworkInfoCore(m_slaveList, m_connectList, m_termList, m_matchList, nullptr);
+            mask |= CompareMemberListsAgain();
     }
     for (const auto &job : qAsConst(portJobs))
         StartPortInfoUpdateThread(job.first, job.second);
@@ -436,7 +436,7 @@ QList<TermConnectInfo> CNetworkManager::TakeTerminalsOf(const QByteArray &parent
 
 bool CNetworkManager::IsAnyTermDevice(const QList<QByteArray> &macs)
 {
-    const TopologyIndex *index = MemberIndex(nullptr, &m_termList);
+    const TopologyIndex *index = MemberIndex();
     for (const QByteArray &mac : macs) {
         if (index->HasTermDevice(mac))
             return true;

@@ -27,11 +27,11 @@ void SnapshotByParent::Sync(const QList<ConnectInfo> &snapshot)
     }
 }
 
-QList<ConnectInfo> SnapshotByParent::Without(const QSet<QByteArray> &parents) const
+QList<ConnectInfo> SnapshotByParent::Without(const UnreadParents &unread) const
 {
     QVector<Run> kept;
     for (const QByteArray &parent : m_parents) {
-        if (!parents.contains(parent))
+        if (!unread.NotCompared(parent))
             kept += m_runs.value(parent);
     }
     std::sort(kept.begin(), kept.end(), [](const Run &a, const Run &b) { return a.begin < b.begin; });

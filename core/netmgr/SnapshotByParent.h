@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ConnectInfo.h"
+#include "UnreadParents.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QVector>
 
 // The snapshot's connections by parent, for the comparisons on the manager's
@@ -21,8 +21,8 @@ public:
     void Sync(const QList<ConnectInfo> &snapshot);
     // Every parent, in the order of its first entry.
     const QList<QByteArray> &Parents() const { return m_parents; }
-    // The entries whose parent is not in `parents`, in list order.
-    QList<ConnectInfo> Without(const QSet<QByteArray> &parents) const;
+    // The entries whose parent is compared, in list order.
+    QList<ConnectInfo> Without(const UnreadParents &unread) const;
     // The entries of one parent, in list order.
     QList<ConnectInfo> Of(const QByteArray &parent) const;
 

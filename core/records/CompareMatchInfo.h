@@ -11,6 +11,24 @@ enum ECompareStatus {
     COMPARE_LACK = 4,
 };
 
+// The matching pass that placed a comparison entry, numbered in the order
+// the passes run; the number is what an entry carries and the dump prints.
+enum class ComparePass : int {
+    None = 0,   // no snapshot: no pass decides
+    Root = 1,
+    WirelessAp = 2,
+    Match = 3,
+    PortUnmatch = 4,
+    ModelUnmatch = 5,
+    Unknown = 6,   // the first pass whose decision looks beyond the entry's parent
+    Lack = 7,
+    RestLive = 8,
+    RestSnapshot = 9,
+    // The live entries of a parent not read yet are taken as they are, as
+    // the wireless side of an access point is, and carry that pass's number.
+    Unread = WirelessAp,
+};
+
 // One entry of the comparison result: a device on a port of a parent, with
 // its status and the number of the matching pass that placed it.
 class CompareMatchInfo
@@ -24,6 +42,7 @@ public:
 
     int GetPass() const { return m_pass; }
     void SetPass(int pass) { m_pass = pass; }
+    void SetPass(ComparePass pass) { m_pass = int(pass); }
     QByteArray GetParentMacAddr() const { return m_parentMac; }
     // -1 for a device on the wireless side of an access point.
     int GetPort() const { return m_port; }

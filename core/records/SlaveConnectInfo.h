@@ -22,8 +22,8 @@ public:
 
     // A terminal is confirmed by the second table pass that sees it, so the
     // switch's end devices are known once two passes were reconciled; until
-    // then a device of the snapshot that is not seen on it is not yet
-    // known, not missing. True when this pass made the table known.
+    // then the switch is one of the parents not read yet. True when this
+    // pass made the table known.
     bool NoteTablePass()
     {
         if (m_tablePasses >= kTableKnownPasses)

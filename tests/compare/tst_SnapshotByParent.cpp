@@ -67,7 +67,7 @@ void tst_SnapshotByParent::groups()
     index.Sync(Snapshot(snapshot));
     QCOMPARE(Parents(index.Parents()), parents);
     QCOMPARE(Devices(index.Of("A")), ofA);
-    QCOMPARE(Devices(index.Without({"B"})), withoutB);
+    QCOMPARE(Devices(index.Without(UnreadParents({"B"}))), withoutB);
     QCOMPARE(Devices(index.Without({})), Devices(Snapshot(snapshot)));
 }
 
@@ -80,7 +80,7 @@ void tst_SnapshotByParent::followsAChangedSnapshot()
     QCOMPARE(Parents(index.Parents()), QStringLiteral("BC"));
     QCOMPARE(Devices(index.Of("A")), QString());
     QCOMPARE(Devices(index.Of("B")), QStringLiteral("0"));
-    QCOMPARE(Devices(index.Without({"B"})), QStringLiteral("12"));
+    QCOMPARE(Devices(index.Without(UnreadParents({"B"}))), QStringLiteral("12"));
 }
 
 QTEST_APPLESS_MAIN(tst_SnapshotByParent)

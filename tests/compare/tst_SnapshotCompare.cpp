@@ -47,6 +47,8 @@ private slots:
     void init();
     void scenarios_data();
     void scenarios();
+    void unreadParentsNotCompared_data();
+    void unreadParentsNotCompared();
     void snapshotCopyConsumedLiveListsKept();
     void passesLogTheirSizes();
 
@@ -157,6 +159,45 @@ void tst_SnapshotCompare::scenarios()
                                                     {kAp, ModelTypeWlap}}));
     QList<CompareMatchInfo> matches{CompareMatchInfo(kS3, 9, kD3, COMPARE_LACK)};   // stale result
     QCOMPARE(manager.CompareNetworkInfo(connects, terms, snapshot, matches), 0);
+    QCOMPARE(Entries(matches), expected);
+}
+
+using Parents = QSet<QByteArray>;
+
+void tst_SnapshotCompare::unreadParentsNotCompared_data()
+{
+    QTest::addColumn<Parents>("unread");
+    QTest::addColumn<Connects>("snapshot");   // without the unread parents' entries, as the caller leaves it
+    QTest::addColumn<QStringList>("expected");
+
+    // S2's confirmed terminal D3 is not in the snapshot: only a comparison
+    // of S2 would make it new.
+    QTest::newRow("one parent unread")
+        << Parents{kS2} << Connects{C(kS1, 2, kD1), C(kS1, 3, kS2)}
+        << QStringList{Entry(1, kS1, 1, kPc, COMPARE_OK), Entry(3, kS1, 2, kD1, COMPARE_OK),
+                       Entry(3, kS1, 3, kS2, COMPARE_OK), Entry(2, kS2, 1, kD2, COMPARE_OK),
+                       Entry(2, kS2, 4, kD3, COMPARE_OK)};
+    // Nothing of the snapshot is left to compare with, yet there is one:
+    // the entries are taken as they are, not as without a snapshot.
+    QTest::newRow("every parent unread")
+        << Parents{kS1, kS2} << Connects{}
+        << QStringList{Entry(2, kS1, 1, kPc, COMPARE_OK), Entry(2, kS1, 2, kD1, COMPARE_OK),
+                       Entry(2, kS1, 3, kS2, COMPARE_OK), Entry(2, kS2, 1, kD2, COMPARE_OK),
+                       Entry(2, kS2, 4, kD3, COMPARE_OK)};
+}
+
+void tst_SnapshotCompare::unreadParentsNotCompared()
+{
+    QFETCH(Parents, unread);
+    QFETCH(Connects, snapshot);
+    QFETCH(QStringList, expected);
+
+    CNetworkManager manager;
+    manager.SetCompareServices(TestCompareServices({{kS1, ModelTypeSwitch}, {kS2, ModelTypeSwitch}}));
+    Connects connects{C(kS1, 1, kPc), C(kS1, 2, kD1), C(kS1, 3, kS2), C(kS2, 1, kD2)};
+    Terms terms{T(kS2, 4, kD3, 1)};
+    QList<CompareMatchInfo> matches;
+    manager.CompareNetworkInfo(connects, terms, snapshot, matches, UnreadParents(unread));
     QCOMPARE(Entries(matches), expected);
 }
 

@@ -171,6 +171,7 @@ private slots:
     void mutedSwitchMatchesOnlyWhenBack();
     void passKeepsWholeResult_data();
     void passKeepsWholeResult();
+    void listSetFromOutsideNotKeptInPart();
 };
 
 void tst_SnapshotStart::startWithSnapshot_data()
@@ -412,6 +413,43 @@ void tst_SnapshotStart::passKeepsWholeResult()
             run.Period();
     }
     QLoggingCategory::setFilterRules(QString());
+}
+
+// A match list that no comparison of the whole network made (one set from
+// outside) is not kept in part: the next terminal pass that changes one
+// switch compares everything.
+void tst_SnapshotStart::listSetFromOutsideNotKeptInPart()
+{
+    VenueNetwork net;
+    net.switches = 2;
+    net.devicesPerSwitch = 2;
+    SteppedNetwork run(net, net.Connections());
+    QVERIFY(run.LoadSnapshot());
+    run.check = [](const char *) {};
+    TermFixture &f = run.Fixture();
+    const QByteArray sw0 = VenueNetwork::SwitchMac(0), sw1 = VenueNetwork::SwitchMac(1);
+    f.Learn(sw0, 2, {});
+    for (int period = 0; period < 2; ++period)
+        run.Period();
+
+    f.manager.SetCompareMatchInfoListForTest({CompareMatchInfo(sw1, 9, VenueNetwork::DeviceMac(999), COMPARE_OK)});
+    // Switch 0's missing device back, confirmed by its second pass: a change
+    // of that switch alone.
+    f.Learn(sw0, 2, {net.Device(0, 2)});
+    f.Pass(sw0);
+    f.Pass(sw0);
+    auto ofSw1 = [&] {
+        QList<CompareMatchInfo> list;
+        f.manager.GetConnectInfo(sw1, list);
+        QStringList out;
+        for (const CompareMatchInfo &m : qAsConst(list))
+            out << QStringLiteral("%1 %2 %3").arg(m.GetPort()).arg(MacBytesToHex(m.GetMacAddr())).arg(m.GetStatus());
+        return out;
+    };
+    const QStringList kept = ofSw1();
+    QVERIFY(!kept.isEmpty());
+    f.manager.UpdateNetworkInfo();
+    QCOMPARE(kept, ofSw1());
 }
 
 QTEST_GUILESS_MAIN(tst_SnapshotStart)
