@@ -101,7 +101,7 @@ struct Helper
         pollfd wait = {from < 0 ? fd : from, POLLIN, 0};
         if (poll(&wait, 1, 10000) <= 0)
             return QByteArray();
-        char buffer[MaxFrame + 1];
+        static char buffer[MaxMessage];
         const ssize_t got = recv(wait.fd, buffer, sizeof buffer, 0);
         return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
     }
@@ -323,7 +323,9 @@ private slots:
         const QByteArray after = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after", 60);
         QCOMPARE(int(link->Send(reinterpret_cast<const unsigned char *>(after.constData()), after.size())),
                  int(CaptureLink::SendResult::Sent));
+        // The frame comes back among the captured ones, where the reader meets it.
         unsigned char back[MaxFrame];
+        QCOMPARE(link->Read(back, int(sizeof back)), 0);
         const int length = link->TakeUnsent(back, int(sizeof back));
         if (result == int(CaptureLink::SendResult::Sent)) {
             QCOMPARE(length, 0);
@@ -376,7 +378,7 @@ private slots:
               TestFrame(peer, EtherType0, EtherType1, "marker", 60)})
             QCOMPARE(send(m_peerFd, frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
         const QByteArray first = helper.Next();
-        QVERIFY2(first.startsWith(char(Frame)) && first.contains("marker"), first.toHex().constData());
+        QVERIFY2(first.startsWith(char(Frames)) && first.contains("marker"), first.toHex().constData());
     }
 
     // Once the adapter is open the helper holds no capability and may gain
@@ -442,7 +444,8 @@ private slots:
             const QByteArray message = helper.Next();
             if (message.isEmpty())
                 break;
-            frames += message.startsWith(char(Frame)) && message.contains("flood");
+            if (message.startsWith(char(Frames)))
+                frames += message.count("flood");
         }
         QCOMPARE(frames, kFrames);
     }
