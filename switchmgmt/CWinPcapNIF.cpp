@@ -511,22 +511,26 @@ bool CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
 int CWinPcapNIF::ReadCapture(unsigned char *frame)
 {
     const int got = m_capture->Read(frame, kFrameCapacity);
-    TakeUnsentFrames();
+    // As for a reply the receive thread takes: the request's own thread may
+    // be about to wait on the capture for it.
+    if (TakeUnsentFrames() && m_requesterReading.load())
+        WakeCaptureReader();
     return got;
 }
 
-void CWinPcapNIF::TakeUnsentFrames()
+bool CWinPcapNIF::TakeUnsentFrames()
 {
     unsigned char frame[kFrameCapacity];
+    bool ended = false;
     for (;;) {
         const int got = m_capture->TakeUnsent(frame, kFrameCapacity);
         if (got <= 0)
-            return;
+            return ended;
         ManagementMessage request{};
         if (got > kHeaderLength
             && CFrameCodec().DecodeEnvelope(&request, frame + kHeaderLength, std::min(got - kHeaderLength, MaxPayload))
                    == 0)
-            FailPending(request);
+            ended = FailPending(request) || ended;
     }
 }
 
@@ -539,16 +543,17 @@ PendingRequest *CWinPcapNIF::AwaitingReply(int32_t sequence, const uint8_t *swit
     return &*it;
 }
 
-void CWinPcapNIF::FailPending(const ManagementMessage &request)
+bool CWinPcapNIF::FailPending(const ManagementMessage &request)
 {
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         PendingRequest *const it = AwaitingReply(request.sequence, request.destination);
         if (!it)
-            return;
+            return false;
         it->unsent = 1;
     }
     m_pendingAnswered.notify_all();
+    return true;
 }
 
 void CWinPcapNIF::AddPending(int32_t sequence, const unsigned char *switchMac)

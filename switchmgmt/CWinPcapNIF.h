@@ -110,8 +110,10 @@ private:
     // their requests are ended now rather than at their time-out, under a
     // flood too, since they come among the frames. Under the capture lock.
     int ReadCapture(unsigned char *frame);
-    void TakeUnsentFrames();
-    void FailPending(const ManagementMessage &request);
+    // True when one of them ended a request still waiting.
+    bool TakeUnsentFrames();
+    // True when the request was still waiting.
+    bool FailPending(const ManagementMessage &request);
     // The entry of this request while its reply from this switch is still
     // awaited; null otherwise. Under m_pendingMutex.
     PendingRequest *AwaitingReply(int32_t sequence, const unsigned char *switchMac);

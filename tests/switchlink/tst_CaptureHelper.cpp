@@ -35,8 +35,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -337,25 +339,87 @@ private slots:
 
     // A request whose frame the helper refuses (the window's MAC is not the
     // adapter's) fails as a send, as it did when every send was answered,
-    // and does not wait out its time-out.
-    void refusedRequestFailsAsASend()
+    // and at once: alone, while other sends are answered beside it (whose
+    // reader of answers must not keep its word from the request's), and
+    // while a flood of stale replies at the veth's line rate keeps the
+    // capture busy. The reply time-out is made far longer than the test
+    // waits, so only the refusal can end the request in time.
+    void refusedRequestFailsAtOnce_data()
     {
+        QTest::addColumn<bool>("sendsBeside");
+        QTest::addColumn<bool>("flooded");
+        QTest::newRow("alone") << false << false;
+        QTest::newRow("another send under way") << true << false;
+        QTest::newRow("under a flood") << false << true;
+    }
+    void refusedRequestFailsAtOnce()
+    {
+        QFETCH(bool, sendsBeside);
+        QFETCH(bool, flooded);
+        constexpr int kLongTimeoutMs = 60000;
+        constexpr int kRequests = 20;
         SwitchEmulatorProcess emulator;
         QString error;
         QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
         QVERIFY(emulator.Command(QStringLiteral("switches 1")));
         FakeMainWindow window;
-        window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
+        window.SetNetworkIF(m_device, m_pair.HostMac());
         FakeSwitchHost host;
         host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
         CWinPcapController controller;
+        controller.SetReplyTimeoutMs(kLongTimeoutMs);
         QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
         controller.Start();
+        // The adapter watch's first pass reopens the capture once; a request
+        // handed to the helper it closes would wait out its time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.AdapterWatchPasses() >= 1, 5000);
+        QVERIFY(controller.Link().IsCaptureOpen());
+        QByteArray replay;
+        if (flooded) {
+            replay = RecordSearchReply(m_pair, [&] { return controller.NetworkSearch() == 0; }, 5000);
+            QVERIFY2(!replay.isEmpty(), "no search reply seen on the switch side");
+        }
+        // From now on the helper refuses every frame of the window's.
+        window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
+        PeerFrameFlood flood, second;
+        if (flooded)
+            QVERIFY(flood.Start(m_pair, replay, 100000000) && second.Start(m_pair, replay, 100000000));
+        std::atomic<bool> stop{false};
+        std::atomic<int> besides{0};
+        std::thread sender;
+        if (sendsBeside)
+            sender = std::thread([&] {
+                while (!stop.load()) {
+                    controller.NetworkSearch();   // an answered send, refused too
+                    ++besides;
+                }
+            });
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
-        char name[65] = {};
-        QCOMPARE(controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name, sizeof name),
-                 int(VRD_ERR_SEND));
+        int result = 0;
+        qint64 slowest = 0;
+        for (int i = 0; i < kRequests && result == 0; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            char name[65] = {};
+            const int got = controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name,
+                                                     sizeof name);
+            slowest = std::max(slowest, clock.elapsed());
+            if (got != int(VRD_ERR_SEND))
+                result = got ? got : -1;
+        }
+        stop = true;
+        if (sender.joinable())
+            sender.join();
+        const long long floodSent = flood.Sent() + second.Sent();
+        flood.Stop();
+        second.Stop();
         controller.Stop();
+        QCOMPARE(result, 0);
+        QVERIFY2(slowest < kLongTimeoutMs, qPrintable(QStringLiteral("%1 ms").arg(slowest)));
+        if (sendsBeside)
+            QVERIFY(besides.load() > 0);
+        if (flooded)
+            QVERIFY(floodSent > 0);
     }
 
     // Only the switch protocol's frames come up: one of another EtherType
