@@ -325,8 +325,13 @@ private slots:
         const QByteArray after = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after", 60);
         QCOMPARE(int(link->Send(reinterpret_cast<const unsigned char *>(after.constData()), after.size())),
                  int(CaptureLink::SendResult::Sent));
-        // The frame comes back among the captured ones, where the reader meets it.
+        // The frame comes back where the reader of frames waits, though the
+        // answered send after it read its own answer first.
         unsigned char back[MaxFrame];
+        if (result != int(CaptureLink::SendResult::Sent)) {
+            pollfd wait = {link->Descriptor(), POLLIN, 0};
+            QVERIFY2(poll(&wait, 1, 10000) > 0, "the unsent frame shows on no descriptor the reader waits on");
+        }
         QCOMPARE(link->Read(back, int(sizeof back)), 0);
         const int length = link->TakeUnsent(back, int(sizeof back));
         if (result == int(CaptureLink::SendResult::Sent)) {
