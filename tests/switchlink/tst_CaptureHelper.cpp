@@ -450,6 +450,47 @@ private slots:
         QVERIFY2(first.startsWith(char(Frames)) && first.contains("marker"), first.toHex().constData());
     }
 
+    // The kernel's filter keeps the segment's other frames from the helper
+    // by itself: neither frames of another EtherType nor a management frame
+    // behind a VLAN tag (which the kernel takes out before the filter reads
+    // the frame) wake its reading, which the times it went to sleep count.
+    // Sent in bursts with a pause between, so each burst would wake it.
+    void foreignFramesNeverWakeTheHelper_data()
+    {
+        QTest::addColumn<QByteArray>("typeField");
+        QTest::newRow("other EtherType") << QByteArray("\x88\xb5", 2);
+        QTest::newRow("EtherType e813") << QByteArray("\xe8\x13", 2);
+        QTest::newRow("VLAN-tagged management frame") << QByteArray("\x81\x00\x00\x14\xe8\x12", 6);
+    }
+    void foreignFramesNeverWakeTheHelper()
+    {
+        QFETCH(QByteArray, typeField);
+        constexpr int kBursts = 40;
+        Helper helper;
+        QVERIFY(helper.Start({CaptureMode, m_device}));
+        QCOMPARE(helper.Next(), ReadyWord());
+        // Asleep in its wait once its Ready is out: the count then stands.
+        QTRY_COMPARE(StatusField(helper.pid, "State").left(1), QByteArray("S"));
+        const long long before = StatusField(helper.pid, "voluntary_ctxt_switches").toLongLong();
+        QByteArray foreign = TestFrame(m_pair.PeerMac(), 0, 0, QByteArray(), 60);
+        foreign.replace(12, 2, typeField);
+        for (int burst = 0; burst < kBursts; ++burst) {
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(send(m_peerFd, foreign.constData(), size_t(foreign.size()), 0), ssize_t(foreign.size()));
+            QThread::msleep(2);
+        }
+        const QByteArray marker = TestFrame(m_pair.PeerMac(), EtherType0, EtherType1, "marker", 60);
+        QCOMPARE(send(m_peerFd, marker.constData(), size_t(marker.size()), 0), ssize_t(marker.size()));
+        const QByteArray first = helper.Next();
+        QVERIFY2(first.startsWith(char(Frames)) && first.contains("marker") && first.count("marker") == 1
+                     && first.size() == 1 + RecordHeader + marker.size(),
+                 first.toHex().constData());
+        QTRY_COMPARE(StatusField(helper.pid, "State").left(1), QByteArray("S"));
+        const long long wakes = StatusField(helper.pid, "voluntary_ctxt_switches").toLongLong() - before;
+        // The marker's own wake-up, and at most a stray one more.
+        QVERIFY2(wakes <= 2, qPrintable(QStringLiteral("%1 wake-ups for %2 bursts").arg(wakes).arg(kBursts)));
+    }
+
     // Once the adapter is open the helper holds no capability and may gain
     // none, and the packet socket it opened with one still sends.
     void capabilityGoneOnceOpen_data()
