@@ -10,6 +10,7 @@
 // are the medians of the turns. Needs root.
 
 #include "BenchEmulator.h"
+#include "BenchMedian.h"
 #include "CWinPcapController.h"
 #include "CaptureHelperLink.h"
 #include "CaptureHelperProgram.h"
@@ -25,13 +26,9 @@
 
 #include <poll.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -43,17 +40,12 @@ constexpr int kFullRate = 100000000;
 // The share of the flood the batched path must take.
 constexpr double kLimit = 0.9;
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 struct Turn
 {
     double offered = 0;   // frames/s the far end sent
     double taken = 0;     // frames/s the window's side read
     double helperPercent = 0;
+    double windowNsPerFrame = 0;   // the reading thread's processor time
     bool ok = false;
 };
 
@@ -76,6 +68,7 @@ Turn Measure(const std::string &program, const QByteArray &device, const PeerFra
     pollfd wait = {link->Descriptor(), POLLIN, 0};
     bool counting = false;
     long long sent0 = 0, cpu0 = 0;
+    timespec own0{}, own1{};
     Clock::time_point start, end;
     for (;;) {
         const auto now = Clock::now();
@@ -84,6 +77,7 @@ Turn Measure(const std::string &program, const QByteArray &device, const PeerFra
             taken = 0;
             sent0 = flood.Sent() + second.Sent();
             cpu0 = TaskCpuNs(link->HelperPid());
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own0);
             start = now;
             end = now + std::chrono::milliseconds(kPhaseMs);
         }
@@ -101,7 +95,10 @@ Turn Measure(const std::string &program, const QByteArray &device, const PeerFra
             return turn;
         }
     }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own1);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double ownNs = double(own1.tv_sec - own0.tv_sec) * 1e9 + double(own1.tv_nsec - own0.tv_nsec);
+    turn.windowNsPerFrame = taken > 0 ? ownNs / double(taken) : 0.0;
     turn.offered = double(flood.Sent() + second.Sent() - sent0) / seconds;
     turn.taken = double(taken) / seconds;
     turn.helperPercent = 100.0 * double(TaskCpuNs(link->HelperPid()) - cpu0) / (seconds * 1e9);
@@ -144,7 +141,7 @@ int main(int argc, char **argv)
     const std::string batched = CaptureHelperProgram();
     const std::string single = TESS_ONE_PER_MESSAGE_HELPER;
     // [one per message 0, batched 1]
-    std::vector<double> offered[2], taken[2], share[2], helperCpu[2];
+    QList<double> offered[2], taken[2], share[2], helperCpu[2], windowNs[2];
     bool failed = false;
     for (int round = 0; round < kRounds && !failed; ++round) {
         for (int step = 0; step < 2 && !failed; ++step) {
@@ -155,6 +152,7 @@ int main(int argc, char **argv)
             taken[which].push_back(turn.taken);
             share[which].push_back(turn.offered > 0 ? turn.taken / turn.offered : 0.0);
             helperCpu[which].push_back(turn.helperPercent);
+            windowNs[which].push_back(turn.windowNsPerFrame);
         }
     }
     flood.Stop();
@@ -168,12 +166,13 @@ int main(int argc, char **argv)
                 replay.size(), kRounds);
     const char *names[2] = {"one frame per message (before)", "batched (now)"};
     for (int which = 0; which < 2; ++which)
-        std::printf("  %-32s sent %8.0f frames/s   taken %8.0f frames/s (%5.1f %%)   helper %5.1f %% of a core\n",
-                    names[which], Median(offered[which]), Median(taken[which]), 100.0 * Median(share[which]),
-                    Median(helperCpu[which]));
-    const double before = Median(taken[0]), now = Median(taken[1]);
+        std::printf("  %-32s sent %8.0f frames/s   taken %8.0f frames/s (%5.1f %%)   helper %5.1f %% of a core   "
+                    "window %5.0f ns a frame\n",
+                    names[which], BenchMedian(offered[which]), BenchMedian(taken[which]), 100.0 * BenchMedian(share[which]),
+                    BenchMedian(helperCpu[which]), BenchMedian(windowNs[which]));
+    const double before = BenchMedian(taken[0]), now = BenchMedian(taken[1]);
     std::printf("  taken now against before: ratio %.2f\n", before > 0 ? now / before : 0.0);
-    const bool met = Median(share[1]) >= kLimit;
+    const bool met = BenchMedian(share[1]) >= kLimit;
     std::printf("required: the batched path takes at least %.0f %% of the frames sent: %s\n", 100 * kLimit,
                 met ? "met" : "NOT met");
     return met ? 0 : 1;

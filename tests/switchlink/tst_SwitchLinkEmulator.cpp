@@ -33,6 +33,15 @@ static qint64 MsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// The sanitizer builds are unoptimised too.
+#if !defined(__OPTIMIZE__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+constexpr bool kSlowBuild = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 static QRegularExpression Re(const QString &pattern) { return QRegularExpression(pattern); }
 
 
@@ -309,6 +318,9 @@ private slots:
     // many searches in a row as the loss check takes to call it lost.
     void lineRateFloodOfStaleRepliesLosesNoSwitch()
     {
+        if (kSlowBuild)
+            QSKIP("an unoptimised or sanitizer build handles each frame several times slower than the release "
+                  "the veth's line rate is judged against");
         const QByteArray replay = RecordSearchReply(m_pair, [this] { return m_controller->NetworkSearch() == 0; }, 5000);
         QVERIFY2(!replay.isEmpty(), "no search reply seen on the switch side");
         QCOMPARE(CollectReplies(4, 3000).size(), 4);
