@@ -82,6 +82,10 @@ void TakeOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
     const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
     if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
         return;
+    // libpcap hands over no frame after a break; should one come, it is
+    // dropped rather than written past the message's end.
+    if (batch.held || batch.length + RecordHeader + length > sizeof batch.data)
+        return;
     if (!batch.length) {
         batch.data[0] = Frames;
         batch.length = 1;
