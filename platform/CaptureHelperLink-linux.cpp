@@ -27,8 +27,8 @@ constexpr int kSendAnswerMs = 1000;
 // How long the helper may take to end once the window's end closed (it sees
 // the hang-up at once); then it is killed.
 constexpr int kEndMs = 2000;
-// Unsent frames a sender met before its own answer, kept for TakeUnsent;
-// more than a few means nobody takes them, and the oldest go.
+// Unsent frames Read met, kept for TakeUnsent; more than a few means nobody
+// takes them, and the oldest go.
 constexpr size_t kMaxUnsent = 64;
 
 bool WaitReadable(int fd, int timeoutMs)
@@ -236,25 +236,55 @@ std::string CaptureHelperLink::Reason() const
     return m_reason;
 }
 
+int CaptureHelperLink::NextOfBatch(unsigned char *frame, int capacity)
+{
+    using namespace CaptureHelperWire;
+    // Each record says its own length; one that says more than is left, or
+    // more than a frame, ends the message: nothing past its bytes is read.
+    while (m_batchAt + RecordHeader <= m_batchLength) {
+        const size_t length = (size_t(m_batch[m_batchAt]) << 8) | m_batch[m_batchAt + 1];
+        const size_t at = m_batchAt + RecordHeader;
+        if (length > size_t(MaxFrame) || length > m_batchLength - at)
+            break;
+        m_batchAt = at + length;
+        if (length == 0)
+            continue;
+        const int taken = std::min(int(length), capacity);
+        std::memcpy(frame, m_batch.data() + at, size_t(taken));
+        return taken;
+    }
+    m_batchAt = m_batchLength = 0;
+    return 0;
+}
+
 int CaptureHelperLink::Read(unsigned char *frame, int capacity)
 {
     using namespace CaptureHelperWire;
-    if (m_frameFd < 0)
+    if (m_frameFd < 0 || !frame || capacity <= 0)
         return 0;
+    if (m_batch.empty())
+        m_batch.resize(MaxMessage);
     for (;;) {
+        if (const int got = NextOfBatch(frame, capacity))
+            return got;
         unsigned char kind = 0;
-        const int got = Receive(m_frameFd, kind, frame, capacity, MSG_DONTWAIT);
+        const int got = Receive(m_frameFd, kind, m_batch.data(), MaxMessage - 1, MSG_DONTWAIT);
         if (got < 0) {
             Ended("the capture helper ended");
             return -1;
         }
         if (got == 0 && kind == 0)
             return 0;
-        if (kind == Frame && got > 0)
-            return got;
-        if (kind == Failed) {
+        if (kind == Frames) {
+            m_batchLength = size_t(got);
+            m_batchAt = 0;
+        } else if (kind == Unsent && got > 1) {
+            if (m_unsent.size() >= kMaxUnsent)
+                m_unsent.pop_front();
+            m_unsent.emplace_back(m_batch.begin() + 1, m_batch.begin() + got);
+        } else if (kind == Failed) {
             // The helper's last word before it ends: why its capture failed.
-            Ended(std::string(reinterpret_cast<const char *>(frame), size_t(got)));
+            Ended(std::string(reinterpret_cast<const char *>(m_batch.data()), size_t(got)));
             return -1;
         }
     }
@@ -282,69 +312,40 @@ CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int 
     using namespace CaptureHelperWire;
     if (!frame || length <= 0)
         return SendResult::Refused;
-    // Held from before the frame goes until its answer is read, so that no
-    // reader of unsent frames takes (and drops) this send's answer. Unsent
-    // frames of earlier sends may come first; they are kept for TakeUnsent.
-    std::lock_guard<std::mutex> lock(m_answerMutex);
+    // Held from before the frame goes until its answer is read, so that two
+    // sends never take each other's answers.
+    std::lock_guard<std::mutex> lock(m_sendMutex);
     if (!HandOver(AnswerAlways, frame, length))
         return SendResult::Failed;
     unsigned char message[MaxFrame + 1];
-    for (;;) {
-        unsigned char kind = 0;
-        int got = -1;
-        if (WaitReadable(m_sendFd, kSendAnswerMs))
-            got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
-        if (got > 1 && kind == Unsent) {
-            if (m_unsent.size() >= kMaxUnsent)
-                m_unsent.pop_front();
-            m_unsent.emplace_back(message + 1, message + got);
-            continue;
-        }
-        if (got != 1 || kind != Sent) {
-            Ended("the capture helper did not answer");
-            return SendResult::Failed;
-        }
-        if (message[0] == SendDone)
-            return SendResult::Sent;
-        return message[0] == SendRefused ? SendResult::Refused : SendResult::Failed;
+    unsigned char kind = 0;
+    int got = -1;
+    if (WaitReadable(m_sendFd, kSendAnswerMs))
+        got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
+    if (got != 1 || kind != Sent) {
+        Ended("the capture helper did not answer");
+        return SendResult::Failed;
     }
+    if (message[0] == SendDone)
+        return SendResult::Sent;
+    return message[0] == SendRefused ? SendResult::Refused : SendResult::Failed;
 }
 
 CaptureLink::SendResult CaptureHelperLink::SendAwaitingReply(const unsigned char *frame, int length)
 {
+    // A send helper's link has nobody reading what comes back.
+    if (m_frameFd < 0)
+        return Send(frame, length);
     if (!frame || length <= 0)
         return SendResult::Refused;
+    std::lock_guard<std::mutex> lock(m_sendMutex);
     return HandOver(CaptureHelperWire::AnswerFailure, frame, length) ? SendResult::Sent : SendResult::Failed;
-}
-
-int CaptureHelperLink::ReceiveUnsent(unsigned char *frame, int capacity)
-{
-    using namespace CaptureHelperWire;
-    unsigned char message[MaxFrame + 1];
-    for (;;) {
-        unsigned char kind = 0;
-        const int got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
-        if (got < 0) {
-            Ended("the capture helper ended");
-            return -1;
-        }
-        if (got == 0 && kind == 0)
-            return 0;
-        if (kind == Unsent && got > 1) {
-            const int length = std::min(got - 1, capacity);
-            std::memcpy(frame, message + 1, size_t(length));
-            return length;
-        }
-    }
 }
 
 int CaptureHelperLink::TakeUnsent(unsigned char *frame, int capacity)
 {
-    if (!frame || capacity <= 0)
+    if (!frame || capacity <= 0 || m_unsent.empty())
         return 0;
-    std::lock_guard<std::mutex> lock(m_answerMutex);
-    if (m_unsent.empty())
-        return ReceiveUnsent(frame, capacity);
     const std::vector<unsigned char> &kept = m_unsent.front();
     const int length = std::min(int(kept.size()), capacity);
     std::memcpy(frame, kept.data(), size_t(length));

@@ -33,7 +33,6 @@ public:
     int Read(unsigned char *frame, int capacity) override;
     SendResult Send(const unsigned char *frame, int length) override;
     SendResult SendAwaitingReply(const unsigned char *frame, int length) override;
-    int AnswerDescriptor() const override { return m_sendFd; }
     int TakeUnsent(unsigned char *frame, int capacity) override;
     std::string Reason() const override;
 
@@ -43,17 +42,19 @@ private:
     CaptureHelperLink(int frameFd, int sendFd, pid_t pid) : m_frameFd(frameFd), m_sendFd(sendFd), m_pid(pid) {}
     void Ended(const std::string &reason);
     bool HandOver(unsigned char answer, const unsigned char *frame, int length);
-    // One Unsent frame from the send socket into `frame`, under m_answerMutex;
-    // Sent answers that come late (after their send gave up) are dropped.
-    int ReceiveUnsent(unsigned char *frame, int capacity);
+    // The next frame of the Frames message last received; 0 once it has none.
+    int NextOfBatch(unsigned char *frame, int capacity);
 
     int m_frameFd = -1;   // -1 for a send helper
     int m_sendFd = -1;
     pid_t m_pid = -1;
-    // The send socket's answers are read by the sender and by whoever waits
-    // for replies; Unsent frames a sender meets wait here for TakeUnsent.
-    std::mutex m_answerMutex;
-    std::deque<std::vector<unsigned char>> m_unsent;   // under m_answerMutex
+    std::mutex m_sendMutex;   // one send and its answer at a time
+    // The reading thread's: the last Frames message, as far as it is read,
+    // and the Unsent frames met among the frames, for TakeUnsent.
+    std::vector<unsigned char> m_batch;
+    size_t m_batchLength = 0;
+    size_t m_batchAt = 0;
+    std::deque<std::vector<unsigned char>> m_unsent;
     mutable std::mutex m_reasonMutex;
     std::string m_reason;   // the first, under m_reasonMutex
 };

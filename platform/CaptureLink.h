@@ -32,15 +32,13 @@ public:
     virtual SendResult Send(const unsigned char *frame, int length) = 0;
     // A frame whose reply the caller awaits: Sent once it is handed over,
     // without waiting for word that it went out (the reply says so). A frame
-    // that then does not go out comes back to TakeUnsent, and
-    // AnswerDescriptor turns readable. A link without that way sends and
-    // answers at once.
+    // that then does not go out is met by Read among the received frames
+    // and kept for TakeUnsent. A link without a reader of its own (a Send
+    // link) sends and answers at once, as Send.
     virtual SendResult SendAwaitingReply(const unsigned char *frame, int length) { return Send(frame, length); }
-    // Readable (or hung up) when TakeUnsent has a frame; -1 for none, for ppoll.
-    virtual int AnswerDescriptor() const { return -1; }
     // A frame handed to SendAwaitingReply that did not go out (header
-    // included) into `frame`, cut at `capacity`: its length; 0 when there is
-    // none; -1 once the link has ended.
+    // included) into `frame`, cut at `capacity`: its length; 0 when Read has
+    // met none. For the thread that Reads, after each Read.
     virtual int TakeUnsent(unsigned char *frame, int capacity)
     {
         (void)frame;

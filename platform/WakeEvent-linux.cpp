@@ -45,19 +45,18 @@ bool WakeEvent::Wait(std::chrono::milliseconds timeout)
     return false;
 }
 
-WakeEvent::Ready WakeEvent::WaitWith(int descriptor, std::chrono::nanoseconds timeout, int second)
+WakeEvent::Ready WakeEvent::WaitWith(int descriptor, std::chrono::nanoseconds timeout)
 {
     Ready ready;
     const long long ns = timeout.count();
     const timespec wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
-    pollfd fds[3] = {{descriptor, POLLIN, 0}, {m_fd, POLLIN, 0}, {second, POLLIN, 0}};
-    if (ppoll(fds, second >= 0 ? 3 : 2, &wait, nullptr) > 0) {
+    pollfd fds[2] = {{descriptor, POLLIN, 0}, {m_fd, POLLIN, 0}};
+    if (ppoll(fds, 2, &wait, nullptr) > 0) {
         if (fds[1].revents & POLLIN) {
             Take();
             ready.woken = true;
         }
         ready.descriptor = fds[0].revents != 0;
-        ready.second = second >= 0 && fds[2].revents != 0;
     }
     return ready;
 }

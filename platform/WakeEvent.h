@@ -26,11 +26,10 @@ public:
     {
         bool woken = false;        // a wake-up came, and was taken
         bool descriptor = false;   // the descriptor is readable, hung up or failed
-        bool second = false;       // the same for the second descriptor
     };
-    // Waits until `descriptor` (or `second`) can be read or a wake-up comes,
-    // for at most `timeout`. A negative descriptor is not waited on.
-    Ready WaitWith(int descriptor, std::chrono::nanoseconds timeout, int second = -1);
+    // Waits until `descriptor` can be read or a wake-up comes, for at most
+    // `timeout`. A negative descriptor is not waited on.
+    Ready WaitWith(int descriptor, std::chrono::nanoseconds timeout);
 
 private:
     void Take();

@@ -88,7 +88,7 @@ int CWinPcapController::SendAndWait(ManagementMessage &message, const unsigned c
 
         // The wait ends with the reply, or early on a stop or cancel (both
         // wake it), so the loop looks at them before it waits again.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_replyTimeoutMs.load());
         int outcome = 1;   // 0 answered, VRD_ERR_GENERAL interrupted, 1 timed out
         for (;;) {
             const auto left =

@@ -58,6 +58,9 @@ public:
 
     // One parameter request of this controller on the wire at a time.
     std::mutex &RequestLock() { return m_requestMutex; }
+    // For tests that tell a request ended at once from one ended by its
+    // time-out: that time-out made far longer than anything they wait for.
+    void SetReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
     std::atomic<bool> &FirmwareAbort() { return m_firmwareAbort; }
     CWinPcapNIF &Link() { return m_nif; }
 
@@ -135,6 +138,7 @@ private:
     CWinPcapNIF m_nif;
     std::atomic<bool> m_firmwareAbort{false};
     std::mutex m_requestMutex;
+    std::atomic<int> m_replyTimeoutMs{ReplyTimeoutMs};
     std::thread m_watchThread;
     std::atomic<bool> m_watchRunning{false};
     std::atomic<int> m_watchPasses{0};

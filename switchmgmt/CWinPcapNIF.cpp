@@ -185,7 +185,6 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
         if (opened) {
             m_capture = opened;
             m_captureFd = m_capture->Descriptor();
-            m_captureAnswerFd = m_capture->AnswerDescriptor();
             m_captureEnded = false;
             m_captureDevice = QByteArray(deviceName);
         } else {
@@ -203,7 +202,6 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
     CloseSendHandle();
     m_sendLink = std::move(opened);
     m_sendDevice = QByteArray(deviceName);
-    m_sendIsCapture = true;
     return 0;
 }
 
@@ -214,7 +212,6 @@ int CWinPcapNIF::CloseCapture()
         if (m_capture) {
             m_capture.reset();   // its helper ends with the socket
             m_captureFd = -1;
-            m_captureAnswerFd = -1;
             m_captureEnded = false;
         }
         m_captureDevice.clear();
@@ -241,7 +238,6 @@ void CWinPcapNIF::CloseSendHandle()
 {
     m_sendLink.reset();
     m_sendDevice.clear();
-    m_sendIsCapture = false;
 }
 
 int CWinPcapNIF::SendFrame(const unsigned char *payload, int length, bool replyAwaited)
@@ -281,12 +277,11 @@ int CWinPcapNIF::SendFrame(const unsigned char *payload, int length, bool replyA
         }
         m_sendDevice = deviceName;
     }
-    // A frame whose reply is awaited is not waited on: its reply says it
-    // went, and the capture's readers take it back should it not. A send
-    // helper of its own has no reader, so there the send is answered.
-    const CaptureLink::SendResult sent = replyAwaited && m_sendIsCapture
-                                             ? m_sendLink->SendAwaitingReply(frame, length + kHeaderLength)
-                                             : m_sendLink->Send(frame, length + kHeaderLength);
+    // A frame whose reply is awaited is not waited on where the link has a
+    // reader: its reply says it went, and the capture's readers take it back
+    // should it not. The link knows which it is.
+    const CaptureLink::SendResult sent = replyAwaited ? m_sendLink->SendAwaitingReply(frame, length + kHeaderLength)
+                                                      : m_sendLink->Send(frame, length + kHeaderLength);
     if (sent == CaptureLink::SendResult::Failed)
         CloseSendHandle();
     return sent == CaptureLink::SendResult::Sent ? 0 : VRD_ERR_SEND;
@@ -338,15 +333,9 @@ bool CWinPcapNIF::ReadOneFrame(unsigned char *frame, int &length)
         WaitForWake(kIdlePollMs);
         return false;
     }
-    int got = m_capture->Read(frame, kFrameCapacity);
-    if (got == 0) {
-        const WakeEvent::Ready ready =
-            m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs), m_captureAnswerFd);
-        if (ready.second && !TakeUnsentFrames())
-            got = -1;
-        else if (ready.descriptor)
-            got = m_capture->Read(frame, kFrameCapacity);
-    }
+    int got = ReadCapture(frame);
+    if (got == 0 && m_wake.WaitWith(m_captureFd, std::chrono::milliseconds(kIdlePollMs)).descriptor)
+        got = ReadCapture(frame);
     if (got > 0) {
         length = got;
         return true;
@@ -453,19 +442,17 @@ bool CWinPcapNIF::ReadForPending(int32_t sequence, int timeoutMs)
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::nanoseconds(0))
                 break;
-            got = m_capture->Read(frame, kFrameCapacity);
+            got = ReadCapture(frame);
             if (got == 0) {
-                const WakeEvent::Ready ready = m_wake.WaitWith(
-                    m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left), m_captureAnswerFd);
+                const WakeEvent::Ready ready =
+                    m_wake.WaitWith(m_captureFd, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
                 // A stop, a cancel, an open or close of the capture, or our
                 // reply taken by the receive thread: the caller looks at what
                 // changed.
-                if (ready.second && !TakeUnsentFrames())
-                    got = -1;
-                else if (ready.woken)
+                if (ready.woken)
                     break;
-                else if (ready.descriptor)
-                    got = m_capture->Read(frame, kFrameCapacity);
+                if (ready.descriptor)
+                    got = ReadCapture(frame);
             }
             if (got > 0) {
                 length = got;
@@ -521,18 +508,29 @@ bool CWinPcapNIF::ProcessFrame(const unsigned char *frame, int capturedLength)
     return false;
 }
 
+int CWinPcapNIF::ReadCapture(unsigned char *frame)
+{
+    const int got = m_capture->Read(frame, kFrameCapacity);
+    // As for a reply the receive thread takes: the request's own thread may
+    // be about to wait on the capture for it.
+    if (TakeUnsentFrames() && m_requesterReading.load())
+        WakeCaptureReader();
+    return got;
+}
+
 bool CWinPcapNIF::TakeUnsentFrames()
 {
     unsigned char frame[kFrameCapacity];
+    bool ended = false;
     for (;;) {
         const int got = m_capture->TakeUnsent(frame, kFrameCapacity);
         if (got <= 0)
-            return got == 0;
+            return ended;
         ManagementMessage request{};
         if (got > kHeaderLength
             && CFrameCodec().DecodeEnvelope(&request, frame + kHeaderLength, std::min(got - kHeaderLength, MaxPayload))
                    == 0)
-            FailPending(request);
+            ended = FailPending(request) || ended;
     }
 }
 
@@ -545,16 +543,17 @@ PendingRequest *CWinPcapNIF::AwaitingReply(int32_t sequence, const uint8_t *swit
     return &*it;
 }
 
-void CWinPcapNIF::FailPending(const ManagementMessage &request)
+bool CWinPcapNIF::FailPending(const ManagementMessage &request)
 {
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         PendingRequest *const it = AwaitingReply(request.sequence, request.destination);
         if (!it)
-            return;
+            return false;
         it->unsent = 1;
     }
     m_pendingAnswered.notify_all();
+    return true;
 }
 
 void CWinPcapNIF::AddPending(int32_t sequence, const unsigned char *switchMac)

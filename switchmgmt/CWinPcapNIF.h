@@ -105,11 +105,15 @@ private:
     // requesting one: only one of them polls it at a time.
     void WakeCaptureReader();
     void CloseSendHandle();
-    // Frames handed over for a reply that did not go out: their requests are
-    // ended now rather than at their time-out. Under the capture lock; false
-    // once the link has ended.
+    // One Read of the capture (its length, 0 or -1 as Read), and then the
+    // frames handed over for a reply that the Read met coming back unsent:
+    // their requests are ended now rather than at their time-out, under a
+    // flood too, since they come among the frames. Under the capture lock.
+    int ReadCapture(unsigned char *frame);
+    // True when one of them ended a request still waiting.
     bool TakeUnsentFrames();
-    void FailPending(const ManagementMessage &request);
+    // True when the request was still waiting.
+    bool FailPending(const ManagementMessage &request);
     // The entry of this request while its reply from this switch is still
     // awaited; null otherwise. Under m_pendingMutex.
     PendingRequest *AwaitingReply(int32_t sequence, const unsigned char *switchMac);
@@ -132,7 +136,6 @@ private:
     std::atomic<bool> m_running{false};
     std::shared_ptr<CaptureLink> m_capture;   // under m_captureMutex
     int m_captureFd = -1;
-    int m_captureAnswerFd = -1;               // where unsent frames come back
     bool m_captureEnded = false;              // under m_captureMutex
     QByteArray m_captureDevice;            // under m_captureMutex
     std::deque<ManagementMessage> m_searchReplies;
@@ -160,5 +163,4 @@ private:
     // else a send helper of its own.
     std::shared_ptr<CaptureLink> m_sendLink;   // under m_sendMutex
     QByteArray m_sendDevice;               // under m_sendMutex
-    bool m_sendIsCapture = false;          // under m_sendMutex
 };

@@ -7,6 +7,7 @@
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +36,33 @@ int OpenPeerSocket(const NetnsVethPair &pair)
     if (peer >= 0)
         close(peer);
     return fd;
+}
+
+QByteArray RecordSearchReply(const NetnsVethPair &pair, const std::function<bool()> &search, int timeoutMs)
+{
+    const int peer = OpenPeerSocket(pair);
+    if (peer < 0 || !search()) {
+        if (peer >= 0)
+            close(peer);
+        return QByteArray();
+    }
+    QByteArray reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wait = {peer, POLLIN, 0};
+        if (left.count() <= 0 || poll(&wait, 1, int(left.count())) <= 0)
+            break;
+        char frame[2048];
+        const ssize_t got = recv(peer, frame, sizeof frame, 0);
+        // To the replies' group (its last byte 0x13), of the management EtherType.
+        if (got > 14 && frame[5] == 0x13 && frame[12] == char(0xE8) && frame[13] == 0x12) {
+            reply = QByteArray(frame, int(got));
+            break;
+        }
+    }
+    close(peer);
+    return reply;
 }
 
 PeerFrameFlood::~PeerFrameFlood() { Stop(); }

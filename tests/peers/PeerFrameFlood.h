@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class NetnsVethPair;
@@ -11,6 +12,11 @@ class NetnsVethPair;
 // namespace (ETH_P_ALL: it sees what the peer end sends and receives); -1
 // when it cannot be had.
 int OpenPeerSocket(const NetnsVethPair &pair);
+
+// A search reply as a switch on the far end sent it, seen there while
+// `search` (which starts a search from the near end) runs; empty when none
+// came within `timeoutMs`. What a replaying host floods the segment with.
+QByteArray RecordSearchReply(const NetnsVethPair &pair, const std::function<bool()> &search, int timeoutMs);
 
 // Sends one frame over and over from the far end of the pair, at about
 // `perSecond` frames a second, on a thread of its own until Stop or the

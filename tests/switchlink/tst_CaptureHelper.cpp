@@ -35,8 +35,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,7 +103,7 @@ struct Helper
         pollfd wait = {from < 0 ? fd : from, POLLIN, 0};
         if (poll(&wait, 1, 10000) <= 0)
             return QByteArray();
-        char buffer[MaxFrame + 1];
+        static char buffer[MaxMessage];
         const ssize_t got = recv(wait.fd, buffer, sizeof buffer, 0);
         return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
     }
@@ -323,7 +325,14 @@ private slots:
         const QByteArray after = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after", 60);
         QCOMPARE(int(link->Send(reinterpret_cast<const unsigned char *>(after.constData()), after.size())),
                  int(CaptureLink::SendResult::Sent));
+        // The frame comes back where the reader of frames waits, though the
+        // answered send after it read its own answer first.
         unsigned char back[MaxFrame];
+        if (result != int(CaptureLink::SendResult::Sent)) {
+            pollfd wait = {link->Descriptor(), POLLIN, 0};
+            QVERIFY2(poll(&wait, 1, 10000) > 0, "the unsent frame shows on no descriptor the reader waits on");
+        }
+        QCOMPARE(link->Read(back, int(sizeof back)), 0);
         const int length = link->TakeUnsent(back, int(sizeof back));
         if (result == int(CaptureLink::SendResult::Sent)) {
             QCOMPARE(length, 0);
@@ -335,25 +344,87 @@ private slots:
 
     // A request whose frame the helper refuses (the window's MAC is not the
     // adapter's) fails as a send, as it did when every send was answered,
-    // and does not wait out its time-out.
-    void refusedRequestFailsAsASend()
+    // and at once: alone, while other sends are answered beside it (whose
+    // reader of answers must not keep its word from the request's), and
+    // while a flood of stale replies at the veth's line rate keeps the
+    // capture busy. The reply time-out is made far longer than the test
+    // waits, so only the refusal can end the request in time.
+    void refusedRequestFailsAtOnce_data()
     {
+        QTest::addColumn<bool>("sendsBeside");
+        QTest::addColumn<bool>("flooded");
+        QTest::newRow("alone") << false << false;
+        QTest::newRow("another send under way") << true << false;
+        QTest::newRow("under a flood") << false << true;
+    }
+    void refusedRequestFailsAtOnce()
+    {
+        QFETCH(bool, sendsBeside);
+        QFETCH(bool, flooded);
+        constexpr int kLongTimeoutMs = 60000;
+        constexpr int kRequests = 20;
         SwitchEmulatorProcess emulator;
         QString error;
         QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
         QVERIFY(emulator.Command(QStringLiteral("switches 1")));
         FakeMainWindow window;
-        window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
+        window.SetNetworkIF(m_device, m_pair.HostMac());
         FakeSwitchHost host;
         host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
         CWinPcapController controller;
+        controller.SetReplyTimeoutMs(kLongTimeoutMs);
         QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
         controller.Start();
+        // The adapter watch's first pass reopens the capture once; a request
+        // handed to the helper it closes would wait out its time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.AdapterWatchPasses() >= 1, 5000);
+        QVERIFY(controller.Link().IsCaptureOpen());
+        QByteArray replay;
+        if (flooded) {
+            replay = RecordSearchReply(m_pair, [&] { return controller.NetworkSearch() == 0; }, 5000);
+            QVERIFY2(!replay.isEmpty(), "no search reply seen on the switch side");
+        }
+        // From now on the helper refuses every frame of the window's.
+        window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
+        PeerFrameFlood flood, second;
+        if (flooded)
+            QVERIFY(flood.Start(m_pair, replay, 100000000) && second.Start(m_pair, replay, 100000000));
+        std::atomic<bool> stop{false};
+        std::atomic<int> besides{0};
+        std::thread sender;
+        if (sendsBeside)
+            sender = std::thread([&] {
+                while (!stop.load()) {
+                    controller.NetworkSearch();   // an answered send, refused too
+                    ++besides;
+                }
+            });
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
-        char name[65] = {};
-        QCOMPARE(controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name, sizeof name),
-                 int(VRD_ERR_SEND));
+        int result = 0;
+        qint64 slowest = 0;
+        for (int i = 0; i < kRequests && result == 0; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            char name[65] = {};
+            const int got = controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name,
+                                                     sizeof name);
+            slowest = std::max(slowest, clock.elapsed());
+            if (got != int(VRD_ERR_SEND))
+                result = got ? got : -1;
+        }
+        stop = true;
+        if (sender.joinable())
+            sender.join();
+        const long long floodSent = flood.Sent() + second.Sent();
+        flood.Stop();
+        second.Stop();
         controller.Stop();
+        QCOMPARE(result, 0);
+        QVERIFY2(slowest < kLongTimeoutMs, qPrintable(QStringLiteral("%1 ms").arg(slowest)));
+        if (sendsBeside)
+            QVERIFY(besides.load() > 0);
+        if (flooded)
+            QVERIFY(floodSent > 0);
     }
 
     // Only the switch protocol's frames come up: one of another EtherType
@@ -376,7 +447,48 @@ private slots:
               TestFrame(peer, EtherType0, EtherType1, "marker", 60)})
             QCOMPARE(send(m_peerFd, frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
         const QByteArray first = helper.Next();
-        QVERIFY2(first.startsWith(char(Frame)) && first.contains("marker"), first.toHex().constData());
+        QVERIFY2(first.startsWith(char(Frames)) && first.contains("marker"), first.toHex().constData());
+    }
+
+    // The kernel's filter keeps the segment's other frames from the helper
+    // by itself: neither frames of another EtherType nor a management frame
+    // behind a VLAN tag (which the kernel takes out before the filter reads
+    // the frame) wake its reading, which the times it went to sleep count.
+    // Sent in bursts with a pause between, so each burst would wake it.
+    void foreignFramesNeverWakeTheHelper_data()
+    {
+        QTest::addColumn<QByteArray>("typeField");
+        QTest::newRow("other EtherType") << QByteArray("\x88\xb5", 2);
+        QTest::newRow("EtherType e813") << QByteArray("\xe8\x13", 2);
+        QTest::newRow("VLAN-tagged management frame") << QByteArray("\x81\x00\x00\x14\xe8\x12", 6);
+    }
+    void foreignFramesNeverWakeTheHelper()
+    {
+        QFETCH(QByteArray, typeField);
+        constexpr int kBursts = 40;
+        Helper helper;
+        QVERIFY(helper.Start({CaptureMode, m_device}));
+        QCOMPARE(helper.Next(), ReadyWord());
+        // Asleep in its wait once its Ready is out: the count then stands.
+        QTRY_COMPARE(StatusField(helper.pid, "State").left(1), QByteArray("S"));
+        const long long before = StatusField(helper.pid, "voluntary_ctxt_switches").toLongLong();
+        QByteArray foreign = TestFrame(m_pair.PeerMac(), 0, 0, QByteArray(), 60);
+        foreign.replace(12, 2, typeField);
+        for (int burst = 0; burst < kBursts; ++burst) {
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(send(m_peerFd, foreign.constData(), size_t(foreign.size()), 0), ssize_t(foreign.size()));
+            QThread::msleep(2);
+        }
+        const QByteArray marker = TestFrame(m_pair.PeerMac(), EtherType0, EtherType1, "marker", 60);
+        QCOMPARE(send(m_peerFd, marker.constData(), size_t(marker.size()), 0), ssize_t(marker.size()));
+        const QByteArray first = helper.Next();
+        QVERIFY2(first.startsWith(char(Frames)) && first.contains("marker") && first.count("marker") == 1
+                     && first.size() == 1 + RecordHeader + marker.size(),
+                 first.toHex().constData());
+        QTRY_COMPARE(StatusField(helper.pid, "State").left(1), QByteArray("S"));
+        const long long wakes = StatusField(helper.pid, "voluntary_ctxt_switches").toLongLong() - before;
+        // The marker's own wake-up, and at most a stray one more.
+        QVERIFY2(wakes <= 2, qPrintable(QStringLiteral("%1 wake-ups for %2 bursts").arg(wakes).arg(kBursts)));
     }
 
     // Once the adapter is open the helper holds no capability and may gain
@@ -442,7 +554,8 @@ private slots:
             const QByteArray message = helper.Next();
             if (message.isEmpty())
                 break;
-            frames += message.startsWith(char(Frame)) && message.contains("flood");
+            if (message.startsWith(char(Frames)))
+                frames += message.count("flood");
         }
         QCOMPARE(frames, kFrames);
     }

@@ -33,6 +33,15 @@ static qint64 MsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// The sanitizer builds are unoptimised too.
+#if !defined(__OPTIMIZE__)
+constexpr bool kSlowBuild = true;
+#elif defined(__has_feature)
+constexpr bool kSlowBuild = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 static QRegularExpression Re(const QString &pattern) { return QRegularExpression(pattern); }
 
 
@@ -120,6 +129,50 @@ private:
                 QThread::msleep(2);
         }
         return replies;
+    }
+
+    // The loss check's default: a switch that missed this many searches in a
+    // row is lost.
+    static constexpr int kLossCheckMisses = 3;
+    // More than any machine sends: a flood at it goes as fast as it can.
+    static constexpr int kFullRate = 100000000;
+    static constexpr int kSpanSearches = 20;
+    static constexpr int kSearchEveryMs = 500;
+
+    struct SpanReplies
+    {
+        int taken = 0;         // real replies, one per switch and search at most
+        int longestMiss = 0;   // the most searches in a row one switch missed
+    };
+    // The monitor's pace: a search every half second, its replies taken
+    // until the next, over kSpanSearches searches of the four switches.
+    SpanReplies SearchSpan()
+    {
+        SpanReplies span;
+        int missed[4] = {};
+        for (int search = 0; search < kSpanSearches; ++search) {
+            const auto next = Clock::now() + std::chrono::milliseconds(kSearchEveryMs);
+            if (m_controller->NetworkSearch() != 0)
+                continue;
+            std::set<int> found;
+            while (Clock::now() < next) {
+                ManagementMessage m{};
+                if (m_controller->GetNetworkSearchReply(m) != 0x50030000) {
+                    QThread::msleep(2);
+                    continue;
+                }
+                const QByteArray mac(reinterpret_cast<const char *>(m.body.searchReply.mac), 6);
+                for (int i = 1; i <= 4; ++i)
+                    if (mac == Sw(i))
+                        found.insert(i);
+            }
+            span.taken += int(found.size());
+            for (int i = 1; i <= 4; ++i) {
+                missed[i - 1] = found.count(i) ? 0 : missed[i - 1] + 1;
+                span.longestMiss = std::max(span.longestMiss, missed[i - 1]);
+            }
+        }
+        return span;
     }
 
     NetnsVethPair m_pair{QStringLiteral("swl")};
@@ -237,19 +290,7 @@ private slots:
     // reply queue holds have come too): every switch is still found.
     void floodOfReplayedSearchRepliesLosesNoSwitch()
     {
-        const int peer = OpenPeerSocket(m_pair);
-        QVERIFY(peer >= 0);
-        QCOMPARE(m_controller->NetworkSearch(), 0);
-        QByteArray replay;
-        QDeadlineTimer deadline(5000);
-        while (replay.isEmpty() && !deadline.hasExpired()) {
-            pollfd wait = {peer, POLLIN, 0};
-            char frame[2048];
-            const ssize_t got = poll(&wait, 1, int(deadline.remainingTime())) > 0 ? recv(peer, frame, sizeof frame, 0) : -1;
-            if (got > 14 && frame[5] == 0x13 && frame[12] == char(0xE8) && frame[13] == 0x12)
-                replay = QByteArray(frame, int(got));
-        }
-        close(peer);
+        const QByteArray replay = RecordSearchReply(m_pair, [this] { return m_controller->NetworkSearch() == 0; }, 5000);
         QVERIFY2(!replay.isEmpty(), "no search reply seen on the switch side");
         QCOMPARE(CollectReplies(4, 3000).size(), 4);
 
@@ -268,6 +309,39 @@ private slots:
                 found.insert(QByteArray(reinterpret_cast<const char *>(m.body.searchReply.mac), 6));
             QCOMPARE(int(found.size()), 4);
         }
+    }
+
+    // The same replayed reply of an old search from the switch side, now as
+    // fast as two senders there can send it (the veth's line rate), while
+    // the switches answer a search every half second: the real replies are
+    // taken as in a control span before the flood, and no switch misses as
+    // many searches in a row as the loss check takes to call it lost.
+    void lineRateFloodOfStaleRepliesLosesNoSwitch()
+    {
+        if (kSlowBuild)
+            QSKIP("an unoptimised or sanitizer build handles each frame several times slower than the release "
+                  "the veth's line rate is judged against");
+        const QByteArray replay = RecordSearchReply(m_pair, [this] { return m_controller->NetworkSearch() == 0; }, 5000);
+        QVERIFY2(!replay.isEmpty(), "no search reply seen on the switch side");
+        QCOMPARE(CollectReplies(4, 3000).size(), 4);
+        const SpanReplies control = SearchSpan();
+        QCOMPARE(control.longestMiss, 0);
+
+        PeerFrameFlood flood, second;
+        QVERIFY(flood.Start(m_pair, replay, kFullRate) && second.Start(m_pair, replay, kFullRate));
+        QThread::msleep(300);   // the rings fill to their steady state
+        const long long sent0 = flood.Sent() + second.Sent();
+        const auto start = Clock::now();
+        const SpanReplies flooded = SearchSpan();
+        const double rate = double(flood.Sent() + second.Sent() - sent0) * 1000.0 / double(std::max<qint64>(MsSince(start), 1));
+        flood.Stop();
+        second.Stop();
+        const QString said = QStringLiteral("%1 real replies of %2 in the control span, %3 stale frames/s, a switch "
+                                            "missed %4 searches in a row")
+                                 .arg(flooded.taken).arg(control.taken).arg(rate, 0, 'f', 0).arg(flooded.longestMiss);
+        qInfo("%s", qPrintable(said));
+        QVERIFY2(flooded.taken * 10 >= control.taken * 9, qPrintable(said));
+        QVERIFY2(flooded.longestMiss < kLossCheckMisses, qPrintable(said));
     }
 
     void getReturnsTheValue()

@@ -13,73 +13,115 @@
 #include <algorithm>
 #include <cstring>
 
+// How many frames one message may carry. Only a build for measuring sets it
+// lower (one frame per message, as the helper passed them up before).
+#ifndef TESS_CAPTURE_FRAMES_PER_MESSAGE
+#define TESS_CAPTURE_FRAMES_PER_MESSAGE 1024
+#endif
+
 namespace {
 
-// A frame the window's side had no room for yet. The relay never waits for
-// that room: meanwhile the window's sends must still be answered, and the
-// frames after it wait in the capture's ring, which is far larger.
-struct HeldFrame
+using namespace CaptureHelperWire;
+
+constexpr int kFramesPerMessage = TESS_CAPTURE_FRAMES_PER_MESSAGE;
+// Frames taken from the ring before the loop looks at the window's sends
+// again: a flood that never lets the ring empty must not keep a request's
+// frame waiting.
+constexpr int kFramesPerPass = 512;
+
+// The Frames message being filled, and whether the window's side had no room
+// for it. The relay never waits for that room: meanwhile the window's sends
+// must still be answered, and the frames after it wait in the capture's
+// ring, which is far larger.
+struct Batch
 {
-    unsigned char data[CaptureHelperWire::MaxFrame];
-    size_t length = 0;
+    unsigned char data[MaxMessage];
+    size_t length = 0;   // 0: empty; else the kind byte and the records
+    int frames = 0;
+    bool held = false;
 };
 
 enum class Relay { Going, Full, Ended };
 
-Relay PassHeld(int frameFd, HeldFrame &held)
+Relay PassBatch(int frameFd, Batch &batch)
 {
-    const int sent = TrySendToWindow(frameFd, CaptureHelperWire::Frame, held.data, held.length);
+    const int sent = TrySendMessageToWindow(frameFd, batch.data, batch.length);
+    if (sent < 0)
+        return Relay::Ended;
+    batch.held = sent == 0;
+    if (batch.held)
+        return Relay::Full;
+    batch.length = 0;
+    batch.frames = 0;
+    return Relay::Going;
+}
+
+Relay PassUnsent(int frameFd, UnsentAnswer &unsent)
+{
+    const int sent = TrySendMessageToWindow(frameFd, unsent.message, unsent.length);
     if (sent < 0)
         return Relay::Ended;
     if (sent == 0)
         return Relay::Full;
-    held.length = 0;
+    unsent.length = 0;
     return Relay::Going;
 }
 
 struct PassState
 {
     int frameFd;
-    HeldFrame *held;
+    Batch *batch;
     pcap_t *capture;
     bool ended = false;
 };
 
-void PassOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
+void TakeOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 {
-    using namespace CaptureHelperWire;
     PassState &state = *reinterpret_cast<PassState *>(user);
+    Batch &batch = *state.batch;
     const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
     if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
         return;
-    const int sent = TrySendToWindow(state.frameFd, Frame, data, length);
-    if (sent > 0)
+    // libpcap hands over no frame after a break; should one come, it is
+    // dropped rather than written past the message's end.
+    if (batch.held || batch.length + RecordHeader + length > sizeof batch.data)
         return;
-    if (sent == 0) {
-        std::memcpy(state.held->data, data, length);
-        state.held->length = length;
-    } else {
-        state.ended = true;
+    if (!batch.length) {
+        batch.data[0] = Frames;
+        batch.length = 1;
     }
+    batch.data[batch.length] = (unsigned char)(length >> 8);
+    batch.data[batch.length + 1] = (unsigned char)(length & 0xFF);
+    std::memcpy(batch.data + batch.length + RecordHeader, data, length);
+    batch.length += RecordHeader + length;
+    ++batch.frames;
+    // Sent once the next frame might not fit, so that a frame always does.
+    if (batch.length + RecordHeader + MaxFrame <= sizeof batch.data && batch.frames < kFramesPerMessage)
+        return;
+    const Relay relay = PassBatch(state.frameFd, batch);
+    if (relay == Relay::Going)
+        return;
+    state.ended = relay == Relay::Ended;
     pcap_breakloop(state.capture);
 }
 
-// The frames already in the library's buffer, until it is empty or the
-// window's side is full. One dispatch takes them all: asking for frame after
-// frame would cost one more look at the empty ring each time.
-Relay PassFrames(pcap_t *capture, int frameFd, HeldFrame &held)
+// The frames already in the ring, in as few messages as they fit, until it
+// is empty, a pass's worth is taken or the window's side is full; what was
+// gathered goes up when the ring is empty, so a frame that came alone is
+// not kept waiting for others.
+Relay PassFrames(pcap_t *capture, int frameFd, Batch &batch)
 {
-    PassState state{frameFd, &held, capture};
-    const int got = pcap_dispatch(capture, -1, PassOne, reinterpret_cast<u_char *>(&state));
+    PassState state{frameFd, &batch, capture};
+    const int got = pcap_dispatch(capture, kFramesPerPass, TakeOne, reinterpret_cast<u_char *>(&state));
     if (state.ended)
         return Relay::Ended;
-    if (held.length)
+    if (batch.held)
         return Relay::Full;
     if (got < 0 && got != PCAP_ERROR_BREAK) {
-        SendTextToWindow(frameFd, CaptureHelperWire::Failed, pcap_geterr(capture));
+        SendTextToWindow(frameFd, Failed, pcap_geterr(capture));
         return Relay::Ended;
     }
-    return Relay::Going;
+    return batch.length ? PassBatch(frameFd, batch) : Relay::Going;
 }
 
 } // namespace
@@ -90,15 +132,19 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
     const int captureFd = pcap_get_selectable_fd(capture);
     struct pollfd waits[3] = {{captureFd, POLLIN, 0}, {frameFd, POLLIN, 0}, {sendFd, POLLIN, 0}};
     unsigned char ignored[64];
-    HeldFrame held;
+    Batch batch;
+    UnsentAnswer unsent;
     for (;;) {
-        // With a frame held, the capture waits until the window's side has
+        // With a message held, the capture waits until the window's side has
         // room: it leaves the poll altogether, since a failed capture (the
         // adapter down) reports POLLERR whatever it is asked for, and the
         // poll would come back at once for as long as the window does not
-        // read.
-        waits[0].fd = held.length ? -1 : captureFd;
-        waits[1].events = held.length ? POLLIN | POLLOUT : POLLIN;
+        // read. A held Unsent keeps the next send waiting too, so that at
+        // most one is ever held.
+        const bool holding = batch.held || unsent.length;
+        waits[0].fd = holding ? -1 : captureFd;
+        waits[1].events = holding ? POLLIN | POLLOUT : POLLIN;
+        waits[2].fd = unsent.length ? -1 : sendFd;
         if (WaitForActivity(waits, 3) < 0)
             return 1;
         if ((waits[1].revents | waits[2].revents) & (POLLHUP | POLLERR | POLLNVAL))
@@ -108,18 +154,25 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
             if (recv(frameFd, ignored, sizeof ignored, MSG_DONTWAIT) == 0)
                 return 0;
         }
+        Relay relay = Relay::Going;
         if (waits[2].revents & POLLIN) {
-            const FrameSendStep step = TakeOneSend(capture, sendFd, check);
+            const FrameSendStep step = TakeOneSend(capture, sendFd, check, unsent);
             if (step == FrameSendStep::Ended)
                 return 0;
             if (step == FrameSendStep::Failed)
                 return 1;
+            if (step == FrameSendStep::Unsent)
+                relay = PassUnsent(frameFd, unsent);
         }
-        Relay relay = Relay::Going;
-        if (held.length && (waits[1].revents & POLLOUT))
-            relay = PassHeld(frameFd, held);
-        if (relay == Relay::Going && !held.length && (waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
-            relay = PassFrames(capture, frameFd, held);
+        if (relay != Relay::Ended && (waits[1].revents & POLLOUT)) {
+            if (unsent.length)
+                relay = PassUnsent(frameFd, unsent);
+            if (relay == Relay::Going && batch.held)
+                relay = PassBatch(frameFd, batch);
+        }
+        if (relay == Relay::Going && !batch.held && !unsent.length
+            && (waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
+            relay = PassFrames(capture, frameFd, batch);
         if (relay == Relay::Ended)
             return 1;
     }

@@ -1,6 +1,5 @@
 #include "FrameSend.h"
 
-#include "CaptureHelperWire.h"
 #include "HelperSocket.h"
 #include "OutgoingFrameCheck.h"
 
@@ -9,14 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
-FrameSendStep TakeOneSend(pcap_t *capture, int windowFd, const OutgoingFrameCheck &check)
+FrameSendStep TakeOneSend(pcap_t *capture, int windowFd, const OutgoingFrameCheck &check, UnsentAnswer &unsent)
 {
     using namespace CaptureHelperWire;
     // The kind byte, then one byte more than the largest frame, so that a
     // longer one is seen as such even where MSG_TRUNC would not say its
-    // length. An Unsent answer reuses the buffer: its result byte takes the
-    // kind's place before the frame.
+    // length.
     unsigned char message[1 + MaxFrame + 1];
     const ssize_t length = recv(windowFd, message, sizeof message, MSG_TRUNC | MSG_DONTWAIT);
     if (length == 0)
@@ -33,7 +32,10 @@ FrameSendStep TakeOneSend(pcap_t *capture, int windowFd, const OutgoingFrameChec
         return SendToWindow(windowFd, Sent, &result, 1) ? FrameSendStep::Answered : FrameSendStep::Ended;
     if (result == SendDone)
         return FrameSendStep::Answered;
-    message[0] = result;
     const size_t back = size_t(std::min<long>(frameLength, MaxFrame));
-    return SendToWindow(windowFd, Unsent, message, 1 + back) ? FrameSendStep::Answered : FrameSendStep::Ended;
+    unsent.message[0] = Unsent;
+    unsent.message[1] = result;
+    std::memcpy(unsent.message + 2, frame, back);
+    unsent.length = 2 + back;
+    return FrameSendStep::Unsent;
 }

@@ -14,4 +14,7 @@ bool IsWindowSocket(int fd);
 bool SendToWindow(int fd, unsigned char kind, const void *data, size_t length);
 // The same without waiting: 1 sent, 0 the window's side is full, -1 gone.
 int TrySendToWindow(int fd, unsigned char kind, const void *data, size_t length);
+// A message already made, its kind byte first: as the two above.
+bool SendMessageToWindow(int fd, const unsigned char *message, size_t length);
+int TrySendMessageToWindow(int fd, const unsigned char *message, size_t length);
 bool SendTextToWindow(int fd, unsigned char kind, const std::string &text);

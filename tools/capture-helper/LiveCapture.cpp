@@ -2,6 +2,7 @@
 
 #include "CaptureHelperWire.h"
 
+#include <linux/filter.h>
 #include <linux/if_packet.h>
 #include <pcap/pcap.h>
 #include <sys/socket.h>
@@ -58,7 +59,14 @@ pcap_t *OpenLiveCapture(const char *adapter, bool forSending, std::string &reaso
         // Only the switch protocol's frames wake the helper; the kernel drops
         // the rest of the segment (a venue's audio multicast, a flood) before
         // it reaches the ring. The relay still checks each frame it passes up.
+        // The kernel has taken a VLAN tag out of the frame before the filter
+        // reads it, so a tagged frame would show the EtherType behind its tag
+        // at offset 12 and pass, only for the relay to drop it with the tag
+        // put back: it is refused first. The switches' management frames
+        // are never tagged.
         static struct bpf_insn managementOnly[] = {
+            BPF_STMT(BPF_LD | BPF_B | BPF_ABS, bpf_u_int32(SKF_AD_OFF + SKF_AD_VLAN_TAG_PRESENT)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
             BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (CaptureHelperWire::EtherType0 << 8) | CaptureHelperWire::EtherType1,
                      0, 1),
