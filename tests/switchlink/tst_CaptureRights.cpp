@@ -635,7 +635,8 @@ private slots:
     void messagesEscapeControlBytes()
     {
         QFETCH(bool, fromInstaller);
-        const QString odd = m_dir.filePath(QString::fromLatin1("odd\x1b]0;title\x07\x1b[2J"));
+        // ESC and BEL, and U+009B, which some terminals take as CSI.
+        const QString odd = m_dir.filePath(QString::fromUtf8("odd\x1b]0;title\x07\x1b[2J\xc2\x9b" "31m"));
         Run run;
         if (fromInstaller) {
             run = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
@@ -644,8 +645,9 @@ private slots:
             run = RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"), {"--bin", odd});
         }
         QVERIFY(run.exitCode != 0);
-        QVERIFY2(!run.err.contains('\x1b') && !run.err.contains('\x07'), run.err.toHex().constData());
-        QVERIFY2(run.err.contains("odd\\x1b]0;title\\x07\\x1b[2J"), run.err.constData());
+        QVERIFY2(!run.err.contains('\x1b') && !run.err.contains('\x07') && !run.err.contains("\xc2\x9b"),
+                 run.err.toHex().constData());
+        QVERIFY2(run.err.contains("odd\\x1b]0;title\\x07\\x1b[2J\\xc2\\x9b31m"), run.err.constData());
     }
 
     // What start.sh and the demo look at before they ask for the grant: the
