@@ -25,7 +25,6 @@
 #include "ElfImage.h"
 #include "InstallCopy.h"
 #include "InstalledRecord.h"
-#include "TextControlRanges.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,8 +47,8 @@ std::string Shown(const std::string &text)
     std::string shown;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        // U+0080 to U+009F are 0xc2 and the code point's own byte in UTF-8.
-        const bool c1 = byte == 0xc2 && i + 1 < text.size() && IsC1Control(static_cast<unsigned char>(text[i + 1]));
+        const bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+                        && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
         if (byte < 0x20 || byte == 0x7f || byte == '\\' || c1) {
             const size_t count = c1 ? 2 : 1;
             for (size_t k = 0; k < count; ++k) {
