@@ -10,31 +10,34 @@
 #   DIR: the build's program folder (default build/bin of this tree)
 #   GROUP: the group whose members may capture (default tessaline-capture)
 #   FOLDER: for the tests only: install there instead of the build's folder
-#   UID: a user whose files and folders count as root's (the demo names its caller)
+#   UID: a user whose files and folders count as root's (the demo, and
+#        tools/start.sh run as root for a user, name that user)
 # Through sudo it takes none of these: it installs this tree's build into
 # its own install folder for the default group, and grants its caller only
-# (USER, if named, must be the caller).
+# (USER, if named, must be the caller). A run is through sudo only when sudo
+# ran this script (SUDO_COMMAND names it) for a caller other than root; a
+# `sudo -i` shell, root's own sudo or a root login that kept SUDO_* in its
+# environment is a root login.
 #
 # A grant from a user's own tree runs that user's files as root, so it needs
 # full administrator rights and is never a sudo rule of its own; a sudo rule
-# for this script is safe only for a root-owned checkout's script.
+# for this script is safe only for a root-owned checkout's script, and only a
+# plain one: with SETENV, or an env_keep of BASH_ENV or PATH, the caller's
+# own files run as root before this script checks anything.
 #
 # Who root takes the helper from. Root runs this script, the build's
 # installer (tess-capture-install) and reads the helper from the build tree,
 # so that tree is trusted only when it is the asker's own:
-#   - from a root login (no sudo caller), every file used and every folder
-#     above it must be root's (or UID's) and writable by no one else (a
-#     sticky folder such as /tmp counts when the entry in it is root's). A
-#     tree another user can write is refused: build in a root-owned checkout
-#     (as root, clone into /usr/local/src or /root, and run tools/start.sh or
-#     this script there).
-#   - through sudo, the sudo caller (SUDO_UID) is the one asking: files and
-#     folders may be root's or the caller's, writable by no one else.
-# The installer checks all of it on what it opens (the helper is opened
-# without following a link anywhere in its path, must be a regular file
-# with no other hard link, a whole ELF executable that carries the mark of
-# this build's helper, and unchanged while read). This script checks only
-# the installer itself, the one file root must run before anything checks.
+#   - from a root login, every file used and every folder above it must be
+#     root's (or UID's) and writable by no one else (a sticky folder such as
+#     /tmp counts when the entry in it is root's). A tree another user can
+#     write is refused: build in a root-owned checkout (as root, clone into
+#     /usr/local/src, build there and run this script there for USER).
+#   - through sudo, the caller is the one asking: when this script's own tree
+#     (the checkout's top folder) is the caller's, files and folders may be
+#     root's or the caller's; in a tree of root's they must be root's alone,
+#     so a build/ the caller owns there is refused. Either way, writable by
+#     no one else.
 set -euo pipefail
 umask 022
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -82,8 +85,20 @@ done
 
 # Through sudo the caller chooses nothing root changes: the rule that lets
 # a user run this script lets them run it, not choose its files or groups.
+# Only sudo's own run of this script counts (the command's path may hold
+# spaces, so each prefix of SUDO_COMMAND that ends a word is tried); any
+# other SUDO_* is what a root login kept from some other sudo.
+sudo_ran_this() {
+  local command=${SUDO_COMMAND:-} i
+  for ((i = 1; i <= ${#command}; i++)); do
+    if [ "$i" -eq "${#command}" ] || [ "${command:i:1}" = " " ]; then
+      [ "$(realpath -e -- "${command:0:i}" 2>/dev/null)" = "$self" ] && return 0
+    fi
+  done
+  return 1
+}
 caller=
-if [ -n "${SUDO_UID:-}" ]; then
+if [ -n "${SUDO_UID:-}" ] && sudo_ran_this; then
   [[ "$SUDO_UID" =~ ^[0-9]+$ ]] || die "SUDO_UID is not a number"
   [ "$SUDO_UID" -ne 0 ] && caller=$SUDO_UID
 fi
@@ -95,7 +110,9 @@ if [ -n "$caller" ]; then
     die "through sudo the grant is for its caller ($name) only, not $user"
   fi
   user=$name
-  trust=$caller
+  # The caller's files count only in the caller's own tree; in a tree of
+  # root's, a folder or file the caller owns is one root must not take.
+  [ "$(stat -c %u -- "$tree")" = "$caller" ] && trust=$caller
 fi
 [[ "$trust" =~ ^[0-9]+$ ]] || die "--trust needs a uid"
 
@@ -103,12 +120,18 @@ fi
 # a link, and it and the folders above it must be root's (or the trusted
 # uid's) alone, as the installer then checks of everything else.
 not_ours_alone() { # PATH: says which file or folder on it is not root's (or the trusted uid's) alone
-  local path=$1 owner mode
+  local path=$1 owner mode kind account
   while :; do
-    read -r owner mode < <(stat -c '%u %a' -- "$path") || { echo "$path cannot be read"; return 0; }
+    read -r owner mode kind < <(stat -c '%u %a %F' -- "$path") || { echo "$path cannot be read"; return 0; }
     mode=$((8#$mode))
-    if [ "$owner" -ne 0 ] && [ "$owner" -ne "$trust" ]; then echo "$path belongs to uid $owner"; return 0; fi
-    if ((mode & 8#022)) && ! ((mode & 8#1000)); then
+    if [ "$owner" -ne 0 ] && [ "$owner" -ne "$trust" ]; then
+      account=$(getent passwd -- "$owner" | cut -d: -f1) || account=
+      echo "$path belongs to uid $owner${account:+ ($account)}"
+      return 0
+    fi
+    # A sticky folder keeps its entries their owners' own; a sticky file is
+    # as writable as its mode says.
+    if ((mode & 8#022)) && { [ "$kind" != directory ] || ! ((mode & 8#1000)); }; then
       echo "$path may be written by its group or others (chmod go-w)"
       return 0
     fi
@@ -123,10 +146,17 @@ helper=$bin/tess-capture-helper
 [ -L "$installer" ] && die "will not run $installer: a link"
 [ -f "$installer" ] || die "$installer not found: build first"
 if why=$(not_ours_alone "$installer"); then
+  if [ -n "$caller" ] && [ "$trust" -eq 0 ]; then
+    die "will not run or install from $bin: $why. Through sudo, root takes from a root-owned" \
+      "checkout only root's own files: its administrator builds it as root, then the grant" \
+      "runs again."
+  fi
   if [ "$trust" -eq 0 ]; then
     die "will not run or install from $bin: $why. Root runs nothing from a tree another" \
-      "user can write: build in a root-owned checkout (as root, clone into /usr/local/src" \
-      "or /root and run tools/start.sh there), or run tools/start.sh as that user, which asks sudo."
+      "user can write: build in a root-owned checkout (as root, clone into /usr/local/src and" \
+      "there run tools/setup-deps.sh, cmake --preset default && cmake --build build --target" \
+      "Tessaline, and tools/grant-capture.sh USER; USER then starts that checkout's" \
+      "build/bin/Tessaline from a new login), or run tools/start.sh as that user, which asks sudo."
   fi
   die "will not run or install from $bin: $why. Only root and uid $trust may write there."
 fi

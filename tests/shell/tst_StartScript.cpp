@@ -3,9 +3,14 @@
 // with nobody to start it for (the window never runs as root; root builds
 // and grants only in a root-owned checkout). Run by a user, it asks sudo
 // for the grant only when the install is not current, even in a login made
-// before the grant, and without the grant it starts the window as that
-// user. Its set-up and build steps, sudo and the window are stand-ins here
-// that leave a mark; the installed check is the real one.
+// before the grant, says first what sudo asks for, and without the grant it
+// starts the window as that user, saying the switch search is off only when
+// the window cannot capture. Run by root for a user, root installs and
+// grants, and the build is the tree's owner's. Its set-up and build steps,
+// sudo and the window are stand-ins here that leave a mark; the installed
+// check is the real one. The administrator's needs of the demo and of the
+// grant's sudo rule are written where they are read.
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,6 +40,7 @@ QByteArray Read(const QString &path)
 
 constexpr int kNobody = 65534;
 constexpr int kCaptureGroup = 64140;
+constexpr int kThird = 64141;
 
 } // namespace
 
@@ -91,22 +97,38 @@ private slots:
         const QByteArray said = start.readAllStandardError();
         for (const QString &reason : reasons)
             QVERIFY2(said.simplified().contains(reason.toLatin1()), said.constData());
+        // A user cannot start a program kept in root's 0700 home.
+        QVERIFY2(!said.contains("/root"), said.constData());
         QVERIFY2(!QFile::exists(mark), "nothing was installed or built");
     }
 
     // As the user nobody, whose account is in the capture group (in this
-    // test's own view of /etc/group) but whose login has not that group.
+    // test's own view of /etc/group) but whose login has not that group
+    // unless the row gives it. `grantInstalls`: the grant fails, but a
+    // current helper is installed by then (another grant's, or the
+    // window's own build); the installer then looks at that folder.
     void startsAsTheUser_data()
     {
         QTest::addColumn<bool>("installed");
         QTest::addColumn<int>("sudoExit");
-        QTest::newRow("a login made before the grant") << true << 0;
-        QTest::newRow("no sudo for the user") << false << 1;
+        QTest::addColumn<bool>("grantInstalls");
+        QTest::addColumn<bool>("groupInEffect");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a login made before the grant") << true << 0 << false << false << "a new login has it";
+        QTest::newRow("no sudo for the user") << false << 1 << false << false
+                                              << "the window starts without the switch search";
+        QTest::newRow("the grant failed, the helper current, a new login") << false << 1 << true << false
+                                                                           << "log in again for the switch search";
+        QTest::newRow("the grant failed, the helper current, the group in effect") << false << 1 << true << true
+                                                                                   << "the window captures";
     }
     void startsAsTheUser()
     {
         QFETCH(bool, installed);
         QFETCH(int, sudoExit);
+        QFETCH(bool, grantInstalls);
+        QFETCH(bool, groupInEffect);
+        QFETCH(QString, said);
         if (geteuid() != 0)
             QSKIP("runs start.sh as another user: needs root");
         QTemporaryDir dir;
@@ -116,7 +138,8 @@ private slots:
         for (const char *folder : {"tools", "build/bin", "stubs", "log"})
             QVERIFY(QDir(tree).mkpath(QLatin1String(folder)));
         QCOMPARE(chmod(QFile::encodeName(tree + "/log").constData(), 0777), 0);
-        const QString log = tree + "/log/calls", into = tree + "/libexec";
+        const QString log = tree + "/log/calls", into = tree + "/libexec", later = tree + "/libexec-later";
+        const QString granted = tree + "/log/granted";
         const QString source = qEnvironmentVariable("TESS_SOURCE_DIR");
         for (const char *script : {"start.sh", "capture-installed.sh"})
             QVERIFY(QFile::copy(source + "/tools/" + QLatin1String(script), tree + "/tools/" + QLatin1String(script)));
@@ -124,17 +147,21 @@ private slots:
         QVERIFY(WriteScript(tree + "/tools/setup-deps.sh", "#!/bin/sh\n"));
         QVERIFY(WriteScript(tree + "/tools/grant-capture.sh", mark));
         QVERIFY(WriteScript(tree + "/stubs/cmake", "#!/bin/sh\n"));
-        QVERIFY(WriteScript(tree + "/stubs/sudo", "#!/bin/sh\necho \"sudo $*\" >> '" + QFile::encodeName(log) + "'\nexit "
-                                                      + QByteArray::number(sudoExit) + "\n"));
+        QVERIFY(WriteScript(tree + "/stubs/sudo", "#!/bin/sh\necho \"sudo $*\" >> '" + QFile::encodeName(log)
+                                                      + "'\necho 'sudo was called' >&2\n"
+                                                      + (grantInstalls ? "touch '" + QFile::encodeName(granted) + "'\n" : "")
+                                                      + "exit " + QByteArray::number(sudoExit) + "\n"));
         QVERIFY(WriteScript(tree + "/build/bin/Tessaline",
                             "#!/bin/sh\necho \"window $(id -u)\" >> '" + QFile::encodeName(log) + "'\n"));
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), tree + "/build/bin/tess-capture-helper"));
         QVERIFY(WriteScript(tree + "/build/bin/tess-capture-install",
-                            "#!/bin/sh\nexec '" TESS_INSTALL_PROGRAM "' \"$@\" --into '" + QFile::encodeName(into) + "'\n"));
-        if (installed) {
+                            "#!/bin/sh\ninto='" + QFile::encodeName(into) + "'\n[ -e '" + QFile::encodeName(granted)
+                                + "' ] && into='" + QFile::encodeName(later) + "'\nexec '" TESS_INSTALL_PROGRAM
+                                  "' \"$@\" --into \"$into\"\n"));
+        if (installed || grantInstalls) {
             QProcess install;
             install.start(QStringLiteral(TESS_INSTALL_PROGRAM),
-                          {"--trust", "0", "--group", QString::number(kCaptureGroup), "--into", into,
+                          {"--trust", "0", "--group", QString::number(kCaptureGroup), "--into", installed ? into : later,
                            tree + "/build/bin/tess-capture-helper"});
             QVERIFY(install.waitForFinished(30000));
             QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
@@ -159,23 +186,128 @@ private slots:
         QProcess start;
         start.setProcessEnvironment(env);
         start.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                                                "--clear-groups", "--", "bash", tree + "/tools/start.sh"});
+                                                groupInEffect ? QStringLiteral("--groups=%1").arg(kCaptureGroup)
+                                                              : QStringLiteral("--clear-groups"),
+                                                "--", "bash", tree + "/tools/start.sh"});
         const bool ended = start.waitForFinished(60000);
         umount2("/etc/group", MNT_DETACH);
         QVERIFY(ended);
-        const QByteArray said = start.readAllStandardError(), calls = Read(log);
-        QVERIFY2(start.exitCode() == 0, said.constData());
+        const QByteArray told = start.readAllStandardError(), calls = Read(log);
+        QVERIFY2(start.exitCode() == 0, told.constData());
+        QVERIFY2(told.simplified().contains(said.toLatin1()), told.constData());
+        // What sudo asks for is said before it asks.
+        const int asked = told.indexOf("sudo was called");
+        QVERIFY2(asked > told.indexOf("start: sudo asks ") && told.indexOf("start: sudo asks ") >= 0, told.constData());
         if (installed) {
             // Current already: no grant, the window through sudo setpriv
             // for the group the login lacks.
             QVERIFY2(!calls.contains("grant-capture"), calls.constData());
             QVERIFY2(calls.startsWith("sudo setpriv --reuid=65534"), calls.constData());
-        } else {
-            // One sudo call, the grant's, with no options; then the window
-            // as the user.
-            QCOMPARE(calls, QByteArray("sudo tools/grant-capture.sh nobody\nwindow 65534\n"));
-            QVERIFY2(said.simplified().contains("the window starts without the switch search"), said.constData());
+            return;
         }
+        // One sudo call, the grant's, with no options; then the window as
+        // the user. The search is said to be off only when it is.
+        QCOMPARE(calls, QByteArray("sudo tools/grant-capture.sh nobody\nwindow 65534\n"));
+        QCOMPARE(told.simplified().contains("without the switch search"), !grantInstalls);
+    }
+
+    // `sudo tools/start.sh`: root installs the packages and grants; the
+    // build and the window are the tree's owner's, so that a tree of the
+    // caller's gets no root-owned file, and a root-owned checkout is built
+    // by root. A tree of a third uid is not built at all.
+    void startedByRootForAUser_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<QByteArray>("calls");
+        QTest::newRow("the caller's tree") << kNobody
+                                           << QByteArray("setup 0\ncmake 65534\ncmake 65534\ncheck 65534\n"
+                                                         "grant 0 --trust 65534 nobody\nwindow 65534\n");
+        QTest::newRow("a root-owned checkout") << 0
+                                               << QByteArray("setup 0\ncmake 0\ncmake 0\ncheck 0\n"
+                                                             "grant 0 nobody\nwindow 65534\n");
+        QTest::newRow("a third uid's tree") << kThird << QByteArray();
+    }
+    void startedByRootForAUser()
+    {
+        QFETCH(int, owner);
+        QFETCH(QByteArray, calls);
+        if (geteuid() != 0)
+            QSKIP("runs start.sh as root for another user: needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString tree = dir.path() + "/tree", stubs = dir.path() + "/stubs", log = dir.path() + "/log/calls";
+        for (const QString &folder : {tree + "/tools", tree + "/build/bin", stubs, dir.path() + "/log"})
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteScript(log, QByteArray(), 0666));   // both root and the user write it
+        QVERIFY(QFile::copy(qEnvironmentVariable("TESS_SOURCE_DIR") + "/tools/start.sh", tree + "/tools/start.sh"));
+        const auto marking = [&](const QByteArray &what, const QByteArray &then = QByteArray()) {
+            return "#!/bin/sh\necho \"" + what + " $(id -u)" + "\" >> '" + QFile::encodeName(log) + "'\n" + then;
+        };
+        QVERIFY(WriteScript(tree + "/tools/setup-deps.sh", marking("setup")));
+        QVERIFY(WriteScript(tree + "/tools/capture-installed.sh", marking("check", "exit 1\n")));
+        QVERIFY(WriteScript(tree + "/tools/grant-capture.sh",
+                            "#!/bin/sh\necho \"grant $(id -u) $*\" >> '" + QFile::encodeName(log) + "'\n"));
+        QVERIFY(WriteScript(tree + "/build/bin/Tessaline", marking("window")));
+        // As a build writes its log and cache into build/.
+        QVERIFY(WriteScript(stubs + "/cmake", marking("cmake", "echo x >> build/.ninja_log\n")));
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {"-R", QStringLiteral("%1:%1").arg(owner), tree}), 0);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        // As sudo leaves them for the command it runs.
+        env.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
+        env.insert(QStringLiteral("SUDO_UID"), QString::number(kNobody));
+        env.insert(QStringLiteral("SUDO_GID"), QString::number(kNobody));
+        env.insert(QStringLiteral("SUDO_COMMAND"), tree + "/tools/start.sh");
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        env.insert(QStringLiteral("PATH"), stubs + ":" + env.value(QStringLiteral("PATH")));
+        QProcess start;
+        start.setProcessEnvironment(env);
+        start.start(QStringLiteral("bash"), {tree + "/tools/start.sh"});
+        QVERIFY(start.waitForFinished(60000));
+        const QByteArray told = start.readAllStandardError();
+        QVERIFY2(Read(log) == calls, told.constData());
+        QVERIFY2((start.exitCode() == 0) == !calls.isEmpty(), told.constData());
+        if (calls.isEmpty())
+            QVERIFY2(told.contains("belongs to uid"), told.constData());
+        if (owner == 0)
+            return;
+        QStringList rootOwned;
+        QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat info;
+            if (lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == 0)
+                rootOwned << path;
+        }
+        QCOMPARE(rootOwned, QStringList());
+    }
+
+    // What an administrator must know before giving a sudo rule stands
+    // where it is read: the demo's needs in its header and in README, and
+    // beside the grant's sudo line that the rule must be plain.
+    void administratorsAreTold_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("line");
+        const QString demo = QStringLiteral("the demo needs full administrator rights and is never a sudo rule of its own");
+        const QString plain = QStringLiteral("with SETENV, or an env_keep of BASH_ENV or PATH, the caller's own files run as root");
+        QTest::newRow("the demo's line, README") << "README.md" << demo;
+        QTest::newRow("the demo's line, its header") << "tools/demo-network" << demo;
+        QTest::newRow("a plain rule, README") << "README.md" << plain;
+        QTest::newRow("a plain rule, the grant's header") << "tools/grant-capture.sh" << plain;
+    }
+    void administratorsAreTold()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        QByteArray text;
+        for (const QByteArray &row : Read(qEnvironmentVariable("TESS_SOURCE_DIR") + '/' + file).split('\n'))
+            text += (row.startsWith("# ") ? row.mid(2) : row) + ' ';
+        QVERIFY2(text.simplified().contains(line.toLatin1()), qPrintable(file));
     }
 };
 

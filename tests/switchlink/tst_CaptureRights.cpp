@@ -250,9 +250,12 @@ class tst_CaptureRights : public QObject
         QString callerBin; // the caller's own build/bin, whose installer leaves `ran`
         QString ran;
         QString elsewhere; // a folder of root's with a root-owned file in the helper's name
+        QString ownBuildScript; // a root-owned checkout whose build/ is the caller's, its installer `ran`'s
+        QString mineScript, mineBin; // a checkout wholly the caller's, with the real installer
+        QString stickyBin; // root's, with an installer of mode 1777 that leaves `ran`
         QString installFolder;
-        QString caller, other, newGroup;
-        int callerUid = -1, callerGid = -1;
+        QString caller, other, admin, newGroup;
+        int callerUid = -1, callerGid = -1, adminUid = -1, adminGid = -1;
         QString coveredInstall;
         bool etcMounted = false, installMounted = false;
         ~SudoWorld()
@@ -291,14 +294,24 @@ class tst_CaptureRights : public QObject
         w.caller = "tgc" + tag;
         w.other = "tgo" + tag;
         w.newGroup = "tgn" + tag;
-        for (const QString &name : {w.caller, w.other}) {
+        w.admin = "tga" + tag;
+        for (const QString &name : {w.caller, w.other, w.admin}) {
             const Run made = RunProgram(QStandardPaths::findExecutable(QStringLiteral("useradd"), {"/usr/sbin", "/sbin"}),
                                         {"-M", "-s", "/bin/sh", name});
             QVERIFY2(made.exitCode == 0, made.err.constData());
         }
         w.callerUid = RunProgram(QStringLiteral("id"), {"-u", w.caller}).out.trimmed().toInt();
         w.callerGid = RunProgram(QStringLiteral("id"), {"-g", w.caller}).out.trimmed().toInt();
-        QVERIFY(w.callerUid > 0 && w.callerGid > 0);
+        w.adminUid = RunProgram(QStringLiteral("id"), {"-u", w.admin}).out.trimmed().toInt();
+        w.adminGid = RunProgram(QStringLiteral("id"), {"-g", w.admin}).out.trimmed().toInt();
+        QVERIFY(w.callerUid > 0 && w.callerGid > 0 && w.adminUid > 0 && w.adminGid > 0);
+        const QString callerIds = QStringLiteral("%1:%2").arg(w.callerUid).arg(w.callerGid);
+        const QByteArray marking = "#!/bin/sh\necho ran >> '" + QFile::encodeName(w.ran) + "'\n";
+        // Copies keep their times: a helper just written may be one a build
+        // is still writing.
+        const auto copy = [](const QString &from, const QString &to) {
+            return RunProgram(QStringLiteral("cp"), {"-p", from, to}).exitCode == 0;
+        };
 
         // A root-owned checkout: its script, installer and helper.
         w.script = w.work + "/tree/tools/grant-capture.sh";
@@ -315,8 +328,7 @@ class tst_CaptureRights : public QObject
         w.callerBin = w.work + "/callerhome/build/bin";
         w.ran = w.work + "/ran-as-root";
         QVERIFY(QDir().mkpath(w.callerBin));
-        QVERIFY(WriteFile(w.callerBin + "/tess-capture-install",
-                          "#!/bin/sh\necho ran >> '" + QFile::encodeName(w.ran) + "'\n"));
+        QVERIFY(WriteFile(w.callerBin + "/tess-capture-install", marking));
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), w.callerBin + "/tess-capture-helper"));
         QCOMPARE(RunProgram(QStringLiteral("chown"), {"-R", QStringLiteral("%1:%2").arg(w.callerUid).arg(w.callerGid),
                                                         w.work + "/callerhome"})
@@ -328,21 +340,72 @@ class tst_CaptureRights : public QObject
         QVERIFY(QDir().mkpath(w.elsewhere));
         QVERIFY(WriteFile(w.elsewhere + "/tess-capture-helper", "root's own\n"));
 
-        // The administrator's rule: the caller may run that script, and nothing else.
+        // A root-owned checkout whose build/ its administrator lets the
+        // caller rebuild: the caller's installer there leaves `ran`.
+        w.ownBuildScript = w.work + "/lent/tools/grant-capture.sh";
+        QVERIFY(QDir().mkpath(w.work + "/lent/tools"));
+        QVERIFY(QDir().mkpath(w.work + "/lent/build/bin"));
+        QVERIFY(copy(w.script, w.ownBuildScript));
+        QVERIFY(WriteFile(w.work + "/lent/build/bin/tess-capture-install", marking));
+        QCOMPARE(chmod(QFile::encodeName(w.work + "/lent/build/bin/tess-capture-install").constData(), 0755), 0);
+        QVERIFY(copy(QStringLiteral(TESS_HELPER_PROGRAM), w.work + "/lent/build/bin/tess-capture-helper"));
+        QCOMPARE(RunProgram(QStringLiteral("chown"), {"-R", callerIds, w.work + "/lent/build"}).exitCode, 0);
+
+        // A checkout of the caller's own, built by the caller.
+        w.mineScript = w.work + "/mine/tools/grant-capture.sh";
+        w.mineBin = w.work + "/mine/build/bin";
+        QVERIFY(QDir().mkpath(w.work + "/mine/tools"));
+        QVERIFY(QDir().mkpath(w.mineBin));
+        QVERIFY(copy(w.script, w.mineScript));
+        QVERIFY(copy(w.bin + "/tess-capture-install", w.mineBin + "/tess-capture-install"));
+        QVERIFY(copy(QStringLiteral(TESS_HELPER_PROGRAM), w.mineBin + "/tess-capture-helper"));
+        QCOMPARE(RunProgram(QStringLiteral("chown"), {"-R", callerIds, w.work + "/mine"}).exitCode, 0);
+
+        // Root's build folder whose installer is root's but 1777: anyone
+        // may have rewritten it.
+        w.stickyBin = w.work + "/sticky/bin";
+        QVERIFY(QDir().mkpath(w.stickyBin));
+        QVERIFY(WriteFile(w.stickyBin + "/tess-capture-install", marking));
+        QCOMPARE(chmod(QFile::encodeName(w.stickyBin + "/tess-capture-install").constData(), 01777), 0);
+        QVERIFY(copy(QStringLiteral(TESS_HELPER_PROGRAM), w.stickyBin + "/tess-capture-helper"));
+
+        // The administrator's rules: the caller may run those scripts, and
+        // nothing else; the administrator may run anything.
         const QString rule = "/etc/sudoers.d/tess-grant-" + tag;
-        QVERIFY(WriteFile(rule, (w.caller + " ALL=(root) NOPASSWD: " + w.script + "\n").toLocal8Bit()));
+        QVERIFY(WriteFile(rule, (w.caller + " ALL=(root) NOPASSWD: " + w.script + ", " + w.ownBuildScript + ", "
+                                 + w.mineScript + "\n" + w.admin + " ALL=(ALL:ALL) NOPASSWD: ALL\n")
+                                    .toLocal8Bit()));
         QCOMPARE(chmod(QFile::encodeName(rule).constData(), 0440), 0);
         m_sudo = std::move(world);
     }
 
-    Run AsCallerThroughSudo(const QStringList &arguments)
+    // `script` with `arguments` as the row says: "caller" through the
+    // caller's sudo rule, "sudo -i" in the administrator's root shell,
+    // "root's sudo" from a root shell, "root login" with no SUDO_* or with
+    // "SUDO_* left" from some other sudo.
+    Run GrantAs(const QString &how, const QString &script, const QStringList &arguments)
     {
-        QStringList a{QStringLiteral("--reuid=%1").arg(m_sudo->callerUid), QStringLiteral("--regid=%1").arg(m_sudo->callerGid),
-                      "--init-groups", "--", "sudo", "-n", m_sudo->script};
+        const SudoWorld &w = *m_sudo;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"SUDO_UID", "SUDO_USER", "SUDO_GID"})
+        for (const char *name : {"SUDO_UID", "SUDO_USER", "SUDO_GID", "SUDO_COMMAND"})
             env.remove(QLatin1String(name));
-        return RunProgram(QStringLiteral("setpriv"), a + arguments, env);
+        const auto as = [](int uid, int gid) {
+            return QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                               "--init-groups", "--", "sudo", "-n"};
+        };
+        if (how == "caller")
+            return RunProgram(QStringLiteral("setpriv"), as(w.callerUid, w.callerGid) << script << arguments, env);
+        if (how == "sudo -i")
+            return RunProgram(QStringLiteral("setpriv"), as(w.adminUid, w.adminGid) << "-i" << script << arguments, env);
+        if (how == "root's sudo")
+            return RunProgram(QStringLiteral("sudo"), QStringList{"-n", script} << arguments, env);
+        if (how == "SUDO_* left") {
+            env.insert(QStringLiteral("SUDO_UID"), QString::number(w.callerUid));
+            env.insert(QStringLiteral("SUDO_GID"), QString::number(w.callerGid));
+            env.insert(QStringLiteral("SUDO_USER"), w.caller);
+            env.insert(QStringLiteral("SUDO_COMMAND"), QStringLiteral("/bin/bash"));
+        }
+        return RunProgram(script, arguments, env);
     }
 
     // The grant from a root login; `trusted`: one that takes the tree's
@@ -811,37 +874,57 @@ private slots:
     // checkout, and nothing else: the caller may run the grant, but not
     // choose what root changes. Each refusal changes nothing (no account,
     // group, or file anywhere, the install folder included, and nothing of
-    // the caller's tree runs); the grant without options installs that
-    // checkout's helper for the caller; a root login keeps every option.
+    // the caller's runs as root, even from a build/ of the checkout that is
+    // the caller's); the grant without options installs that checkout's
+    // helper for the caller, and a checkout wholly the caller's the
+    // caller's. A root login keeps every option and trusts nobody else:
+    // one that is an administrator's `sudo -i` shell, one that kept SUDO_*
+    // from another sudo, root's own sudo of the script. Refusals come first:
+    // they find the default install folder empty.
     // Runs last: the test's mount namespace stays this thread's.
     void grantThroughSudoChoosesNothing_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("checkout");
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("throughSudo");
         QTest::addColumn<QString>("installs");
         QTest::addColumn<QString>("said");
         const QString rootOnly = QStringLiteral("for a root login only");
-        QTest::newRow("--group shadow") << QStringList{"--group", "shadow"} << true << QString() << rootOnly;
-        QTest::newRow("--group new, another user") << QStringList{"--group", "{newgroup}", "{other}"} << true
+        const QString callers = QStringLiteral("belongs to uid {calleruid} ({caller})");
+        const QString root = QStringLiteral("root-owned"), lent = QStringLiteral("its build/ the caller's");
+        const QString mine = QStringLiteral("the caller's");
+        QTest::newRow("--group shadow") << "caller" << root << QStringList{"--group", "shadow"} << QString() << rootOnly;
+        QTest::newRow("--group new, another user") << "caller" << root << QStringList{"--group", "{newgroup}", "{other}"}
                                                    << QString() << rootOnly;
-        QTest::newRow("--into a root-owned folder") << QStringList{"--into", "{elsewhere}"} << true << QString()
-                                                    << rootOnly;
-        QTest::newRow("--into a new folder") << QStringList{"--into", "{work}/made/here"} << true << QString()
-                                             << rootOnly;
-        QTest::newRow("--bin the caller's build") << QStringList{"--bin", "{callerbin}"} << true << QString()
-                                                  << rootOnly;
-        QTest::newRow("--trust") << QStringList{"--trust", "0"} << true << QString() << rootOnly;
-        QTest::newRow("another user") << QStringList{"{other}"} << true << QString() << "for its caller";
-        QTest::newRow("no options") << QStringList() << true << "default" << "installed";
-        QTest::newRow("the caller named") << QStringList{"{caller}"} << true << "default" << "installed";
-        QTest::newRow("root login, every option")
-            << QStringList{"--bin", "{bin}", "--group", "{newgroup}", "--into", "{work}/rootinto", "{other}"} << false
-            << "{work}/rootinto" << "installed";
+        QTest::newRow("--into a root-owned folder") << "caller" << root << QStringList{"--into", "{elsewhere}"}
+                                                    << QString() << rootOnly;
+        QTest::newRow("--into a new folder") << "caller" << root << QStringList{"--into", "{work}/made/here"}
+                                             << QString() << rootOnly;
+        QTest::newRow("--bin the caller's build") << "caller" << root << QStringList{"--bin", "{callerbin}"}
+                                                  << QString() << rootOnly;
+        QTest::newRow("--trust") << "caller" << root << QStringList{"--trust", "0"} << QString() << rootOnly;
+        QTest::newRow("another user") << "caller" << root << QStringList{"{other}"} << QString() << "for its caller";
+        QTest::newRow("a root-owned checkout, the caller's build/") << "caller" << lent << QStringList() << QString()
+                                                                    << callers;
+        QTest::newRow("SUDO_* left, the caller's build") << "SUDO_* left" << root
+                                                         << QStringList{"--bin", "{callerbin}", "--into", "{work}/left-bin"}
+                                                         << QString() << callers;
+        QTest::newRow("root login, an installer of mode 1777") << "root login" << root
+                                                               << QStringList{"--bin", "{stickybin}", "--into", "{work}/sticky-into"}
+                                                               << QString() << "may be written by its group or others";
+        QTest::newRow("no options") << "caller" << root << QStringList() << "default" << "installed";
+        QTest::newRow("the caller named") << "caller" << root << QStringList{"{caller}"} << "default" << "installed";
+        QTest::newRow("the caller's own checkout") << "caller" << mine << QStringList() << "default" << "installed";
+        const QStringList every{"--bin", "{bin}", "--group", "{newgroup}", "--into", "{work}/{how}", "{other}"};
+        for (const char *how : {"root login", "sudo -i", "SUDO_* left", "root's sudo"})
+            QTest::newRow((QByteArray(how) + ", every option").constData()) << how << root << every << "{work}/{how}"
+                                                                             << "installed";
     }
     void grantThroughSudoChoosesNothing()
     {
+        QFETCH(QString, how);
+        QFETCH(QString, checkout);
         QFETCH(QStringList, arguments);
-        QFETCH(bool, throughSudo);
         QFETCH(QString, installs);
         QFETCH(QString, said);
         if (QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty()
@@ -853,12 +936,16 @@ private slots:
         const SudoWorld &w = *m_sudo;
         const auto fill = [&](QString text) {
             return text.replace("{newgroup}", w.newGroup).replace("{other}", w.other).replace("{caller}", w.caller)
-                .replace("{elsewhere}", w.elsewhere).replace("{callerbin}", w.callerBin).replace("{bin}", w.bin)
-                .replace("{work}", w.work);
+                .replace("{calleruid}", QString::number(w.callerUid)).replace("{elsewhere}", w.elsewhere)
+                .replace("{callerbin}", w.callerBin).replace("{stickybin}", w.stickyBin).replace("{bin}", w.bin)
+                .replace("{work}", w.work).replace("{how}", how.toLower().replace(QRegularExpression("[^a-z]+"), "-"));
         };
         for (QString &a : arguments)
             a = fill(a);
         installs = fill(installs);
+        said = fill(said);
+        const QString script = checkout == "root-owned" ? w.script : checkout == "the caller's" ? w.mineScript
+                                                                                                : w.ownBuildScript;
         const QString into = installs == "default" ? w.installFolder : installs;
         const QByteArray groupsBefore = Etc("group"), gshadowBefore = Etc("gshadow"), passwdBefore = Etc("passwd");
         // The files of the test's own, but its /etc (looked at above and
@@ -874,10 +961,7 @@ private slots:
         };
         const QMap<QString, QString> before = files();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"SUDO_UID", "SUDO_USER", "SUDO_GID"})
-            env.remove(QLatin1String(name));
-        const Run grant = throughSudo ? AsCallerThroughSudo(arguments) : RunProgram(w.script, arguments, env);
+        const Run grant = GrantAs(how, script, arguments);
         const QByteArray output = grant.out + grant.err;
         QVERIFY2(!QFileInfo::exists(w.ran), "the caller's installer ran as root");
         QCOMPARE(Etc("passwd"), passwdBefore);
@@ -892,11 +976,13 @@ private slots:
             return;
         }
         QVERIFY2(grant.exitCode == 0, output.constData());
+        const bool throughSudo = how == "caller";
         const QString group = throughSudo ? QStringLiteral("tessaline-capture") : w.newGroup;
         const QString member = throughSudo ? w.caller : w.other;
         QVERIFY(RunProgram(QStringLiteral("id"), {"-nG", member}).out.trimmed().split(' ').contains(group.toLatin1()));
         const QByteArray gid = RunProgram(QStringLiteral("getent"), {"group", group}).out.split(':').value(2);
-        const Run check = InstalledCheck(into, gid.toInt(), w.bin + "/tess-capture-helper");
+        const QString bin = checkout == "the caller's" ? w.mineBin : w.bin;
+        const Run check = InstalledCheck(into, gid.toInt(), bin + "/tess-capture-helper");
         QVERIFY2(check.exitCode == 0, check.err.constData());
         if (throughSudo) {   // the caller alone joined a group
             QVERIFY(!RunProgram(QStringLiteral("id"), {"-nG", w.other}).out.contains("tessaline-capture"));
