@@ -306,6 +306,7 @@ class tst_CaptureRights : public QObject
         w.adminGid = RunProgram(QStringLiteral("id"), {"-g", w.admin}).out.trimmed().toInt();
         QVERIFY(w.callerUid > 0 && w.callerGid > 0 && w.adminUid > 0 && w.adminGid > 0);
         const QString callerIds = QStringLiteral("%1:%2").arg(w.callerUid).arg(w.callerGid);
+        w.ran = w.work + "/ran-as-root";
         const QByteArray marking = "#!/bin/sh\necho ran >> '" + QFile::encodeName(w.ran) + "'\n";
         // Copies keep their times: a helper just written may be one a build
         // is still writing.
@@ -326,7 +327,6 @@ class tst_CaptureRights : public QObject
 
         // The caller's own build, whose installer marks that it ran as root.
         w.callerBin = w.work + "/callerhome/build/bin";
-        w.ran = w.work + "/ran-as-root";
         QVERIFY(QDir().mkpath(w.callerBin));
         QVERIFY(WriteFile(w.callerBin + "/tess-capture-install", marking));
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), w.callerBin + "/tess-capture-helper"));
