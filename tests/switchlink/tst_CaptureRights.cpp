@@ -963,7 +963,9 @@ private slots:
 
         const Run grant = GrantAs(how, script, arguments);
         const QByteArray output = grant.out + grant.err;
-        QVERIFY2(!QFileInfo::exists(w.ran), "the caller's installer ran as root");
+        const bool ran = QFileInfo::exists(w.ran);
+        QFile::remove(w.ran);   // rows stay apart even when one fails
+        QVERIFY2(!ran, "the caller's installer ran as root");
         QCOMPARE(Etc("passwd"), passwdBefore);
         QCOMPARE(files(), before);
         QVERIFY2(output.contains(said.toLatin1()), output.constData());
