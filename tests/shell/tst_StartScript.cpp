@@ -268,22 +268,20 @@ private slots:
         start.start(QStringLiteral("bash"), {tree + "/tools/start.sh"});
         QVERIFY(start.waitForFinished(60000));
         const QByteArray told = start.readAllStandardError();
-        QVERIFY2(Read(log) == calls, told.constData());
-        QVERIFY2((start.exitCode() == 0) == !calls.isEmpty(), told.constData());
-        if (calls.isEmpty())
-            QVERIFY2(told.contains("belongs to uid"), told.constData());
-        if (owner == 0)
-            return;
         QStringList rootOwned;
         QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
-        while (it.hasNext()) {
+        while (owner != 0 && it.hasNext()) {
             const QString path = it.next();
             struct stat info;
             if (lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == 0)
                 rootOwned << path;
         }
         QCOMPARE(rootOwned, QStringList());
+        QVERIFY2(Read(log) == calls, (Read(log) + told).constData());
+        QVERIFY2((start.exitCode() == 0) == !calls.isEmpty(), told.constData());
+        if (calls.isEmpty())
+            QVERIFY2(told.contains("belongs to uid"), told.constData());
     }
 
     // What an administrator must know before giving a sudo rule stands
