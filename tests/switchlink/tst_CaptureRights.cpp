@@ -16,7 +16,9 @@
 // for the grant sees a copy of another build, one not granted, or one in a
 // folder others may write, as not installed, and a current one as
 // installed even for a login that may not read it yet. Through a real sudo
-// rule for the grant script alone, the caller chooses nothing root changes.
+// rule for the grant script alone, the caller chooses nothing root changes,
+// and root takes the caller's files only from the caller's own checkout; a
+// root shell that sudo did not start for the script is a root login.
 // Needs root.
 
 #include "NetnsVethPair.h"
