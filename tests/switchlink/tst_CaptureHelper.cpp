@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -792,6 +793,49 @@ private slots:
         QCOMPARE(int(all.last().problem), int(IMainWindow::CaptureProblem::None));
         QCOMPARE(lines.Count(QStringLiteral("capture on %1 ended").arg(QString::fromLatin1(m_device))), 1);
         controller.Stop();
+    }
+
+    // Frames handed over without an answer fill a stopped helper's queue;
+    // the next waits for room at most the send time-out, then the link ends
+    // the helper, as for an answer that does not come.
+    void stoppedHelperEndedWhenItsQueueIsFull()
+    {
+        std::string reason;
+        const std::unique_ptr<CaptureHelperLink> link =
+            CaptureHelperLink::Start(m_device.constData(), CaptureLink::Use::Capture, reason);
+        QVERIFY2(link, reason.c_str());
+        const pid_t pid = link->HelperPid();
+        QCOMPARE(kill(pid, SIGSTOP), 0);
+        QTRY_COMPARE(StatusField(pid, "State").left(1), QByteArray("T"));
+        const QByteArray frame = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "queued", 60);
+        std::promise<void> failed;
+        std::future<void> handOverFailed = failed.get_future();
+        std::thread sender([&] {
+            // Far more than the socket queues.
+            for (int i = 0; i < 1000; ++i)
+                if (link->SendAwaitingReply(reinterpret_cast<const unsigned char *>(frame.constData()), frame.size())
+                    != CaptureLink::SendResult::Sent)
+                    break;
+            failed.set_value();
+        });
+        const bool ended = handOverFailed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!ended)
+            kill(pid, SIGCONT);   // lets the blocked hand-over go on
+        sender.join();
+        QVERIFY2(ended, "a hand-over waited on the stopped helper");
+        QVERIFY(link->StoppedAnswering());
+        QCOMPARE(QByteArray::fromStdString(link->Reason()), QByteArray("the capture helper stopped answering"));
+        // Its reader meets the end.
+        unsigned char back[MaxFrame];
+        int got = 0;
+        do {
+            pollfd wait = {link->Descriptor(), POLLIN, 0};
+            if (poll(&wait, 1, 10000) <= 0)
+                break;
+            while ((got = link->Read(back, int(sizeof back))) > 0) {
+            }
+        } while (got == 0);
+        QCOMPARE(got, -1);
     }
 
 private:
