@@ -16,13 +16,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
 
 // How long the helper may take to open its capture and say so.
 constexpr int kStartMs = 5000;
-// How long a send may wait for the helper's answer; it injects at once.
+// How long a send may wait for the helper to take its frame, and for its
+// answer; it injects at once, so one that takes longer has stopped.
 constexpr int kSendAnswerMs = 1000;
 // How long the helper may take to end once the window's end closed (it sees
 // the hang-up at once); then it is killed.
@@ -31,15 +33,17 @@ constexpr int kEndMs = 2000;
 // takes them, and the oldest go.
 constexpr size_t kMaxUnsent = 64;
 
-bool WaitReadable(int fd, int timeoutMs)
+bool WaitFor(int fd, short events, int timeoutMs)
 {
-    pollfd wait = {fd, POLLIN, 0};
+    pollfd wait = {fd, events, 0};
     int ready;
     do
         ready = poll(&wait, 1, timeoutMs);
     while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
+
+bool WaitReadable(int fd, int timeoutMs) { return WaitFor(fd, POLLIN, timeoutMs); }
 
 // Waits for the process to end, at most `timeoutMs`; true once it has.
 bool AwaitEnd(pid_t pid, int timeoutMs)
@@ -230,6 +234,17 @@ void CaptureHelperLink::Ended(const std::string &reason)
         m_reason = reason;
 }
 
+void CaptureHelperLink::EndStalled()
+{
+    // Said before the helper goes, so that a reader who meets its end reads why.
+    Ended("the capture helper stopped answering");
+    m_stoppedAnswering = true;
+    // Kept, it would hold the adapter while no frame comes up, and nothing
+    // would ever end the link: its end is what the reader and the adapter
+    // watch act on. The destructor reaps it.
+    kill(m_pid, SIGKILL);
+}
+
 std::string CaptureHelperLink::Reason() const
 {
     std::lock_guard<std::mutex> lock(m_reasonMutex);
@@ -296,15 +311,26 @@ bool CaptureHelperLink::HandOver(unsigned char answer, const unsigned char *fram
     struct msghdr message = {};
     message.msg_iov = parts;
     message.msg_iovlen = 2;
-    ssize_t sent;
-    do
-        sent = sendmsg(m_sendFd, &message, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
-    if (sent != length + 1) {
+    // A helper that takes no frame leaves its queue full: the frame waits
+    // for room at most a send's time-out, not for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendAnswerMs);
+    for (;;) {
+        const ssize_t sent = sendmsg(m_sendFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == length + 1)
+            return true;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() > 0 && WaitFor(m_sendFd, POLLOUT, int(left.count())))
+                continue;
+            EndStalled();
+            return false;
+        }
         Ended("the capture helper ended");
         return false;
     }
-    return true;
 }
 
 CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int length)
@@ -319,9 +345,11 @@ CaptureLink::SendResult CaptureHelperLink::Send(const unsigned char *frame, int 
         return SendResult::Failed;
     unsigned char message[MaxFrame + 1];
     unsigned char kind = 0;
-    int got = -1;
-    if (WaitReadable(m_sendFd, kSendAnswerMs))
-        got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
+    if (!WaitReadable(m_sendFd, kSendAnswerMs)) {
+        EndStalled();
+        return SendResult::Failed;
+    }
+    const int got = Receive(m_sendFd, kind, message, int(sizeof message), MSG_DONTWAIT);
     if (got != 1 || kind != Sent) {
         Ended("the capture helper did not answer");
         return SendResult::Failed;

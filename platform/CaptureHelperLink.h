@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -35,12 +36,15 @@ public:
     SendResult SendAwaitingReply(const unsigned char *frame, int length) override;
     int TakeUnsent(unsigned char *frame, int capacity) override;
     std::string Reason() const override;
+    bool StoppedAnswering() const override { return m_stoppedAnswering.load(); }
 
     pid_t HelperPid() const { return m_pid; }
 
 private:
     CaptureHelperLink(int frameFd, int sendFd, pid_t pid) : m_frameFd(frameFd), m_sendFd(sendFd), m_pid(pid) {}
     void Ended(const std::string &reason);
+    // Ends a helper that did not take or answer a send in time.
+    void EndStalled();
     bool HandOver(unsigned char answer, const unsigned char *frame, int length);
     // The next frame of the Frames message last received; 0 once it has none.
     int NextOfBatch(unsigned char *frame, int capacity);
@@ -57,4 +61,5 @@ private:
     std::deque<std::vector<unsigned char>> m_unsent;
     mutable std::mutex m_reasonMutex;
     std::string m_reason;   // the first, under m_reasonMutex
+    std::atomic<bool> m_stoppedAnswering{false};
 };

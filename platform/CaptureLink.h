@@ -46,6 +46,10 @@ public:
         return 0;
     }
     virtual std::string Reason() const = 0;
+    // True once the link ended because its helper stopped answering (a send
+    // it did not take or answer in time): the helper was ended then, so that
+    // a new one can take the adapter. Nothing on the wire says so.
+    virtual bool StoppedAnswering() const { return false; }
 };
 
 using CaptureLinkOpener = std::function<std::unique_ptr<CaptureLink>(const char *device, CaptureLink::Use use,

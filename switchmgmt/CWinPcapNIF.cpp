@@ -101,6 +101,11 @@ void CWinPcapNIF::CaptureEnded()
     m_captureEnded = true;
     if (!m_captureFailed.exchange(true))
         TESS_DEBUG("[ERR] capture on %s ended: %s", m_captureDevice.constData(), m_capture->Reason().c_str());
+    // Its link ended a helper that stopped answering: the searches would go on
+    // through a send helper, so only the window can say the capture was lost.
+    // The adapter watch's reopen ends the telling.
+    if (m_capture->StoppedAnswering())
+        TellOpenFailed("capture", m_captureDevice.constData(), m_capture->Reason(), CaptureLink::Failure::Other);
 }
 
 namespace {

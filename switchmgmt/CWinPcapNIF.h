@@ -119,8 +119,9 @@ private:
     PendingRequest *AwaitingReply(int32_t sequence, const unsigned char *switchMac);
     // The capture's helper ended or its capture failed: under the capture lock.
     void CaptureEnded();
-    // An open of the capture or of a send helper (`what`) failed: told in the
-    // log and to the window once per adapter and reason, not at every retry.
+    // An open of the capture or of a send helper (`what`) failed, or the
+    // capture's helper stopped answering: told in the log and to the window
+    // once per adapter and reason, not at every retry.
     // A capture that opens again ends the telling (said to the window), so
     // that the next failure is told again.
     void TellOpenFailed(const char *what, const char *device, const std::string &reason,

@@ -36,9 +36,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +171,32 @@ QByteArray StatusField(pid_t pid, const QByteArray &name)
             return line.mid(name.size() + 1).trimmed();
     return QByteArray();
 }
+
+// The window seam that keeps what the switch layer tells it of the capture.
+class NoticeWindow : public FakeMainWindow
+{
+public:
+    struct Told
+    {
+        CaptureProblem problem;
+        QByteArray device;
+        QString reason;
+    };
+    void ReportCaptureProblem(CaptureProblem problem, const QByteArray &device, const QString &reason) override
+    {
+        std::lock_guard<std::mutex> lock(m_toldMutex);
+        m_told.append({problem, device, reason});
+    }
+    QList<Told> TakenSoFar()
+    {
+        std::lock_guard<std::mutex> lock(m_toldMutex);
+        return m_told;
+    }
+
+private:
+    std::mutex m_toldMutex;
+    QList<Told> m_told;
+};
 
 } // namespace
 
@@ -342,6 +372,44 @@ private slots:
         }
     }
 
+    // Each record of a Frames message says its own length: one that says more
+    // than is left of the message, or more than a frame, ends that message,
+    // and neither it nor the bytes past the message (the reader's buffer
+    // still holds an earlier message there) come up; the good records before
+    // it and the next message do. From a helper of this build that sends
+    // the bad message, named by its adapter argument.
+    void badRecordEndsItsMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("longer than the message") << QByteArray("past-message");
+        QTest::newRow("longer than a frame") << QByteArray("over-frame");
+    }
+    void badRecordEndsItsMessage()
+    {
+        QFETCH(QByteArray, bad);
+        static const std::string ours = CaptureHelperProgram();   // named again after the row
+        SetCaptureHelperProgramForTests(TESS_FAKE_HELPER_PROGRAM);
+        std::string reason;
+        const std::unique_ptr<CaptureHelperLink> link =
+            CaptureHelperLink::Start(bad.constData(), CaptureLink::Use::Capture, reason);
+        SetCaptureHelperProgramForTests(ours.c_str());
+        QVERIFY2(link, reason.c_str());
+        QList<QByteArray> frames;
+        bool ended = false;
+        while (!ended && !frames.contains("last-one")) {
+            pollfd wait = {link->Descriptor(), POLLIN, 0};
+            if (poll(&wait, 1, 10000) <= 0)
+                break;
+            unsigned char frame[MaxFrame];
+            int got;
+            while ((got = link->Read(frame, int(sizeof frame))) > 0)
+                frames.append(QByteArray(reinterpret_cast<const char *>(frame), got));
+            ended = got < 0;
+        }
+        const QList<QByteArray> expected{QByteArray(60, 'S'), "good-one", "last-one"};
+        QCOMPARE(frames, expected);
+    }
+
     // A request whose frame the helper refuses (the window's MAC is not the
     // adapter's) fails as a send, as it did when every send was answered,
     // and at once: alone, while other sends are answered beside it (whose
@@ -390,15 +458,22 @@ private slots:
         if (flooded)
             QVERIFY(flood.Start(m_pair, replay, 100000000) && second.Start(m_pair, replay, 100000000));
         std::atomic<bool> stop{false};
-        std::atomic<int> besides{0};
+        // The requests begin once the sender's first send has begun; it
+        // sends until they end.
+        std::promise<void> begun;
+        std::future<void> underWay = begun.get_future();
         std::thread sender;
-        if (sendsBeside)
+        if (sendsBeside) {
             sender = std::thread([&] {
+                bool first = true;
                 while (!stop.load()) {
+                    if (std::exchange(first, false))
+                        begun.set_value();
                     controller.NetworkSearch();   // an answered send, refused too
-                    ++besides;
                 }
             });
+            underWay.wait();
+        }
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
         int result = 0;
         qint64 slowest = 0;
@@ -421,8 +496,6 @@ private slots:
         controller.Stop();
         QCOMPARE(result, 0);
         QVERIFY2(slowest < kLongTimeoutMs, qPrintable(QStringLiteral("%1 ms").arg(slowest)));
-        if (sendsBeside)
-            QVERIFY(besides.load() > 0);
         if (flooded)
             QVERIFY(floodSent > 0);
     }
@@ -662,6 +735,107 @@ private slots:
         QCOMPARE(QByteArray(name), QByteArray("stage-left"));
         QCOMPARE(lines.Count(QStringLiteral("capture on %1 ended").arg(QString::fromLatin1(m_device))), 1);
         controller.Stop();
+    }
+
+    // A capture helper that stops answering (stopped, as by a debugger or
+    // the desktop's freezer) would hold the adapter while nothing comes up:
+    // the first send it does not answer in time ends it, the window is told,
+    // and the adapter watch starts a new helper, which captures the replies
+    // again and ends the notice.
+    void stoppedHelperIsEndedAndReplaced()
+    {
+        SwitchEmulatorProcess emulator;
+        QString error;
+        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
+        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
+        NoticeWindow window;
+        window.SetNetworkIF(m_device, m_pair.HostMac());
+        FakeSwitchHost host;
+        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
+        CWinPcapController controller;
+        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
+        controller.Start();
+        const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
+        const auto *raw = reinterpret_cast<const unsigned char *>(mac.constData());
+        char name[65] = {};
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
+
+        const QList<pid_t> before = HelperChildren(CaptureMode);
+        QCOMPARE(before.size(), 1);
+        const pid_t stopped = before.first();
+        DebugLines lines;
+        QCOMPARE(kill(stopped, SIGSTOP), 0);
+        QTRY_COMPARE(StatusField(stopped, "State").left(1), QByteArray("T"));
+        // The search's frame goes to the capture's helper, which answers every send.
+        QVERIFY(controller.NetworkSearch() != 0);
+        auto told = [&window](IMainWindow::CaptureProblem problem) {
+            for (const NoticeWindow::Told &t : window.TakenSoFar())
+                if (t.problem == problem)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told(IMainWindow::CaptureProblem::Other), 10000);
+        const NoticeWindow::Told first = window.TakenSoFar().first();
+        QCOMPARE(first.device, m_device);
+        QCOMPARE(first.reason, QStringLiteral("the capture helper stopped answering"));
+        QTRY_VERIFY_WITH_TIMEOUT(HelperChildren(CaptureMode).size() == 1 && HelperChildren(CaptureMode) != before,
+                                 20000);
+        // Ended and reaped before its place was taken.
+        const int gone = kill(stopped, 0) == -1 ? errno : 0;
+        QCOMPARE(gone, ESRCH);
+        std::memset(name, 0, sizeof name);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
+        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
+        QTRY_VERIFY_WITH_TIMEOUT(told(IMainWindow::CaptureProblem::None), 10000);
+        const QList<NoticeWindow::Told> all = window.TakenSoFar();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(int(all.last().problem), int(IMainWindow::CaptureProblem::None));
+        QCOMPARE(lines.Count(QStringLiteral("capture on %1 ended").arg(QString::fromLatin1(m_device))), 1);
+        controller.Stop();
+    }
+
+    // Frames handed over without an answer fill a stopped helper's queue;
+    // the next waits for room at most the send time-out, then the link ends
+    // the helper, as for an answer that does not come.
+    void stoppedHelperEndedWhenItsQueueIsFull()
+    {
+        std::string reason;
+        const std::unique_ptr<CaptureHelperLink> link =
+            CaptureHelperLink::Start(m_device.constData(), CaptureLink::Use::Capture, reason);
+        QVERIFY2(link, reason.c_str());
+        const pid_t pid = link->HelperPid();
+        QCOMPARE(kill(pid, SIGSTOP), 0);
+        QTRY_COMPARE(StatusField(pid, "State").left(1), QByteArray("T"));
+        const QByteArray frame = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "queued", 60);
+        std::promise<void> failed;
+        std::future<void> handOverFailed = failed.get_future();
+        std::thread sender([&] {
+            // Far more than the socket queues.
+            for (int i = 0; i < 1000; ++i)
+                if (link->SendAwaitingReply(reinterpret_cast<const unsigned char *>(frame.constData()), frame.size())
+                    != CaptureLink::SendResult::Sent)
+                    break;
+            failed.set_value();
+        });
+        const bool ended = handOverFailed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!ended)
+            kill(pid, SIGCONT);   // lets the blocked hand-over go on
+        sender.join();
+        QVERIFY2(ended, "a hand-over waited on the stopped helper");
+        QVERIFY(link->StoppedAnswering());
+        QCOMPARE(QByteArray::fromStdString(link->Reason()), QByteArray("the capture helper stopped answering"));
+        // Its reader meets the end.
+        unsigned char back[MaxFrame];
+        int got = 0;
+        do {
+            pollfd wait = {link->Descriptor(), POLLIN, 0};
+            if (poll(&wait, 1, 10000) <= 0)
+                break;
+            while ((got = link->Read(back, int(sizeof back))) > 0) {
+            }
+        } while (got == 0);
+        QCOMPARE(got, -1);
     }
 
 private:
