@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -34,11 +35,15 @@ bool InThisProcess(gid_t group)
 // say.
 bool DatabaseGroups(std::vector<gid_t> &groups)
 {
-    const long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 16384);
+    // An entry larger than its first buffer asks for a larger one (ERANGE).
+    std::vector<char> buffer(4096);
     passwd entry;
     passwd *found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+    int looked;
+    while ((looked = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < (size_t(1) << 20))
+        buffer.resize(buffer.size() * 2);
+    if (looked != 0 || !found || !found->pw_name)
         return false;
     // getgrouplist says how many it needs when the list is too short; the
     // database may grow between two calls, so it is asked a few times.
