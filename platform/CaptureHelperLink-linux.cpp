@@ -1,5 +1,6 @@
 #include "CaptureHelperLink.h"
 
+#include "CaptureGroup.h"
 #include "CaptureHelperBuild.h"
 #include "CaptureHelperProgram.h"
 #include "CaptureHelperWire.h"
@@ -117,12 +118,14 @@ bool IsOfThisBuild(const char *said, int length)
 }
 
 // What the user can mend about a helper that could not be started, by the
-// start's error, and about one that refused, by its word (the helper runs in
-// the C locale, so the capture library's words are its English ones).
-CaptureLink::Failure FailureOfStart(int error)
+// start's error and the user's standing with the helper's group, and about
+// one that refused, by its word (the helper runs in the C locale, so the
+// capture library's words are its English ones).
+CaptureLink::Failure FailureOfStart(int error, const std::string &program)
 {
     if (error == EACCES || error == EPERM)
-        return CaptureLink::Failure::NoRight;
+        return CaptureGroupStandingOf(program) == CaptureGroupStanding::NewLogin ? CaptureLink::Failure::NewLoginNeeded
+                                                                                  : CaptureLink::Failure::NoRight;
     if (error == ENOENT || error == ENOTDIR)
         return CaptureLink::Failure::NoHelper;
     return CaptureLink::Failure::Other;
@@ -196,7 +199,7 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
             close(sends[0]);
         // What to do about it is the window's to say, by the failure's kind.
         reason = program + ": " + std::strerror(spawned);
-        Tell(failure, FailureOfStart(spawned));
+        Tell(failure, FailureOfStart(spawned, program));
         return nullptr;
     }
     std::unique_ptr<CaptureHelperLink> link(
@@ -208,9 +211,10 @@ std::unique_ptr<CaptureHelperLink> CaptureHelperLink::Start(const char *device, 
         got = Receive(first[0], kind, reinterpret_cast<unsigned char *>(text), int(sizeof text), MSG_DONTWAIT);
     if (got >= 0 && kind == Ready && IsOfThisBuild(text, got))
         return link;
-    if (got >= 0 && kind == Ready)
-        reason = program + " is a capture helper of another build: tools/start.sh installs the current one";
-    else if (got > 0 && kind == Failed) {
+    if (got >= 0 && kind == Ready) {
+        reason = program + " is a capture helper of another build";
+        Tell(failure, Failure::OtherBuild);
+    } else if (got > 0 && kind == Failed) {
         reason.assign(text, size_t(got));
         Tell(failure, FailureOfWord(reason));
     } else

@@ -14,9 +14,11 @@ public:
     enum class Use { Capture, Send };
     enum class SendResult { Sent, Refused, Failed };
     // What kept a link from opening, as far as the user can mend it: this
-    // user may not capture, there is no helper to start, the adapter is not
-    // there, or something else (the reason says what).
-    enum class Failure { Other, NoRight, NoHelper, NoAdapter };
+    // user may not capture, this user may but only from a login made after
+    // the grant, there is no helper to start, the installed helper is of
+    // another build, the adapter is not there, or something else (the
+    // reason says what).
+    enum class Failure { Other, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter };
 
     virtual ~CaptureLink() = default;
 

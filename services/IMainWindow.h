@@ -72,9 +72,11 @@ public:
 
     // What keeps the switch layer from capturing, as far as the user can
     // mend it: this user may not capture (not in the helper's group, or the
-    // helper without its right), there is no capture helper, the adapter is
-    // not there, or something else that the reason names.
-    enum class CaptureProblem { None, NoRight, NoHelper, NoAdapter, Other };
+    // helper without its right), this user is in the group but this login
+    // began before the grant, there is no capture helper, the installed one
+    // is of another build, the adapter is not there, or something else that
+    // the reason names.
+    enum class CaptureProblem { None, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, Other };
     // The switch layer could not open its capture (or a send) on `device`
     // for `reason`, the capture link's own words; CaptureProblem::None, with
     // an empty reason, once the capture has opened after that. Told once per

@@ -115,8 +115,12 @@ IMainWindow::CaptureProblem ProblemOf(CaptureLink::Failure failure)
     switch (failure) {
     case CaptureLink::Failure::NoRight:
         return IMainWindow::CaptureProblem::NoRight;
+    case CaptureLink::Failure::NewLoginNeeded:
+        return IMainWindow::CaptureProblem::NewLoginNeeded;
     case CaptureLink::Failure::NoHelper:
         return IMainWindow::CaptureProblem::NoHelper;
+    case CaptureLink::Failure::OtherBuild:
+        return IMainWindow::CaptureProblem::OtherBuild;
     case CaptureLink::Failure::NoAdapter:
         return IMainWindow::CaptureProblem::NoAdapter;
     case CaptureLink::Failure::Other:

@@ -35,21 +35,33 @@ QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &
 {
     const QString what = tr("アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした (%2)。")
                              .arg(IsolatedName(QString::fromLocal8Bit(device)), IsolatedName(reason));
+    // A user with sudo has tools/start.sh build and grant; one without has
+    // only an administrator's grant, which root makes from a checkout of its
+    // own alone, and the group it gives holds from the next login on.
+    const QString grant =
+        tr("sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこでビルドして tools/grant-capture.sh %1 を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。")
+            .arg(IsolatedName(UserName()));
     QString todo;
     switch (problem) {
     case CaptureProblem::NoRight:
-        todo = tr("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh %1 を実行してキャプチャグループに加わり、ログインし直してください。")
-                   .arg(IsolatedName(UserName()));
+        todo = tr("このユーザーにはキャプチャの権限がありません。%1").arg(grant);
+        break;
+    case CaptureProblem::NewLoginNeeded:
+        todo = tr("このユーザーはキャプチャグループに加わっていますが、このログインはその前に始まりました。ログアウトしてログインし直してから、ウィンドウを起動してください。");
         break;
     case CaptureProblem::NoHelper:
-        todo = tr("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
+        todo = tr("キャプチャヘルパーがインストールされていません。%1").arg(grant);
+        break;
+    case CaptureProblem::OtherBuild:
+        todo = tr("インストールされているキャプチャヘルパーは別のビルドのものです。sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、インストールされたヘルパーのビルド (管理者の root 所有のチェックアウトの build/bin/Tessaline) を起動するか、そのチェックアウトをこの版にして権限を与え直すよう管理者に頼んでください。");
         break;
     case CaptureProblem::NoAdapter:
         todo = tr("アダプターが見つかりません。接続するか、別のアダプターを選んでください。");
         break;
     case CaptureProblem::Other:
     case CaptureProblem::None:
-        todo = tr("別のアダプターを選ぶか、tools/start.sh でキャプチャヘルパーをビルドし直して権限を与えてください。");
+        // The reason alone tells whether the adapter or the helper is at fault.
+        todo = tr("括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。");
         break;
     }
     // What to do on a line of its own: the row wraps to the column, and the

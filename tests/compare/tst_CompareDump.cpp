@@ -168,15 +168,23 @@ void tst_CompareDump::dumpsByRule()
         std::lock_guard<std::mutex> lock(g_mutex);
         captured = g_lines;
     }
+    // The separator, each pass's size line and each list's header, with the
+    // pass the line names, in the order they came.
+    static const QRegularExpression sizeLine(QStringLiteral(":L\\d+: \\[(\\d+)\\] Cnct:"));
+    static const QRegularExpression listHeader(QStringLiteral(":L\\d+: -- (\\w+)List\\((\\d+)\\) -"));
     QStringList dumpLines, underLock, wrongCategory, order;
     for (const Line &l : qAsConst(captured)) {
-        if (l.text.contains(QLatin1String("=========")) || l.text.contains(QLatin1String("] Cnct:")))
-            order << QStringLiteral("size");
+        if (l.text.contains(QLatin1String("=========")))
+            order << QStringLiteral("separator");
+        const QRegularExpressionMatch size = sizeLine.match(l.text);
+        if (size.hasMatch())
+            order << QStringLiteral("size ") + size.captured(1);
         if (!IsDumpLine(l.text))
             continue;
         dumpLines << l.text;
-        if (l.text.contains(QLatin1String("-- TermConnectList(")))
-            order << QStringLiteral("dump");
+        const QRegularExpressionMatch header = listHeader.match(l.text);
+        if (header.hasMatch())
+            order << header.captured(1) + QLatin1Char(' ') + header.captured(2);
         if (l.heldRanks != 0)
             underLock << QStringLiteral("0x%1 %2").arg(l.heldRanks, 0, 16).arg(l.text);
         if (l.category != "tessaline.dump")
@@ -190,14 +198,19 @@ void tst_CompareDump::dumpsByRule()
         QVERIFY2(dumpLines.isEmpty(), qPrintable(dumpLines.mid(0, 3).join('\n')));
         return;
     }
-    // Each comparison: the separator, the lists before the first pass, then
-    // every pass's size line followed by its lists.
+    // Each comparison: the separator, the lists before the first pass (0),
+    // then every pass's size line followed by its lists, each line naming
+    // its own pass.
     const int comparisons = path == SearchReply ? 2 : 1;
     QStringList expectedOrder;
     for (int c = 0; c < comparisons; ++c) {
-        expectedOrder << "size" << "dump";
-        for (int pass = 1; pass <= 8; ++pass)
-            expectedOrder << "size" << "dump";
+        expectedOrder << "separator";
+        for (int pass = 0; pass <= 8; ++pass) {
+            const QString n = QString::number(pass);
+            if (pass > 0)
+                expectedOrder << "size " + n;
+            expectedOrder << "TermConnect " + n << "Connect " + n << "Snap " + n << "Match " + n;
+        }
     }
     QCOMPARE(order, expectedOrder);
     // The snapshot's place of D1, in the last pass's match list.

@@ -230,6 +230,37 @@ private slots:
         }
     }
 
+    // The capture notice's row is as high as its wrapped lines; the row that
+    // takes its place once it is gone, or in the history, is of the default
+    // height again.
+    void noticeRowHeightEndsWithIt_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("notice ended") << false;
+        QTest::newRow("history shown") << true;
+    }
+    void noticeRowHeightEndsWithIt()
+    {
+        QFETCH(bool, history);
+        FanStops();
+        f.window->ReportCaptureProblem(IMainWindow::CaptureProblem::NoRight, "enx00e04c68a1b2",
+                                       QStringLiteral("/usr/local/libexec/tessaline/tess-capture-helper: Permission denied"));
+        QTRY_COMPARE(Table()->rowCount(), 2);
+        const int standard = Table()->verticalHeader()->defaultSectionSize();
+        QVERIFY2(Table()->rowHeight(0) > standard, "the notice's row wraps");
+        if (history)
+            QTest::mouseClick(History(), Qt::LeftButton);
+        else
+            f.window->ReportCaptureProblem(IMainWindow::CaptureProblem::None, "enx00e04c68a1b2", QString());
+        QTRY_COMPARE(Table()->rowCount(), 1);
+        QCOMPARE(Table()->item(0, 1)->text(), "[a4:c1:e0:00:00:01] \u2068000001\u2069:" + kFanStop);
+        QCOMPARE(Table()->rowHeight(0), standard);
+        if (history) {
+            f.window->ReportCaptureProblem(IMainWindow::CaptureProblem::None, "enx00e04c68a1b2", QString());
+            QTRY_VERIFY(f.window->CaptureNotice().isEmpty());
+        }
+    }
+
     // At the lists' limit the newest entry is in row 0, the oldest kept in row 999.
     void thousandRows()
     {

@@ -262,11 +262,13 @@ private slots:
         const QByteArray fakePath = QFile::encodeName(fake);
         SetCaptureHelperProgramForTests(fakePath.constData());
         std::string reason;
-        const bool started = CaptureHelperLink::Start(m_device.constData(), CaptureHelperLink::Use::Send, reason) != nullptr;
+        CaptureLink::Failure failure = CaptureLink::Failure::Other;
+        const bool started =
+            CaptureHelperLink::Start(m_device.constData(), CaptureHelperLink::Use::Send, reason, &failure) != nullptr;
         SetCaptureHelperProgramForTests(ours.c_str());
         QVERIFY(!started);
-        QVERIFY2(QByteArray::fromStdString(reason).contains("of another build: tools/start.sh installs the current one"),
-                 reason.c_str());
+        QCOMPARE(QString::fromStdString(reason), QString::fromUtf8(fakePath) + " is a capture helper of another build");
+        QCOMPARE(int(failure), int(CaptureLink::Failure::OtherBuild));
     }
 
     // Each bad frame is refused and is not on the wire: the good frame sent

@@ -239,26 +239,42 @@ private slots:
         QTest::addColumn<QString>("advice");
         using Problem = IMainWindow::CaptureProblem;
         const QString helper = "/usr/local/libexec/tessaline/tess-capture-helper";
-        const QString noRight = helper + ": Permission denied";
-        const QString noHelper = helper + ": No such file or directory";
-        const QString noAdapter = "unknown adapter enx00e04c68a1b2";
-        const QString other = helper + " is a capture helper of another build: tools/start.sh installs the current one";
-        QTest::newRow("Japanese, no right") << "ja" << int(Problem::NoRight) << noRight
-            << QString::fromUtf8("このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh \u2068root\u2069 を実行してキャプチャグループに加わり、ログインし直してください。");
-        QTest::newRow("Japanese, no helper") << "ja" << int(Problem::NoHelper) << noHelper
-            << QString::fromUtf8("キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。");
-        QTest::newRow("Japanese, no adapter") << "ja" << int(Problem::NoAdapter) << noAdapter
-            << QString::fromUtf8("アダプターが見つかりません。接続するか、別のアダプターを選んでください。");
-        QTest::newRow("Japanese, another build") << "ja" << int(Problem::Other) << other
-            << QString::fromUtf8("別のアダプターを選ぶか、tools/start.sh でキャプチャヘルパーをビルドし直して権限を与えてください。");
-        QTest::newRow("English, no right") << "en" << int(Problem::NoRight) << noRight
-            << QString::fromUtf8("This user may not capture. As root, run tools/grant-capture.sh \u2068root\u2069 to join the capture group, then log in again.");
-        QTest::newRow("English, no helper") << "en" << int(Problem::NoHelper) << noHelper
-            << "The capture helper is missing. tools/start.sh builds it and grants it the right to capture.";
-        QTest::newRow("English, no adapter") << "en" << int(Problem::NoAdapter) << noAdapter
-            << "The adapter is not there. Connect it, or choose another adapter.";
-        QTest::newRow("English, another build") << "en" << int(Problem::Other) << other
-            << "Choose another adapter, or build the capture helper again and grant it its right with tools/start.sh.";
+        const QString denied = helper + ": Permission denied";
+        // The user's name as the grant takes it, kept apart from the text
+        // around it; the test runs as root.
+        const QString user = QString::fromUtf8("\u2068root\u2069");
+        const QString grantJa = QString::fromUtf8("sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこでビルドして tools/grant-capture.sh ")
+                                + user + QString::fromUtf8(" を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。");
+        const QString grantEn = "With sudo, run tools/start.sh. Without it, ask an administrator to grant the right from a root-owned checkout (as root: clone into /usr/local/src, build there, run tools/grant-capture.sh "
+                                + user + "), then log in again and start that checkout's build/bin/Tessaline.";
+        struct Case
+        {
+            const char *name;
+            Problem problem;
+            QString reason, japanese, english;
+        };
+        const Case cases[] = {
+            {"no right", Problem::NoRight, denied,
+             QString::fromUtf8("このユーザーにはキャプチャの権限がありません。") + grantJa, "This user may not capture. " + grantEn},
+            {"new login needed", Problem::NewLoginNeeded, denied,
+             QString::fromUtf8("このユーザーはキャプチャグループに加わっていますが、このログインはその前に始まりました。ログアウトしてログインし直してから、ウィンドウを起動してください。"),
+             "This user is in the capture group, but this login began before it joined. Log out and in again, then start the window."},
+            {"no helper", Problem::NoHelper, helper + ": No such file or directory",
+             QString::fromUtf8("キャプチャヘルパーがインストールされていません。") + grantJa, "The capture helper is not installed. " + grantEn},
+            {"another build", Problem::OtherBuild, helper + " is a capture helper of another build",
+             QString::fromUtf8("インストールされているキャプチャヘルパーは別のビルドのものです。sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、インストールされたヘルパーのビルド (管理者の root 所有のチェックアウトの build/bin/Tessaline) を起動するか、そのチェックアウトをこの版にして権限を与え直すよう管理者に頼んでください。"),
+             "The installed capture helper is of another build. With sudo, tools/start.sh installs this build's. Without it, start the build whose helper is installed (build/bin/Tessaline of the administrator's root-owned checkout), or ask an administrator to bring that checkout to this version and grant again."},
+            {"no adapter", Problem::NoAdapter, "unknown adapter enx00e04c68a1b2",
+             QString::fromUtf8("アダプターが見つかりません。接続するか、別のアダプターを選んでください。"),
+             "The adapter is not there. Connect it, or choose another adapter."},
+            {"other", Problem::Other, "the capture helper did not start",
+             QString::fromUtf8("括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。"),
+             "See the reason in parentheses. If it names the adapter, connect it or choose another one; if it names the capture helper, run tools/start.sh with sudo, or ask an administrator to grant the right again."},
+        };
+        for (const Case &c : cases) {
+            QTest::addRow("Japanese, %s", c.name) << "ja" << int(c.problem) << c.reason << c.japanese;
+            QTest::addRow("English, %s", c.name) << "en" << int(c.problem) << c.reason << c.english;
+        }
     }
     void captureNoticeShowsItsAdvice()
     {

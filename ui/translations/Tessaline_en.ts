@@ -721,20 +721,32 @@ Reason: %1</translation>
         <translation>No switches can be searched for on adapter %1: the capture could not be opened (%2).</translation>
     </message>
     <message>
-        <source>このユーザーにはキャプチャの権限がありません。root で tools/grant-capture.sh %1 を実行してキャプチャグループに加わり、ログインし直してください。</source>
-        <translation>This user may not capture. As root, run tools/grant-capture.sh %1 to join the capture group, then log in again.</translation>
+        <source>sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこでビルドして tools/grant-capture.sh %1 を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。</source>
+        <translation>With sudo, run tools/start.sh. Without it, ask an administrator to grant the right from a root-owned checkout (as root: clone into /usr/local/src, build there, run tools/grant-capture.sh %1), then log in again and start that checkout&apos;s build/bin/Tessaline.</translation>
     </message>
     <message>
-        <source>キャプチャヘルパーがありません。tools/start.sh を実行すると、ビルドしてキャプチャの権限を与えます。</source>
-        <translation>The capture helper is missing. tools/start.sh builds it and grants it the right to capture.</translation>
+        <source>このユーザーにはキャプチャの権限がありません。%1</source>
+        <translation>This user may not capture. %1</translation>
+    </message>
+    <message>
+        <source>このユーザーはキャプチャグループに加わっていますが、このログインはその前に始まりました。ログアウトしてログインし直してから、ウィンドウを起動してください。</source>
+        <translation>This user is in the capture group, but this login began before it joined. Log out and in again, then start the window.</translation>
+    </message>
+    <message>
+        <source>キャプチャヘルパーがインストールされていません。%1</source>
+        <translation>The capture helper is not installed. %1</translation>
+    </message>
+    <message>
+        <source>インストールされているキャプチャヘルパーは別のビルドのものです。sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、インストールされたヘルパーのビルド (管理者の root 所有のチェックアウトの build/bin/Tessaline) を起動するか、そのチェックアウトをこの版にして権限を与え直すよう管理者に頼んでください。</source>
+        <translation>The installed capture helper is of another build. With sudo, tools/start.sh installs this build&apos;s. Without it, start the build whose helper is installed (build/bin/Tessaline of the administrator&apos;s root-owned checkout), or ask an administrator to bring that checkout to this version and grant again.</translation>
     </message>
     <message>
         <source>アダプターが見つかりません。接続するか、別のアダプターを選んでください。</source>
         <translation>The adapter is not there. Connect it, or choose another adapter.</translation>
     </message>
     <message>
-        <source>別のアダプターを選ぶか、tools/start.sh でキャプチャヘルパーをビルドし直して権限を与えてください。</source>
-        <translation>Choose another adapter, or build the capture helper again and grant it its right with tools/start.sh.</translation>
+        <source>括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。</source>
+        <translation>See the reason in parentheses. If it names the adapter, connect it or choose another one; if it names the capture helper, run tools/start.sh with sudo, or ask an administrator to grant the right again.</translation>
     </message>
 </context>
 <context>
