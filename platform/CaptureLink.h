@@ -16,9 +16,10 @@ public:
     // What kept a link from opening, as far as the user can mend it: this
     // user may not capture, this user may but only from a login made after
     // the grant, there is no helper to start, the installed helper is of
-    // another build, the adapter is not there, or something else (the
-    // reason says what).
-    enum class Failure { Other, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter };
+    // another build, the adapter is not there, the helper stopped answering
+    // and was ended (a new one is started), or something else (the reason
+    // says what).
+    enum class Failure { Other, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, StoppedAnswering };
 
     virtual ~CaptureLink() = default;
 

@@ -74,9 +74,10 @@ public:
     // mend it: this user may not capture (not in the helper's group, or the
     // helper without its right), this user is in the group but this login
     // began before the grant, there is no capture helper, the installed one
-    // is of another build, the adapter is not there, or something else that
-    // the reason names.
-    enum class CaptureProblem { None, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, Other };
+    // is of another build, the adapter is not there, the capture helper
+    // stopped answering and was ended (the switch layer starts a new one),
+    // or something else that the reason names.
+    enum class CaptureProblem { None, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, HelperStopped, Other };
     // The switch layer could not open its capture (or a send) on `device`
     // for `reason`, the capture link's own words; CaptureProblem::None, with
     // an empty reason, once the capture has opened after that. Told once per

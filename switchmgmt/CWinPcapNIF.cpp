@@ -105,7 +105,8 @@ void CWinPcapNIF::CaptureEnded()
     // through a send helper, so only the window can say the capture was lost.
     // The adapter watch's reopen ends the telling.
     if (m_capture->StoppedAnswering())
-        TellOpenFailed("capture", m_captureDevice.constData(), m_capture->Reason(), CaptureLink::Failure::Other);
+        TellOpenFailed("capture", m_captureDevice.constData(), m_capture->Reason(),
+                       CaptureLink::Failure::StoppedAnswering);
 }
 
 namespace {
@@ -123,6 +124,8 @@ IMainWindow::CaptureProblem ProblemOf(CaptureLink::Failure failure)
         return IMainWindow::CaptureProblem::OtherBuild;
     case CaptureLink::Failure::NoAdapter:
         return IMainWindow::CaptureProblem::NoAdapter;
+    case CaptureLink::Failure::StoppedAnswering:
+        return IMainWindow::CaptureProblem::HelperStopped;
     case CaptureLink::Failure::Other:
         break;
     }

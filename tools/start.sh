@@ -108,11 +108,18 @@ fi
 if [ "$(id -u)" -ne 0 ] && { [ -z "$granted" ] || in_effect; }; then
   exec "$bin" "$@"
 fi
+# The password is asked first, alone: refused, the window still starts, as
+# the user, and searches from the next login on.
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
   echo "start: sudo asks to start the window with $group, which this login began" >&2
-  echo "       without (a new login has it)" >&2
+  echo "       without (a new login has it); refused, the window starts without it" >&2
+  if ! sudo -v; then
+    echo "start: no sudo: the window starts without the switch search; log in again" >&2
+    echo "       for the switch search (no grant is needed)" >&2
+    exec "$bin" "$@"
+  fi
+  sudo_cmd=(sudo)
 fi
 env_args=(HOME="$home" USER="$user" LOGNAME="$user")
 for v in DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR QT_QPA_PLATFORM LANG LC_ALL LC_MESSAGES; do

@@ -33,8 +33,13 @@ void VRDmonitor::ReportCaptureProblem(CaptureProblem problem, const QByteArray &
 
 QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &device, const QString &reason)
 {
-    const QString what = tr("アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした (%2)。")
-                             .arg(IsolatedName(QString::fromLocal8Bit(device)), IsolatedName(reason));
+    const QString adapter = IsolatedName(QString::fromLocal8Bit(device));
+    // A helper that stopped answering had opened its capture: it was lost, not refused.
+    const QString what = problem == CaptureProblem::HelperStopped
+                             ? tr("アダプター %1 のキャプチャが止まりました。キャプチャヘルパーが応答しなくなりました (%2)。")
+                                   .arg(adapter, IsolatedName(reason))
+                             : tr("アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした (%2)。")
+                                   .arg(adapter, IsolatedName(reason));
     // A user with sudo has tools/start.sh build and grant; one without has
     // only an administrator's grant, which root makes from a checkout of its
     // own alone, and the group it gives holds from the next login on.
@@ -57,6 +62,9 @@ QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &
         break;
     case CaptureProblem::NoAdapter:
         todo = tr("アダプターが見つかりません。接続するか、別のアダプターを選んでください。");
+        break;
+    case CaptureProblem::HelperStopped:
+        todo = tr("ウィンドウはそのヘルパーを終了し、新しいヘルパーを起動します。キャプチャが戻ると、この通知は消えます。");
         break;
     case CaptureProblem::Other:
     case CaptureProblem::None:

@@ -115,6 +115,8 @@ private slots:
         QTest::addColumn<bool>("groupInEffect");
         QTest::addColumn<QString>("said");
         QTest::newRow("a login made before the grant") << true << 0 << false << false << "a new login has it";
+        QTest::newRow("a login made before the grant, no sudo") << true << 1 << false << false
+                                                                << "log in again for the switch search";
         QTest::newRow("no sudo for the user") << false << 1 << false << false
                                               << "the window starts without the switch search";
         QTest::newRow("the grant failed, the helper current, a new login") << false << 1 << true << false
@@ -200,9 +202,12 @@ private slots:
         QVERIFY2(asked > told.indexOf("start: sudo asks ") && told.indexOf("start: sudo asks ") >= 0, told.constData());
         if (installed) {
             // Current already: no grant, the window through sudo setpriv
-            // for the group the login lacks.
+            // for the group the login lacks; without sudo, as the user.
             QVERIFY2(!calls.contains("grant-capture"), calls.constData());
-            QVERIFY2(calls.startsWith("sudo setpriv --reuid=65534"), calls.constData());
+            if (sudoExit == 0)
+                QVERIFY2(calls.startsWith("sudo -v\nsudo setpriv --reuid=65534"), calls.constData());
+            else
+                QCOMPARE(calls, QByteArray("sudo -v\nwindow 65534\n"));
             return;
         }
         // One sudo call, the grant's, with no options; then the window as

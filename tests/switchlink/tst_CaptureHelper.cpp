@@ -777,7 +777,7 @@ private slots:
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(told(IMainWindow::CaptureProblem::Other), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(told(IMainWindow::CaptureProblem::HelperStopped), 10000);
         const NoticeWindow::Told first = window.TakenSoFar().first();
         QCOMPARE(first.device, m_device);
         QCOMPARE(first.reason, QStringLiteral("the capture helper stopped answering"));

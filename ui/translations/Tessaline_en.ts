@@ -745,6 +745,14 @@ Reason: %1</translation>
         <translation>The adapter is not there. Connect it, or choose another adapter.</translation>
     </message>
     <message>
+        <source>アダプター %1 のキャプチャが止まりました。キャプチャヘルパーが応答しなくなりました (%2)。</source>
+        <translation>The capture on adapter %1 stopped: the capture helper stopped answering (%2).</translation>
+    </message>
+    <message>
+        <source>ウィンドウはそのヘルパーを終了し、新しいヘルパーを起動します。キャプチャが戻ると、この通知は消えます。</source>
+        <translation>The window ends that helper and starts a new one; this notice goes once the capture is back.</translation>
+    </message>
+    <message>
         <source>括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。</source>
         <translation>See the reason in parentheses. If it names the adapter, connect it or choose another one; if it names the capture helper, run tools/start.sh with sudo, or ask an administrator to grant the right again.</translation>
     </message>
