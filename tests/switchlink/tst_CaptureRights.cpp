@@ -9,13 +9,18 @@
 // mode or capability, and no file that uid can write carries one; from a
 // root login without that the grant does not take from that tree at all.
 // A grant killed at any of its steps leaves nothing capped that the next
-// grant keeps. The real helper is installed root:GROUP 0750 with cap_net_raw
+// grant keeps; no user's lock holds a grant up, another grant running is
+// waited on a bounded time and named, two first grants both install, and
+// what others keep in the install folder stays. A helper a build may still
+// be writing, another machine's program or a library is not installed, nor
+// into a folder the group cannot enter. The real helper is installed root:GROUP 0750 with cap_net_raw
 // only: a member without any privilege has the switch side working through
 // it, one outside the group cannot run it, and the window and a plugin of
 // the user's hold no capability. The check start.sh makes before it asks
-// for the grant sees a copy of another build, one not granted, or one in a
-// folder others may write, as not installed, and a current one as
-// installed even for a login that may not read it yet. Through a real sudo
+// for the grant sees a copy of another build, one not granted or granted
+// to another group, or one in a folder others may write, as not installed,
+// and one of this build (whatever its bytes) as installed even for a login
+// that may not read it yet. Through a real sudo
 // rule for the grant script alone, the caller chooses nothing root changes.
 // Needs root.
 
