@@ -42,20 +42,49 @@ set -euo pipefail
 umask 022
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
-# Outside text (paths, names) with its control bytes escaped, so that no
-# name can drive the terminal of the root who reads it.
+# Outside text (paths, names) with what could drive the terminal of the
+# root who reads it spelt out as \xNN: C0 controls, DEL, the backslash, the
+# C1 controls as UTF-8 (U+0080-U+009F) and every byte that is not part of a
+# UTF-8 sequence (0x9b alone is the 8-bit CSI). Other UTF-8 stays.
 shown() {
-  local LC_ALL=C text=$1 out= c i pair
-  for ((i = 0; i < ${#text}; i++)); do
-    c=${text:i:1}
-    pair=${text:i:2}
-    if [[ "$c" == $'\xc2' && "${pair:1}" > $'\x7f' && "${pair:1}" < $'\xa0' ]]; then
-      printf -v c '\\x%02x\\x%02x' "'$c" "'${pair:1}"
-      i=$((i + 1))
-    elif [[ "$c" == [[:cntrl:]] || "$c" == '\' ]]; then
-      printf -v c '\\x%02x' "'$c"
+  local LC_ALL=C text=$1 out= i k n b next low high escape
+  for ((i = 0; i < ${#text}; i += n)); do
+    printf -v b '%d' "'${text:i:1}"
+    n=1 escape=0
+    if ((b < 0x20 || b == 0x7f || b == 0x5c)); then
+      escape=1
+    elif ((b >= 0x80)); then
+      # The length of the UTF-8 sequence that starts here; 0 when it is none.
+      n=0 low=0x80 high=0xbf
+      if ((b >= 0xc2 && b <= 0xdf)); then
+        n=2
+      elif ((b >= 0xe0 && b <= 0xef)); then
+        n=3
+        if ((b == 0xe0)); then low=0xa0; fi
+        if ((b == 0xed)); then high=0x9f; fi
+      elif ((b >= 0xf0 && b <= 0xf4)); then
+        n=4
+        if ((b == 0xf0)); then low=0x90; fi
+        if ((b == 0xf4)); then high=0x8f; fi
+      fi
+      for ((k = 1; k < n; k++)); do
+        printf -v next '%d' "'${text:i+k:1}"
+        if ((next < low || next > high)); then n=0; break; fi
+        low=0x80 high=0xbf
+      done
+      printf -v next '%d' "'${text:i+1:1}"
+      if ((n == 0 || (b == 0xc2 && next <= 0x9f))); then escape=1; fi
+      if ((n == 0)); then n=1; fi
     fi
-    out+=$c
+    if ((escape)); then
+      for ((k = 0; k < n; k++)); do
+        printf -v b '%d' "'${text:i+k:1}"
+        printf -v next '\\x%02x' "$b"
+        out+=$next
+      done
+    else
+      out+=${text:i:n}
+    fi
   done
   printf '%s' "$out"
 }

@@ -1,11 +1,13 @@
 // The step points of the installer built for tst_CaptureRights: the test
 // names a step (and which time it comes, "renamed@2": the record's rename)
 // at which the installer stops itself, so the test can change its source
-// while it reads, or at which it is killed, as a grant cut short.
+// while it reads, or at which it is killed, as a grant cut short; or a call
+// the installer makes there fails with EIO.
 #include "InstallStep.h"
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -34,4 +36,12 @@ void InstallStep(const char *step)
         raise(SIGKILL);
     if (Named("TESS_INSTALL_STOP_AT", step, time))
         raise(SIGSTOP);
+}
+
+bool InstallFails(const char *step)
+{
+    if (!Named("TESS_INSTALL_FAIL_AT", step, 1))
+        return false;
+    errno = EIO;
+    return true;
 }

@@ -9,16 +9,22 @@
 // mode or capability, and no file that uid can write carries one; from a
 // root login without that the grant does not take from that tree at all.
 // A grant killed at any of its steps leaves nothing capped that the next
-// grant keeps. The real helper is installed root:GROUP 0750 with cap_net_raw
-// only: a member without any privilege has the switch side working through
-// it, one outside the group cannot run it, and the window and a plugin of
-// the user's hold no capability. The check start.sh makes before it asks
-// for the grant sees a copy of another build, one not granted, or one in a
-// folder others may write, as not installed, and a current one as
-// installed even for a login that may not read it yet. Through a real sudo
-// rule for the grant script alone, the caller chooses nothing root changes,
-// and root takes the caller's files only from the caller's own checkout; a
-// root shell that sudo did not start for the script is a root login.
+// grant keeps; no user's lock holds a grant up, another grant running is
+// waited on a bounded time and named, two first grants both install, and
+// what others keep in the install folder stays. A helper a build may still
+// be writing, another machine's program or a library is not installed, nor
+// into a folder the group cannot enter. The real helper is installed
+// root:GROUP 0750 with cap_net_raw only: a member without any privilege has
+// the switch side working through it, one outside the group cannot run it,
+// and the window and a plugin of the user's hold no capability. The check
+// start.sh makes before it asks for the grant sees a copy of another build,
+// one not granted or granted to another group, or one in a folder others
+// may write, as not installed, and one of this build (whatever its bytes)
+// as installed even for a login that may not read it yet. Through a real
+// sudo rule for the grant script alone, the caller chooses nothing root
+// changes, and root takes the caller's files only from the caller's own
+// checkout; a root shell that sudo did not start for the script is a root
+// login.
 // Needs root.
 
 #include "NetnsVethPair.h"
@@ -30,6 +36,7 @@
 
 #include "CaptureHelperBuild.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -38,6 +45,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -144,6 +152,46 @@ bool WriteFile(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
+// Stamps `path` as changed `seconds` from now (an hour ago: a file long
+// built, which the grant need not wait on; ahead: one it must wait on).
+bool Stamp(const QString &path, int seconds)
+{
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += seconds;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A program run with arguments as bytes (names that are not UTF-8).
+Run RunBytes(QList<QByteArray> args)
+{
+    QTemporaryFile out, err;
+    Run run;
+    if (!out.open() || !err.open())
+        return run;
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out.handle(), 1);
+        dup2(err.handle(), 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.seek(0);
+    err.seek(0);
+    run.out = out.readAll();
+    run.err = err.readAll();
+    return run;
+}
+
 // The installer's own word on the install in `into`: current for `helper`
 // and `group`, or not and why.
 Run InstalledCheck(const QString &into, int group, const QString &helper)
@@ -174,9 +222,10 @@ struct StepRun
 };
 
 // The installer built with step points, stopped at `stopAt` (and given to
-// `whileStopped`, then let go on) or killed at `killAt`.
+// `whileStopped`, then let go on) or killed at `killAt`; its call at
+// `failAt` fails with EIO.
 StepRun RunInstallerSteps(const QStringList &arguments, const QByteArray &stopAt, const QByteArray &killAt,
-                          const std::function<void()> &whileStopped = {})
+                          const std::function<void()> &whileStopped = {}, const QByteArray &failAt = {})
 {
     QTemporaryFile said;
     StepRun run;
@@ -197,6 +246,8 @@ StepRun RunInstallerSteps(const QStringList &arguments, const QByteArray &stopAt
             setenv("TESS_INSTALL_STOP_AT", stopAt.constData(), 1);
         if (!killAt.isEmpty())
             setenv("TESS_INSTALL_KILL_AT", killAt.constData(), 1);
+        if (!failAt.isEmpty())
+            setenv("TESS_INSTALL_FAIL_AT", failAt.constData(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -428,12 +479,55 @@ class tst_CaptureRights : public QObject
         return {"--trust", QString::number(kMember), "--group", QString::number(kGroup), "--into", m_into, Helper()};
     }
 
+    // A copy of the member's, built long ago (the grant waits on one just written).
     bool CopyAsMember(const QString &from, const QString &to)
     {
         QFile::remove(to);
         return QFile::copy(from, to) && chown(QFile::encodeName(to).constData(), kMember, kMember) == 0
                && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
+               && Stamp(to, -3600);
+    }
+
+    // The helper with its ELF header or program headers changed as `place`
+    // says, or nothing for a place that is not one of these.
+    static QByteArray PatchedHelper(const QString &place)
+    {
+        QByteArray elf = Contents(QStringLiteral(TESS_HELPER_PROGRAM));
+        Elf64_Ehdr header;
+        memcpy(&header, elf.constData(), sizeof header);
+        if (place == "another machine's helper") {
+            header.e_machine = EM_AARCH64;
+        } else if (place == "the helper with no entry point") {
+            header.e_entry = 0;
+        } else if (place == "program headers past the end") {
+            header.e_phoff = uint64_t(1) << 40;
+        } else if (place == "the helper without an interpreter") {
+            for (int i = 0; i < header.e_phnum; ++i) {
+                Elf64_Phdr segment;
+                char *at = elf.data() + header.e_phoff + size_t(i) * sizeof segment;
+                memcpy(&segment, at, sizeof segment);
+                if (segment.p_type == PT_INTERP)
+                    segment.p_type = PT_NULL;
+                memcpy(at, &segment, sizeof segment);
+            }
+        } else if (place == "a shared library with the mark") {
+            return Contents(QStringLiteral(TESS_PROBE_PLUGIN)) + HelperMark();
+        } else {
+            return QByteArray();
+        }
+        memcpy(elf.data(), &header, sizeof header);
+        return elf;
+    }
+
+    // The folder holds a whole install, and nothing of a grant besides.
+    void CheckWholeInstall()
+    {
+        QCOMPARE(QDir(m_into).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList({".tess-capture-install.lock", "tess-capture-helper", "tess-capture-helper.installed"}));
+        QCOMPARE(Capped(m_dir.path()), QStringList{m_installed});
+        const Run check = InstalledCheck(m_into, kGroup, Helper());
+        QVERIFY2(check.exitCode == 0, check.err.constData());
     }
 
     // A fresh tree: the installer and, in the helper's place, what the row puts.
@@ -462,6 +556,9 @@ class tst_CaptureRights : public QObject
             QCOMPARE(chown(helper.constData(), kMember, kMember), 0);
         } else if (place == "the helper cut short") {
             QVERIFY(WriteFile(Helper(), Contents(QStringLiteral(TESS_HELPER_PROGRAM)).left(200000) + HelperMark()));
+            QCOMPARE(chown(helper.constData(), kMember, kMember), 0);
+        } else if (!PatchedHelper(place).isEmpty()) {
+            QVERIFY(WriteFile(Helper(), PatchedHelper(place)));
             QCOMPARE(chown(helper.constData(), kMember, kMember), 0);
         } else {
             QVERIFY(CopyAsMember(QStringLiteral(TESS_HELPER_PROGRAM), Helper()));
@@ -544,6 +641,16 @@ private slots:
         QTest::newRow("only the mark") << "only the mark" << true << false << "no ELF header";
         QTest::newRow("the helper cut short") << "the helper cut short" << true << false
                                               << "not a whole ELF executable";
+        QTest::newRow("another machine's helper") << "another machine's helper" << true << false
+                                                  << "not an ELF executable of this machine";
+        QTest::newRow("a shared library with the mark") << "a shared library with the mark" << true << false
+                                                        << "a shared library";
+        QTest::newRow("the helper without an interpreter") << "the helper without an interpreter" << true << false
+                                                           << "a shared library";
+        QTest::newRow("the helper with no entry point") << "the helper with no entry point" << true << false
+                                                        << "a shared library";
+        QTest::newRow("program headers past the end") << "program headers past the end" << true << false
+                                                      << "its program headers are missing or cut short";
         QTest::newRow("root login, the user's tree") << "helper" << false << false << "root-owned checkout";
         QTest::newRow("the helper") << "helper" << true << true << "installed";
     }
@@ -660,11 +767,201 @@ private slots:
         QVERIFY2(killed.killed, killed.said.constData());
         const Run grant = Grant(true);
         QVERIFY2(grant.exitCode == 0, grant.err.constData());
-        QCOMPARE(QDir(m_into).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList({"tess-capture-helper", "tess-capture-helper.installed"}));
-        QCOMPARE(Capped(m_dir.path()), QStringList{m_installed});
+        CheckWholeInstall();
+    }
+
+    // A user outside the group locks the install folder, which anyone may
+    // open: the grant takes no lock of a file others may open, so it
+    // installs as ever.
+    void grantIsNotHeldByAnotherUsersLock_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("shared") << "-s";
+        QTest::newRow("exclusive") << "-x";
+    }
+    void grantIsNotHeldByAnotherUsersLock()
+    {
+        QFETCH(QString, mode);
+        PrepareTree(QStringLiteral("helper"));
+        QVERIFY(QDir().mkpath(m_into));
+        // flock runs cat once it holds the lock: the line cat echoes says so.
+        QProcess holder;
+        holder.start(QStringLiteral("setpriv"), AsUser(kOutsider, kOutsider, false) << "flock" << mode << m_into << "cat");
+        QVERIFY(holder.waitForStarted(10000));
+        holder.write("held\n");
+        QVERIFY2(holder.waitForReadyRead(30000), holder.readAllStandardError().constData());
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
+        const Run grant = Grant(true);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY2(grant.exitCode == 0, (grant.out + grant.err).constData());
+        CheckWholeInstall();
+    }
+
+    // A grant stopped while it holds the grants' lock: a second one waits
+    // its bounded time and says why it fails, leaving the first's work
+    // alone; the first then ends whole, and a grant after both installs.
+    void grantWhileAnotherRunsSaysSo()
+    {
+        PrepareTree(QStringLiteral("helper"));
+        StepRun second;
+        const StepRun first = RunInstallerSteps(InstallArguments(), "locked", {}, [&] {
+            second = RunInstallerSteps(InstallArguments(), {}, {});
+        });
+        QVERIFY2(second.exitCode == 1, second.said.constData());
+        QVERIFY2(second.said.contains("another grant is running"), second.said.constData());
+        QVERIFY2(first.exitCode == 0, first.said.constData());
+        CheckWholeInstall();
+        const Run grant = Grant(true);
+        QVERIFY2(grant.exitCode == 0, grant.err.constData());
+        CheckWholeInstall();
+    }
+
+    // Two first grants at once: one stopped before it makes the missing
+    // install folder, which the other then makes and installs into.
+    void twoFirstGrantsAtOnceBothInstall()
+    {
+        PrepareTree(QStringLiteral("helper"));
+        const QString first = m_dir.filePath(QStringLiteral("first"));
+        QDir(first).removeRecursively();
+        const QString into = first + "/tessaline";
+        const QStringList arguments{"--trust", QString::number(kMember), "--group", QString::number(kGroup),
+                                    "--into", into, Helper()};
+        Run other;
+        const StepRun stopped = RunInstallerSteps(arguments, "making a folder", {}, [&] {
+            other = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM), arguments);
+        });
+        QVERIFY2(other.exitCode == 0, other.err.constData());
+        QVERIFY2(stopped.exitCode == 0, stopped.said.constData());
+        const Run check = InstalledCheck(into, kGroup, Helper());
+        QDir(first).removeRecursively();
+        QVERIFY2(check.exitCode == 0, check.err.constData());
+    }
+
+    // What others put in the install folder under names like the grant's
+    // own temp names stays, and the grant still installs.
+    void grantLeavesWhatIsNotItsOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("an administrator's backup") << "file" << ".tess-capture-helper.bak";
+        QTest::newRow("a folder of a temp name") << "folder" << ".tess-capture-helper.1";
+        QTest::newRow("a link of a temp name") << "link" << ".tess-capture-helper.installed.2";
+    }
+    void grantLeavesWhatIsNotItsOwn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        PrepareTree(QStringLiteral("helper"));
+        QVERIFY(QDir().mkpath(m_into));
+        const QString path = m_into + "/" + name;
+        if (kind == "file")
+            QVERIFY(WriteFile(path, "kept\n"));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(m_system + "/program", path));
+        const Run grant = Grant(true);
+        QVERIFY2(grant.exitCode == 0, (grant.out + grant.err).constData());
+        struct stat info;
+        QCOMPARE(lstat(QFile::encodeName(path).constData(), &info), 0);
+        if (kind == "file")
+            QCOMPARE(Contents(path), QByteArray("kept\n"));
         const Run check = InstalledCheck(m_into, kGroup, Helper());
         QVERIFY2(check.exitCode == 0, check.err.constData());
+    }
+
+    // A helper a build may still be writing: renamed over once the
+    // installer opened it, or written in place (as the linker writes the
+    // build-id, keeping the size) while the installer waits for a helper
+    // changed just now (stamped ahead here, so that it surely waits) to
+    // settle. One left alone through the wait installs.
+    void grantRefusesAHelperStillBeingWritten_data()
+    {
+        QTest::addColumn<QByteArray>("stopAt");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("installs");
+        QTest::addColumn<QString>("said");
+        // @2: the installer's check of itself is the first file it opens.
+        QTest::newRow("renamed over once opened") << QByteArray("file open@2") << "rename" << false
+                                                  << "was replaced or removed while it was opened: is a build running?";
+        QTest::newRow("written in place while it settles") << QByteArray("settling") << "write" << false
+                                                           << "was still being written: is a build running?";
+        QTest::newRow("unchanged while it settles") << QByteArray("settling") << QString() << true << "installed";
+    }
+    void grantRefusesAHelperStillBeingWritten()
+    {
+        QFETCH(QByteArray, stopAt);
+        QFETCH(QString, change);
+        QFETCH(bool, installs);
+        QFETCH(QString, said);
+        PrepareTree(QStringLiteral("helper"));
+        if (stopAt == "settling")
+            QVERIFY(Stamp(Helper(), 3600));
+        bool stopped = false;
+        const StepRun run = RunInstallerSteps(InstallArguments(), stopAt, {}, [&] {
+            stopped = true;
+            if (change == "rename") {
+                CopyAsMember(QStringLiteral(TESS_HELPER_PROGRAM), m_tree + "/new");
+                rename(QFile::encodeName(m_tree + "/new").constData(), QFile::encodeName(Helper()).constData());
+            } else if (change == "write") {
+                QFile f(Helper());
+                if (f.open(QIODevice::ReadWrite) && f.seek(1000)) {
+                    const QByteArray same = f.peek(1);
+                    f.write(same);
+                }
+            }
+        });
+        QVERIFY(stopped);
+        QVERIFY2((run.exitCode == 0) == installs, run.said.constData());
+        QVERIFY2(run.said.contains(said.toLatin1()), run.said.constData());
+        QCOMPARE(QFileInfo::exists(m_installed), installs);
+        QCOMPARE(Capped(m_dir.path()), installs ? QStringList{m_installed} : QStringList());
+    }
+
+    // The folder's sync fails (EIO injected): the grant fails and says so.
+    void grantSaysWhenTheFolderSyncFails()
+    {
+        PrepareTree(QStringLiteral("helper"));
+        const StepRun run = RunInstallerSteps(InstallArguments(), {}, {}, {}, "folder fsync");
+        QVERIFY2(run.exitCode == 1, run.said.constData());
+        QVERIFY2(run.said.contains("fsync the folder: Input/output error"), run.said.constData());
+        QVERIFY2(!run.said.contains("installed"), run.said.constData());
+    }
+
+    // An install folder, or a folder above it, that the group's members
+    // cannot enter: the window they run could not start the helper, so the
+    // grant refuses it and says why.
+    void grantNeedsAFolderItsGroupCanEnter_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("parentMode");
+        QTest::addColumn<bool>("installs");
+        QTest::newRow("folder 0700") << 0700 << 0 << 0755 << false;
+        QTest::newRow("folder 0750 of another group") << 0750 << kThird << 0755 << false;
+        QTest::newRow("folder 0750 of the capture group") << 0750 << kGroup << 0755 << true;
+        QTest::newRow("folder 0705 of the capture group") << 0705 << kGroup << 0755 << false;
+        QTest::newRow("parent 0700") << 0755 << 0 << 0700 << false;
+    }
+    void grantNeedsAFolderItsGroupCanEnter()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, group);
+        QFETCH(int, parentMode);
+        QFETCH(bool, installs);
+        PrepareTree(QStringLiteral("helper"));
+        const QByteArray parent = QFile::encodeName(m_dir.filePath(QStringLiteral("libexec")));
+        QVERIFY(QDir().mkpath(m_into));
+        QCOMPARE(chown(QFile::encodeName(m_into).constData(), 0, gid_t(group)), 0);
+        QCOMPARE(chmod(QFile::encodeName(m_into).constData(), mode_t(mode)), 0);
+        QCOMPARE(chmod(parent.constData(), mode_t(parentMode)), 0);
+        const Run grant = Grant(true);
+        QCOMPARE(chmod(parent.constData(), 0755), 0);
+        QVERIFY2((grant.exitCode == 0) == installs, (grant.out + grant.err).constData());
+        QVERIFY2((grant.out + grant.err).contains(installs ? "installed" : "may not be entered by group 64125"),
+                 (grant.out + grant.err).constData());
+        QCOMPARE(Capped(m_dir.path()), installs ? QStringList{m_installed} : QStringList());
     }
 
     // From a root login, a root-owned build folder whose installer is a
@@ -689,30 +986,52 @@ private slots:
         QVERIFY2(!QFileInfo::exists(ran), "the linked installer ran as root");
     }
 
-    // The grant's messages show the control bytes of a path escaped, from
-    // the script and from the installer.
+    // The grant's messages show what could drive a terminal in a path
+    // escaped, from the script and from the installer: C0 controls, C1
+    // controls as UTF-8, and a lone byte of the C1 range, which is no UTF-8;
+    // other UTF-8 stays as it is.
     void messagesEscapeControlBytes_data()
     {
         QTest::addColumn<bool>("fromInstaller");
-        QTest::newRow("the script") << false;
-        QTest::newRow("the installer") << true;
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("shown");
+        for (const bool installer : {false, true}) {
+            const char *who = installer ? "the installer: " : "the script: ";
+            // ESC and BEL, and U+009B, which some terminals take as CSI.
+            QTest::newRow(QByteArray(who).append("controls").constData())
+                << installer << QByteArray("odd\x1b]0;title\x07\x1b[2J\xc2\x9b" "31m")
+                << QByteArray("odd\\x1b]0;title\\x07\\x1b[2J\\xc2\\x9b31m");
+            QTest::newRow(QByteArray(who).append("a lone 0x9b").constData())
+                << installer << QByteArray("odd\x9b" "31m") << QByteArray("odd\\x9b31m");
+            QTest::newRow(QByteArray(who).append("U+009F").constData())
+                << installer << QByteArray("odd\xc2\x9f" "end") << QByteArray("odd\\xc2\\x9fend");
+            QTest::newRow(QByteArray(who).append("Japanese").constData())
+                << installer << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac");
+        }
     }
     void messagesEscapeControlBytes()
     {
         QFETCH(bool, fromInstaller);
-        // ESC and BEL, and U+009B, which some terminals take as CSI.
-        const QString odd = m_dir.filePath(QString::fromUtf8("odd\x1b]0;title\x07\x1b[2J\xc2\x9b" "31m"));
-        Run run;
-        if (fromInstaller) {
-            run = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
-                             {"--trust", "0", "--group", "0", "--into", m_into, odd + "/tess-capture-helper"});
-        } else {
-            run = RunProgram(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"), {"--bin", odd});
-        }
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, shown);
+        const QByteArray odd = QFile::encodeName(m_dir.path()) + "/" + name;
+        const Run run = fromInstaller
+                            ? RunBytes({TESS_INSTALL_PROGRAM, "--trust", "0", "--group", "0", "--into",
+                                        QFile::encodeName(m_into), odd + "/tess-capture-helper"})
+                            : RunBytes({TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh", "--bin", odd});
         QVERIFY(run.exitCode != 0);
-        QVERIFY2(!run.err.contains('\x1b') && !run.err.contains('\x07') && !run.err.contains("\xc2\x9b"),
-                 run.err.toHex().constData());
-        QVERIFY2(run.err.contains("odd\\x1b]0;title\\x07\\x1b[2J\\xc2\\x9b31m"), run.err.constData());
+        if (shown != name)
+            QVERIFY2(!run.err.contains(name), run.err.toHex().constData());
+        QVERIFY2(run.err.contains("/" + shown), run.err.constData());
+    }
+
+    // The installer's usage is its own text, its line break a line break.
+    void usageIsShownAsItIs()
+    {
+        const Run run = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM), {"--into"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("HELPER\n       tess-capture-install --installed"), run.err.constData());
+        QVERIFY2(!run.err.contains("\\x"), run.err.constData());
     }
 
     // What start.sh and the demo look at before they ask for the grant: the
@@ -726,7 +1045,10 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("installed, of this build") << QString() << "root" << "root" << 0;
-        QTest::newRow("the build changed the helper") << "rebuilt" << "root" << "root" << 1;
+        QTest::newRow("another clone's bytes, this build") << "other bytes" << "root" << "root" << 0;
+        QTest::newRow("a copy of another build") << "another build" << "root" << "root" << 1;
+        QTest::newRow("granted to another group") << "another group" << "root" << "root" << 1;
+        QTest::newRow("folder its group cannot enter") << "folder 0700" << "root" << "root" << 1;
         QTest::newRow("not granted") << "no capability" << "root" << "root" << 1;
         QTest::newRow("user not in the group") << QString() << "nobody" << "root" << 1;
         QTest::newRow("a login made before the grant") << "login before the grant" << "nobody" << "nogroup" << 0;
@@ -746,18 +1068,27 @@ private slots:
         QDir(m_dir.filePath(QStringLiteral("checked"))).removeRecursively();
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), bin + "/tess-capture-helper"));
+        QVERIFY(Stamp(bin + "/tess-capture-helper", -3600));
         QVERIFY(WriteFile(bin + "/tess-capture-install",
                           "#!/bin/sh\nexec '" TESS_INSTALL_PROGRAM "' \"$@\" --into '" + QFile::encodeName(into) + "'\n"));
         QCOMPARE(chmod(QFile::encodeName(bin + "/tess-capture-install").constData(), 0755), 0);
-        const int gid = group == "root" ? 0 : 65534;
+        const int gid = group == "root" && change != "another group" ? 0 : 65534;
         const Run install = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM),
                                        {"--trust", "0", "--group", QString::number(gid), "--into", into,
                                         bin + "/tess-capture-helper"});
         QVERIFY2(install.exitCode == 0, install.err.constData());
-        if (change == "rebuilt") {
+        if (change == "other bytes") {   // the same sources built by another clone: trailing bytes differ
             QFile helper(bin + "/tess-capture-helper");
             QVERIFY(helper.open(QIODevice::Append));
             helper.write("x");
+        } else if (change == "another build") {   // its record, as another build's installer wrote it
+            const QString record = into + "/tess-capture-helper.installed";
+            QByteArray text = Contents(record);
+            QVERIFY(text.contains(CaptureHelperBuild::Identity));
+            text.replace(CaptureHelperBuild::Identity, QByteArray(int(sizeof CaptureHelperBuild::Identity) - 1, '0'));
+            QVERIFY(WriteFile(record, text));
+        } else if (change == "folder 0700") {
+            QCOMPARE(chmod(QFile::encodeName(into).constData(), 0700), 0);
         } else if (change == "no capability") {
             QCOMPARE(removexattr(QFile::encodeName(into + "/tess-capture-helper").constData(), "security.capability"), 0);
         } else if (change == "folder 0777") {

@@ -1,5 +1,7 @@
 #include "CheckedOpen.h"
 
+#include "InstallStep.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,21 @@ bool OwnedByTrusted(const CheckedOpen &rule, const struct stat &info)
 }
 
 bool OthersMayWrite(const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// The folders here are root's, so a member passes through the group's x
+// when the folder is of the group (the group's bits then decide, not the
+// others'), through the others' x otherwise.
+bool GroupMayPass(const CheckedOpen &rule, const struct stat &info, const std::string &path, std::string &reason)
+{
+    if (!rule.groupPasses)
+        return true;
+    const bool ofTheGroup = info.st_gid == rule.group;
+    if (info.st_mode & (ofTheGroup ? S_IXGRP : S_IXOTH))
+        return true;
+    reason = (path.empty() ? std::string("/") : path) + " may not be entered by group " + std::to_string(rule.group)
+             + (ofTheGroup ? " (chmod g+x)" : " (chmod o+x)") + ": its members could not start the helper";
+    return false;
+}
 
 std::vector<std::string> Components(const std::string &path)
 {
@@ -64,6 +81,10 @@ int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, 
             close(fd);
         return -1;
     }
+    if (!GroupMayPass(rule, last, std::string(), reason)) {
+        close(fd);
+        return -1;
+    }
     std::string walked;
     for (size_t i = 0; i < count; ++i) {
         walked += '/' + parts[i];
@@ -72,9 +93,13 @@ int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, 
             close(fd);
             return -1;
         }
-        int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && create && mkdirat(fd, parts[i].c_str(), 0755) == 0)
-            next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = openat(fd, parts[i].c_str(), flags);
+        // Another grant may make the folder between the two calls: then
+        // its folder is opened, and checked, as if it had been there.
+        if (next < 0 && errno == ENOENT && create
+            && (InstallStep("making a folder"), mkdirat(fd, parts[i].c_str(), 0755) == 0 || errno == EEXIST))
+            next = openat(fd, parts[i].c_str(), flags);
         struct stat info;
         if (next < 0) {
             const int error = errno;
@@ -83,7 +108,8 @@ int WalkFolders(const CheckedOpen &rule, const std::vector<std::string> &parts, 
             close(fd);
             return -1;
         }
-        const bool ok = fstat(next, &info) == 0 && EntryIsSafe(rule, last, info, walked, reason);
+        const bool ok = fstat(next, &info) == 0 && EntryIsSafe(rule, last, info, walked, reason)
+                        && GroupMayPass(rule, info, walked, reason);
         close(fd);
         fd = next;
         last = info;
@@ -114,9 +140,9 @@ int OpenCheckedFolder(const CheckedOpen &rule, const std::string &path, bool cre
     return WalkFolders(rule, parts, parts.size(), create, last, reason);
 }
 
-int OpenInstallFolder(const std::string &path, bool create, std::string &reason)
+int OpenInstallFolder(const std::string &path, gid_t group, bool create, std::string &reason)
 {
-    const int fd = OpenCheckedFolder(CheckedOpen{0}, path, create, reason);
+    const int fd = OpenCheckedFolder(CheckedOpen{0, true, group}, path, create, reason);
     struct stat info;
     if (fd >= 0 && (fstat(fd, &info) != 0 || OthersMayWrite(info))) {
         reason = path + " may be written by others";
@@ -143,6 +169,7 @@ int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singl
     const int fd = openat(dir, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const int error = errno;
     close(dir);
+    InstallStep("file open");
     if (fd < 0) {
         reason = path + (error == ELOOP ? ": a link" : std::string(": ") + std::strerror(error));
         return -1;
@@ -151,6 +178,9 @@ int OpenCheckedFile(const CheckedOpen &rule, const std::string &path, bool singl
     bool ok = fstat(fd, &info) == 0;
     if (ok && !S_ISREG(info.st_mode)) {
         reason = path + ": not a regular file";
+        ok = false;
+    } else if (ok && singleLink && info.st_nlink == 0) {
+        reason = path + ": was replaced or removed while it was opened: is a build running? build, then grant again";
         ok = false;
     } else if (ok && singleLink && info.st_nlink != 1) {
         reason = path + ": has other hard links";

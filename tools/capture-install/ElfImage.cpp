@@ -17,6 +17,27 @@ bool Within(uint64_t offset, uint64_t count, uint64_t size, uint64_t total)
     return offset <= total && (size == 0 || count <= (total - offset) / size);
 }
 
+// The machine this installer was built for: a helper of this build is of
+// the same one, and a copy of another would not start (ENOEXEC).
+constexpr auto kOwnMachine =
+#if defined(__x86_64__)
+    EM_X86_64;
+#elif defined(__aarch64__)
+    EM_AARCH64;
+#elif defined(__i386__)
+    EM_386;
+#elif defined(__arm__)
+    EM_ARM;
+#elif defined(__riscv)
+    EM_RISCV;
+#elif defined(__powerpc64__)
+    EM_PPC64;
+#elif defined(__s390x__)
+    EM_S390;
+#else
+#error "name the ELF machine of this kind of processor"
+#endif
+
 template <typename T> T At(const std::vector<char> &content, uint64_t offset)
 {
     T value;
@@ -37,7 +58,7 @@ bool IsWholeElfExecutable(const std::vector<char> &content, std::string &reason)
     const unsigned char ownData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
     if (header.e_ident[EI_CLASS] != (sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32)
         || header.e_ident[EI_DATA] != ownData || header.e_ident[EI_VERSION] != EV_CURRENT
-        || (header.e_type != ET_EXEC && header.e_type != ET_DYN)) {
+        || header.e_machine != kOwnMachine || (header.e_type != ET_EXEC && header.e_type != ET_DYN)) {
         reason = "is not an ELF executable of this machine";
         return false;
     }
@@ -51,12 +72,14 @@ bool IsWholeElfExecutable(const std::vector<char> &content, std::string &reason)
         reason = "is not a whole ELF executable: its section headers are missing or cut short";
         return false;
     }
+    bool interpreter = false;
     for (uint64_t i = 0; i < header.e_phnum; ++i) {
         const Segment segment = At<Segment>(content, header.e_phoff + i * sizeof(Segment));
         if (!Within(segment.p_offset, 1, segment.p_filesz, total)) {
             reason = "is not a whole ELF executable: a segment lies past its end";
             return false;
         }
+        interpreter = interpreter || segment.p_type == PT_INTERP;
     }
     for (uint64_t i = 0; i < header.e_shnum; ++i) {
         const Section section = At<Section>(content, header.e_shoff + i * sizeof(Section));
@@ -64,6 +87,12 @@ bool IsWholeElfExecutable(const std::vector<char> &content, std::string &reason)
             reason = "is not a whole ELF executable: a section lies past its end";
             return false;
         }
+    }
+    // A position-independent program names its loader and where it starts;
+    // a shared library, of the same type, has neither.
+    if (header.e_type == ET_DYN && (!interpreter || header.e_entry == 0)) {
+        reason = "is not an ELF executable: a shared library (no interpreter or no entry point)";
+        return false;
     }
     return true;
 }

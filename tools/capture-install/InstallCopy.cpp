@@ -11,8 +11,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <endian.h>
 
 namespace {
@@ -20,6 +22,15 @@ namespace {
 constexpr size_t kMaxProgram = 64u << 20;
 
 const char kChanged[] = "changed while it was read: is a build running? build, then grant again";
+
+// Grants take turns through this file, which only root may open: a lock on
+// anything others may open (the folder itself) would let any user hold
+// every grant up. It stays, empty, between grants.
+const char kLockName[] = ".tess-capture-install.lock";
+
+// A build writes the helper in more than one go (the linker writes the
+// build-id last, in place): one changed this recently may not be whole yet.
+constexpr time_t kSettledSeconds = 2;
 
 std::string Failure(const std::string &what) { return what + ": " + std::strerror(errno); }
 
@@ -44,11 +55,66 @@ bool WriteAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// The dot-names a grant gives its file between naming and renaming it: in
-// a folder only root may write, any such name is one a grant left.
-std::string TempPrefix(const std::string &name) { return "." + name + "."; }
+void Nap()
+{
+    const timespec tenth{0, 100 * 1000 * 1000};
+    nanosleep(&tenth, nullptr);
+}
 
-bool RemoveLeftovers(int dirFd, const std::string &name, std::string &reason)
+// Opens the grants' lock file (made when missing) and takes it, waiting a
+// bounded time while another grant holds it; -1 and why otherwise.
+int TakeLock(int dirFd, std::string &reason)
+{
+    const int fd = openat(dirFd, kLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        reason = Failure(std::string("open ") + kLockName);
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != 0 || info.st_nlink != 1 || (info.st_mode & 077) != 0) {
+        reason = std::string(kLockName) + " is not a file only root may open: remove it, then grant again";
+        close(fd);
+        return -1;
+    }
+    for (int tries = 0;; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            reason = Failure(std::string("lock ") + kLockName);
+            break;
+        }
+        if (tries >= kInstallLockWaitTenths) {
+            reason = "another grant is running (it holds " + std::string(kLockName) + "): grant again once it ends";
+            break;
+        }
+        Nap();
+    }
+    close(fd);
+    return -1;
+}
+
+// The dot-name a grant gives its file between naming and renaming it, and
+// whether `entry` is one a grant left: that prefix and a process id alone.
+std::string TempPrefix(const std::string &name) { return "." + name + "."; }
+std::string TempName(const std::string &name) { return TempPrefix(name) + std::to_string(getpid()); }
+
+bool IsTempOf(const char *entry, const std::string &name)
+{
+    const std::string prefix = TempPrefix(name);
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0 || entry[prefix.size()] == '\0')
+        return false;
+    for (const char *c = entry + prefix.size(); *c; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+// Removes the files grants cut short left of `names`: regular files of
+// their temp names only; whatever else is there (an administrator's
+// backup, a folder) stays.
+bool RemoveLeftovers(int dirFd, const std::vector<std::string> &names, std::string &reason)
 {
     const int listFd = dup(dirFd);
     DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
@@ -58,10 +124,15 @@ bool RemoveLeftovers(int dirFd, const std::string &name, std::string &reason)
         reason = Failure("list the folder");
         return false;
     }
-    const std::string prefix = TempPrefix(name);
     bool ok = true;
     while (const dirent *entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 && unlinkat(dirFd, entry->d_name, 0) != 0) {
+        bool ours = false;
+        for (const std::string &name : names)
+            ours = ours || IsTempOf(entry->d_name, name);
+        struct stat info;
+        if (!ours || fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (unlinkat(dirFd, entry->d_name, 0) != 0) {
             reason = Failure(std::string("remove ") + entry->d_name);
             ok = false;
         }
@@ -83,7 +154,7 @@ struct Placed
 bool PutInPlace(int dirFd, const std::string &name, const char *data, size_t size, const Placed &how,
                 struct stat &installed, std::string &reason)
 {
-    const std::string temp = TempPrefix(name) + std::to_string(getpid());
+    const std::string temp = TempName(name);
     int fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     const bool unnamed = fd >= 0;
     if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR))   // a file system without unnamed files
@@ -123,7 +194,7 @@ bool PutInPlace(int dirFd, const std::string &name, const char *data, size_t siz
 
 } // namespace
 
-bool ReadWhole(int fd, std::vector<char> &content, std::string &reason)
+bool ReadWhole(int fd, std::vector<char> &content, std::string &reason, struct stat *asRead)
 {
     content.clear();
     struct stat before, after;
@@ -162,6 +233,35 @@ bool ReadWhole(int fd, std::vector<char> &content, std::string &reason)
         reason = kChanged;
         return false;
     }
+    if (asRead)
+        *asRead = after;
+    return true;
+}
+
+bool SettledSinceRead(int fd, const struct stat &asRead, std::string &reason)
+{
+    constexpr long long kSecond = 1000000000LL;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (now.tv_sec - asRead.st_mtim.tv_sec) * kSecond + now.tv_nsec - asRead.st_mtim.tv_nsec;
+    if (age >= kSettledSeconds * kSecond)
+        return true;
+    // Until it is kSettledSeconds old, and no longer: a time ahead of the
+    // clock counts as just now.
+    const long long left = kSettledSeconds * kSecond - (age > 0 ? age : 0);
+    timespec wait{time_t(left / kSecond), long(left % kSecond)};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+    InstallStep("settling");
+    struct stat again;
+    if (fstat(fd, &again) != 0) {
+        reason = Failure("stat");
+        return false;
+    }
+    if (!SameFile(asRead, again)) {
+        reason = "was still being written: is a build running? build, then grant again";
+        return false;
+    }
     return true;
 }
 
@@ -176,18 +276,17 @@ std::string NetRawCapability()
 bool InstallGranted(int folderFd, const std::string &name, const std::vector<char> &content, gid_t group,
                     std::string &reason)
 {
-    // Read, sync and lock need a descriptor opened for reading the folder.
+    // Listing and syncing need a descriptor opened for reading the folder.
     const int dirFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         reason = Failure("open the folder");
         return false;
     }
-    bool ok = true;
-    if (flock(dirFd, LOCK_EX) != 0) {
-        reason = Failure("lock the folder");
-        ok = false;
-    }
-    ok = ok && RemoveLeftovers(dirFd, name, reason);
+    const int lock = TakeLock(dirFd, reason);
+    bool ok = lock >= 0;
+    if (ok)
+        InstallStep("locked");
+    ok = ok && RemoveLeftovers(dirFd, {name, InstalledRecordName(name)}, reason);
     struct stat installed, recorded;
     ok = ok && PutInPlace(dirFd, name, content.data(), content.size(), Placed{0, group, 0750, true}, installed, reason);
     if (ok) {
@@ -195,10 +294,12 @@ bool InstallGranted(int folderFd, const std::string &name, const std::vector<cha
         ok = PutInPlace(dirFd, InstalledRecordName(name), record.data(), record.size(), Placed{0, 0, 0644, false},
                         recorded, reason);
     }
-    if (ok && (InstallStep("recorded"), fsync(dirFd) != 0)) {
+    if (ok && (InstallStep("recorded"), InstallFails("folder fsync") || fsync(dirFd) != 0)) {
         reason = Failure("fsync the folder");
         ok = false;
     }
+    if (lock >= 0)
+        close(lock);
     close(dirFd);
     return ok;
 }

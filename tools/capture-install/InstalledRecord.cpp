@@ -1,5 +1,6 @@
 #include "InstalledRecord.h"
 
+#include "CaptureHelperBuild.h"
 #include "InstallCopy.h"
 #include "Sha256.h"
 
@@ -7,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -54,19 +56,38 @@ bool ReadRecord(int folderFd, const std::string &name, std::string &text, std::s
     return true;
 }
 
+// The record after its digest line: the build the copy is of (the only
+// build this installer installs) and the file it was installed as.
+std::string AfterDigest(const struct stat &installed)
+{
+    return std::string("build ") + CaptureHelperBuild::Identity + "\ninode " + std::to_string(installed.st_ino)
+           + "\nsize " + std::to_string(installed.st_size) + "\nchanged " + std::to_string(installed.st_ctim.tv_sec)
+           + "." + std::to_string(installed.st_ctim.tv_nsec) + "\n";
+}
+
+// "sha256 " and 64 lower-case hex digits and a line break.
+size_t DigestLine(const std::string &record)
+{
+    const std::string head = "sha256 ";
+    const size_t length = head.size() + 64 + 1;
+    if (record.size() < length || record.compare(0, head.size(), head) != 0 || record[length - 1] != '\n')
+        return 0;
+    for (size_t i = head.size(); i < length - 1; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(record[i])) && (record[i] < 'a' || record[i] > 'f'))
+            return 0;
+    return length;
+}
+
 } // namespace
 
 std::string InstalledRecordName(const std::string &name) { return name + ".installed"; }
 
 std::string InstalledRecordText(const std::vector<char> &content, const struct stat &installed)
 {
-    return "sha256 " + Sha256Hex(content) + "\ninode " + std::to_string(installed.st_ino) + "\nsize "
-           + std::to_string(installed.st_size) + "\nchanged " + std::to_string(installed.st_ctim.tv_sec) + "."
-           + std::to_string(installed.st_ctim.tv_nsec) + "\n";
+    return "sha256 " + Sha256Hex(content) + "\n" + AfterDigest(installed);
 }
 
-bool InstallIsCurrent(int folderFd, const std::string &name, const std::vector<char> &built, gid_t group,
-                      std::string &reason)
+bool InstallIsCurrent(int folderFd, const std::string &name, gid_t group, std::string &reason)
 {
     struct stat info;
     const int fd = OpenEntry(folderFd, name, O_PATH, info, reason);
@@ -86,7 +107,8 @@ bool InstallIsCurrent(int folderFd, const std::string &name, const std::vector<c
     std::string record;
     if (!ReadRecord(folderFd, InstalledRecordName(name), record, reason))
         return false;
-    if (record != InstalledRecordText(built, info)) {
+    const size_t digest = DigestLine(record);
+    if (digest == 0 || record.compare(digest, std::string::npos, AfterDigest(info)) != 0) {
         reason = name + " is not a copy of this build's helper";
         return false;
     }
