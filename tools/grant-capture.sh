@@ -38,6 +38,13 @@
 #     root's or the caller's; in a tree of root's they must be root's alone,
 #     so a build/ the caller owns there is refused. Either way, writable by
 #     no one else.
+# The installer checks all of it on what it opens (the helper is opened
+# without following a link anywhere in its path, must be a regular file
+# with no other hard link, a whole ELF executable of this machine that
+# carries the mark of this build's helper, settled and unchanged while
+# read), and installs only under a lock no other user can take. This script
+# checks only the installer itself, the one file root must run before
+# anything checks.
 set -euo pipefail
 umask 022
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
