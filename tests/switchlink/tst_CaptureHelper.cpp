@@ -709,22 +709,15 @@ private slots:
     void killedHelperComesBack()
     {
         SwitchEmulatorProcess emulator;
-        QString error;
-        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
-        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
-        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
         FakeMainWindow window;
-        window.SetNetworkIF(m_device, m_pair.HostMac());
         FakeSwitchHost host;
-        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
         CWinPcapController controller;
-        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
-        controller.Start();
+        SearchOneSwitch(emulator, host, window, controller);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
         const auto *raw = reinterpret_cast<const unsigned char *>(mac.constData());
         char name[65] = {};
-        QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
-        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
 
         const QList<pid_t> before = HelperChildren(CaptureMode);
         QCOMPARE(before.size(), 1);
@@ -747,21 +740,15 @@ private slots:
     void stoppedHelperIsEndedAndReplaced()
     {
         SwitchEmulatorProcess emulator;
-        QString error;
-        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
-        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
-        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
         NoticeWindow window;
-        window.SetNetworkIF(m_device, m_pair.HostMac());
         FakeSwitchHost host;
-        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
         CWinPcapController controller;
-        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
-        controller.Start();
+        SearchOneSwitch(emulator, host, window, controller);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
         const auto *raw = reinterpret_cast<const unsigned char *>(mac.constData());
         char name[65] = {};
-        QTRY_COMPARE_WITH_TIMEOUT(controller.GetSystemName(raw, name, sizeof name), 0, 10000);
 
         const QList<pid_t> before = HelperChildren(CaptureMode);
         QCOMPARE(before.size(), 1);
@@ -841,6 +828,27 @@ private slots:
     }
 
 private:
+    // The controller started on the test adapter with one emulated switch
+    // behind it, once it has read that switch's name ("stage-left").
+    void SearchOneSwitch(SwitchEmulatorProcess &emulator, FakeSwitchHost &host, FakeMainWindow &window,
+                         CWinPcapController &controller)
+    {
+        QString error;
+        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
+        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
+        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
+        window.SetNetworkIF(m_device, m_pair.HostMac());
+        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
+        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
+        controller.Start();
+        const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
+        char name[65] = {};
+        QTRY_COMPARE_WITH_TIMEOUT(
+            controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name, sizeof name), 0,
+            10000);
+        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
+    }
+
     unsigned char Send(Helper &helper, const QByteArray &frame)
     {
         const QByteArray message = char(AnswerAlways) + frame;
