@@ -76,8 +76,8 @@ bin=$PWD/build/bin/Tessaline
 
 installed() { "${as_owner[@]}" tools/capture-installed.sh build/bin "$user" "$group"; }
 in_effect() { [ "$(id -u)" -eq 0 ] || id -nG | tr ' ' '\n' | grep -qx -- "$group"; }
-# Installed again whenever the build changed the helper. Through sudo the
-# grant takes no options: it installs this tree's build for its caller.
+# Installed again whenever the installed copy is not of this build. Through
+# sudo the grant takes no options: it installs this tree's build for its caller.
 granted=yes
 if ! installed; then
   if [ "$(id -u)" -ne 0 ]; then
