@@ -17,9 +17,12 @@ public:
     // user may not capture, this user may but only from a login made after
     // the grant, there is no helper to start, the installed helper is of
     // another build, the adapter is not there, the helper stopped answering
-    // and was ended (a new one is started), or something else (the reason
-    // says what).
-    enum class Failure { Other, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, StoppedAnswering };
+    // and was ended (a new one is started), helpers stopped answering at
+    // several starts in a row (new ones are started less and less often), or
+    // something else (the reason says what).
+    enum class Failure {
+        Other, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, StoppedAnswering, KeepsStopping
+    };
 
     virtual ~CaptureLink() = default;
 

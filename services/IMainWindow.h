@@ -76,8 +76,11 @@ public:
     // began before the grant, there is no capture helper, the installed one
     // is of another build, the adapter is not there, the capture helper
     // stopped answering and was ended (the switch layer starts a new one),
-    // or something else that the reason names.
-    enum class CaptureProblem { None, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, HelperStopped, Other };
+    // capture helpers keep stopping (the switch layer goes on starting new
+    // ones, less and less often), or something else that the reason names.
+    enum class CaptureProblem {
+        None, NoRight, NewLoginNeeded, NoHelper, OtherBuild, NoAdapter, HelperStopped, HelperKeepsStopping, Other
+    };
     // The switch layer could not open its capture (or a send) on `device`
     // for `reason`, the capture link's own words; CaptureProblem::None, with
     // an empty reason, once the capture has opened after that. Told once per

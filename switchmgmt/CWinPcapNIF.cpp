@@ -126,6 +126,8 @@ IMainWindow::CaptureProblem ProblemOf(CaptureLink::Failure failure)
         return IMainWindow::CaptureProblem::NoAdapter;
     case CaptureLink::Failure::StoppedAnswering:
         return IMainWindow::CaptureProblem::HelperStopped;
+    case CaptureLink::Failure::KeepsStopping:
+        return IMainWindow::CaptureProblem::HelperKeepsStopping;
     case CaptureLink::Failure::Other:
         break;
     }

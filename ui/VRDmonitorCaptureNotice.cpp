@@ -35,7 +35,7 @@ QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &
 {
     const QString adapter = IsolatedName(QString::fromLocal8Bit(device));
     // A helper that stopped answering had opened its capture: it was lost, not refused.
-    const QString what = problem == CaptureProblem::HelperStopped
+    const QString what = problem == CaptureProblem::HelperStopped || problem == CaptureProblem::HelperKeepsStopping
                              ? tr("アダプター %1 のキャプチャが止まりました。キャプチャヘルパーが応答しなくなりました (%2)。")
                                    .arg(adapter, IsolatedName(reason))
                              : tr("アダプター %1 でスイッチを検索できません。キャプチャを開けませんでした (%2)。")
@@ -64,6 +64,7 @@ QString VRDmonitor::CaptureNoticeText(CaptureProblem problem, const QByteArray &
         todo = tr("アダプターが見つかりません。接続するか、別のアダプターを選んでください。");
         break;
     case CaptureProblem::HelperStopped:
+    case CaptureProblem::HelperKeepsStopping:
         todo = tr("ウィンドウはそのヘルパーを終了し、新しいヘルパーを起動します。キャプチャが戻ると、この通知は消えます。");
         break;
     case CaptureProblem::Other:
