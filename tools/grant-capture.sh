@@ -14,10 +14,15 @@
 #        tools/start.sh run as root for a user, name that user)
 # Through sudo it takes none of these: it installs this tree's build into
 # its own install folder for the default group, and grants its caller only
-# (USER, if named, must be the caller). A run is through sudo only when sudo
-# ran this script (SUDO_COMMAND names it) for a caller other than root; a
-# `sudo -i` shell, root's own sudo or a root login that kept SUDO_* in its
-# environment is a root login.
+# (USER, if named, must be the caller). A run is through sudo when sudo ran
+# this script for a caller other than root, however the rule spells it: the
+# script itself, through a link or by a relative path, or the script an
+# interpreter runs. A rule such as
+#   USER ALL=(root) NOPASSWD: /usr/bin/bash /usr/local/src/tessaline/tools/grant-capture.sh *
+# (for a script that is not executable or lies on a noexec mount) gets what
+# the plain rule gets: no options, the caller only. A shell sudo started
+# (`sudo -i`, `sudo -s`, with a command or not), `sudo su`, root's own sudo
+# or a root login that kept SUDO_* in its environment is a root login.
 #
 # A grant from a user's own tree runs that user's files as root, so it needs
 # full administrator rights and is never a sudo rule of its own; a sudo rule
@@ -120,15 +125,55 @@ while [ $# -gt 0 ]; do
 done
 
 # Through sudo the caller chooses nothing root changes: the rule that lets
-# a user run this script lets them run it, not choose its files or groups.
-# Only sudo's own run of this script counts (the command's path may hold
-# spaces, so each prefix of SUDO_COMMAND that ends a word is tried); any
-# other SUDO_* is what a root login kept from some other sudo.
+# a user run this script lets them run it, not choose its files or groups,
+# however the rule spells it. sudo's command ran this script when it is the
+# command itself or the script an interpreter runs (bash SCRIPT, env NAME=V
+# bash SCRIPT, ...), by any path that reaches this file: a link, a path
+# relative to the current folder (which sudo keeps), one with spaces (sudo
+# joins the words with single spaces, unquoted). Being through sudo only
+# restricts a run, so any run of words that names this file counts. A shell
+# sudo started for a command (sudo -i CMD, sudo -s CMD, sudo bash -c CMD:
+# SHELL -c ...) or su is a root login, as is a shell with no command: a rule
+# that lets its caller run those is full root already. Any other SUDO_* is
+# what a root login kept from some other sudo.
+
+# Whether PATH, a run of words just grown by a space, can still be the
+# start of a path: the space is in a folder's name that exists, or in the
+# last name, which some name in its folder begins. So the runs tried are
+# bounded by the names on disk, not by the length of the command.
+declare -A spaced_names=()
+may_go_on() { # PATH
+  local path=$1 folder=. name=$1 found
+  if [[ $path == */* ]]; then
+    folder=${path%/*} name=${path##*/}
+    [ -n "$folder" ] || folder=/
+  fi
+  [[ $name == *' '* ]] || { [ -d "$folder" ]; return; }
+  shopt -s nullglob
+  if [ -z "${spaced_names[$folder]+set}" ]; then
+    found=("$folder"/*' '* "$folder"/.*' '*)
+    spaced_names[$folder]=${#found[@]}
+  fi
+  found=()
+  [ "${spaced_names[$folder]}" -eq 0 ] || found=("$folder/$name"*)
+  shopt -u nullglob
+  [ ${#found[@]} -gt 0 ]
+}
 sudo_ran_this() {
-  local command=${SUDO_COMMAND:-} i
-  for ((i = 1; i <= ${#command}; i++)); do
-    if [ "$i" -eq "${#command}" ] || [ "${command:i:1}" = " " ]; then
-      [ "$(realpath -e -- "${command:0:i}" 2>/dev/null)" = "$self" ] && return 0
+  local words=() i j path
+  [ -n "${SUDO_COMMAND:-}" ] || return 1
+  mapfile -t -d ' ' words <<<"$SUDO_COMMAND"
+  words[-1]=${words[-1]%$'\n'}   # the here-string's own newline
+  for ((i = 0; i < ${#words[@]}; i++)); do
+    path=${words[i]}
+    for ((j = i + 1; ; j++)); do
+      [[ $path -ef $self ]] && return 0   # same file, links followed: no fork a word
+      [ "$j" -lt ${#words[@]} ] && may_go_on "$path ${words[j]}" || break
+      path+=" ${words[j]}"
+    done
+    # Not the command itself: a shell sudo started for a command, or su.
+    if [ "$i" -eq 0 ] && { [[ ${words[1]:-} =~ ^-[A-Za-z]*c[A-Za-z]*$ ]] || [ "${words[0]##*/}" = su ]; }; then
+      return 1
     fi
   done
   return 1
@@ -175,12 +220,14 @@ not_ours_alone() { # PATH: says which file or folder on it is not root's (or the
     path=$(dirname -- "$path")
   done
 }
-found=$(realpath -e -- "$bin" 2>/dev/null) || die "$bin not found: build first"
+build_first=("build first: in the checkout, as its owner, tools/setup-deps.sh where needed, then"
+  "cmake --preset default && cmake --build build --target Tessaline")
+found=$(realpath -e -- "$bin" 2>/dev/null) || die "$bin not found:" "${build_first[@]}"
 bin=$found
 installer=$bin/tess-capture-install
 helper=$bin/tess-capture-helper
 [ -L "$installer" ] && die "will not run $installer: a link"
-[ -f "$installer" ] || die "$installer not found: build first"
+[ -f "$installer" ] || die "$installer not found:" "${build_first[@]}"
 if why=$(not_ours_alone "$installer"); then
   if [ -n "$caller" ] && [ "$trust" -eq 0 ]; then
     die "will not run or install from $bin: $why. Through sudo, root takes from a root-owned" \
