@@ -298,8 +298,10 @@ class tst_CaptureRights : public QObject
     struct SudoWorld
     {
         QString work;      // root's: everything below is the test's
-        QString script;    // the root-owned checkout's grant script
-        QString bin;       // that checkout's build/bin
+        QString top;       // the root-owned checkout
+        QString script;    // its grant script
+        QString bin;       // its build/bin
+        QString spacedScript, spacedBin; // a copy of it in a folder whose name holds a space
         QString callerBin; // the caller's own build/bin, whose installer leaves `ran`
         QString ran;
         QString elsewhere; // a folder of root's with a root-owned file in the helper's name
@@ -367,16 +369,27 @@ class tst_CaptureRights : public QObject
             return RunProgram(QStringLiteral("cp"), {"-p", from, to}).exitCode == 0;
         };
 
-        // A root-owned checkout: its script, installer and helper.
-        w.script = w.work + "/tree/tools/grant-capture.sh";
-        w.bin = w.work + "/tree/build/bin";
-        QVERIFY(QDir().mkpath(w.work + "/tree/tools"));
+        // A root-owned checkout: its script, installer and helper; the
+        // same reached through a linked folder, and a copy in a folder
+        // whose name holds a space.
+        w.top = w.work + "/tree";
+        w.script = w.top + "/tools/grant-capture.sh";
+        w.bin = w.top + "/build/bin";
+        QVERIFY(QDir().mkpath(w.top + "/tools"));
         QVERIFY(QDir().mkpath(w.bin));
         QVERIFY(QFile::copy(QStringLiteral(TESS_SOURCE_DIR_TEXT "/tools/grant-capture.sh"), w.script));
         QVERIFY(QFile::copy(QStringLiteral(TESS_INSTALL_PROGRAM), w.bin + "/tess-capture-install"));
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), w.bin + "/tess-capture-helper"));
         for (const QString &file : {w.script, w.bin + "/tess-capture-install", w.bin + "/tess-capture-helper"})
             QCOMPARE(chmod(QFile::encodeName(file).constData(), 0755), 0);
+        QVERIFY(QFile::link(w.top, w.work + "/linked"));
+        w.spacedScript = w.work + "/a checkout/tools/grant-capture.sh";
+        w.spacedBin = w.work + "/a checkout/build/bin";
+        QVERIFY(QDir().mkpath(w.work + "/a checkout/tools"));
+        QVERIFY(QDir().mkpath(w.spacedBin));
+        QVERIFY(copy(w.script, w.spacedScript));
+        QVERIFY(copy(w.bin + "/tess-capture-install", w.spacedBin + "/tess-capture-install"));
+        QVERIFY(copy(QStringLiteral(TESS_HELPER_PROGRAM), w.spacedBin + "/tess-capture-helper"));
 
         // The caller's own build, whose installer marks that it ran as root.
         w.callerBin = w.work + "/callerhome/build/bin";
@@ -422,21 +435,39 @@ class tst_CaptureRights : public QObject
         QCOMPARE(chmod(QFile::encodeName(w.stickyBin + "/tess-capture-install").constData(), 01777), 0);
         QVERIFY(copy(QStringLiteral(TESS_HELPER_PROGRAM), w.stickyBin + "/tess-capture-helper"));
 
-        // The administrator's rules: the caller may run those scripts, and
+        // The administrator's rules: the caller may run those scripts, the
+        // root-owned one spelt every way an administrator may spell it, and
         // nothing else; the administrator may run anything.
         const QString rule = "/etc/sudoers.d/tess-grant-" + tag;
-        QVERIFY(WriteFile(rule, (w.caller + " ALL=(root) NOPASSWD: " + w.script + ", " + w.ownBuildScript + ", "
-                                 + w.mineScript + "\n" + w.admin + " ALL=(ALL:ALL) NOPASSWD: ALL\n")
+        const QStringList scripts{w.script,
+                                  w.ownBuildScript,
+                                  w.mineScript,
+                                  "/usr/bin/bash " + w.script,
+                                  "/usr/bin/bash " + w.script + " *",
+                                  "/usr/bin/env bash " + w.script + " *",
+                                  "/usr/bin/env " + w.script + " *",
+                                  w.work + "/linked/tools/grant-capture.sh",
+                                  QString(w.spacedScript).replace(' ', "\\ ")};
+        QVERIFY(WriteFile(rule, (w.caller + " ALL=(root) NOPASSWD: " + scripts.join(", ") + "\n" + w.admin
+                                 + " ALL=(ALL:ALL) NOPASSWD: ALL\n")
                                     .toLocal8Bit()));
         QCOMPARE(chmod(QFile::encodeName(rule).constData(), 0440), 0);
         m_sudo = std::move(world);
     }
 
-    // `script` with `arguments` as the row says: "caller" through the
-    // caller's sudo rule, "sudo -i" in the administrator's root shell,
-    // "root's sudo" from a root shell, "root login" with no SUDO_* or with
-    // "SUDO_* left" from some other sudo.
-    Run GrantAs(const QString &how, const QString &script, const QStringList &arguments)
+    // `command` (the script, or an interpreter and the script) with
+    // `arguments` as the row says, from the root-owned checkout's top
+    // folder: "caller" through the caller's sudo rule; "sudo -i", "sudo -s"
+    // and "sudo su" (su root -c) for a command in the administrator's root
+    // shell, or run from inside that shell ("... shell"); "root's sudo" from
+    // a root shell; "root login" with no SUDO_*, with "SUDO_* left" from
+    // some other sudo, or with a "long SUDO_COMMAND" of 1000 words left.
+    // Given up after `bound` seconds: `finished` says whether it ended.
+    struct Granted : Run
+    {
+        bool finished = false;
+    };
+    Granted GrantAs(const QString &how, const QStringList &command, const QStringList &arguments, int bound)
     {
         const SudoWorld &w = *m_sudo;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -446,19 +477,55 @@ class tst_CaptureRights : public QObject
             return QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
                                "--init-groups", "--", "sudo", "-n"};
         };
-        if (how == "caller")
-            return RunProgram(QStringLiteral("setpriv"), as(w.callerUid, w.callerGid) << script << arguments, env);
-        if (how == "sudo -i")
-            return RunProgram(QStringLiteral("setpriv"), as(w.adminUid, w.adminGid) << "-i" << script << arguments, env);
-        if (how == "root's sudo")
-            return RunProgram(QStringLiteral("sudo"), QStringList{"-n", script} << arguments, env);
-        if (how == "SUDO_* left") {
-            env.insert(QStringLiteral("SUDO_UID"), QString::number(w.callerUid));
-            env.insert(QStringLiteral("SUDO_GID"), QString::number(w.callerGid));
-            env.insert(QStringLiteral("SUDO_USER"), w.caller);
-            env.insert(QStringLiteral("SUDO_COMMAND"), QStringLiteral("/bin/bash"));
+        QStringList line;   // the command line a root shell is given (no path here holds a quote)
+        for (const QString &word : command + arguments)
+            line << "'" + word + "'";
+        QString program = QStringLiteral("setpriv");
+        QStringList args;
+        QByteArray input;
+        if (how == "caller") {
+            args = as(w.callerUid, w.callerGid) << command << arguments;
+        } else if (how.endsWith(" shell")) {
+            args = as(w.adminUid, w.adminGid) << how.section(' ', 1, 1);
+            input = line.join(' ').toLocal8Bit() + "\n";
+        } else if (how == "sudo su") {   // unquoted: a word of su's command names the script
+            args = as(w.adminUid, w.adminGid) << "su" << "root" << "-c" << (command + arguments).join(' ');
+        } else if (how.startsWith("sudo -")) {
+            args = as(w.adminUid, w.adminGid) << how.section(' ', 1, 1) << command << arguments;
+        } else if (how == "root's sudo") {
+            program = QStringLiteral("sudo");
+            args = QStringList{"-n"} << command << arguments;
+        } else {
+            program = command.first();
+            args = command.mid(1) + arguments;
+            if (how != "root login") {
+                env.insert(QStringLiteral("SUDO_UID"), QString::number(w.callerUid));
+                env.insert(QStringLiteral("SUDO_GID"), QString::number(w.callerGid));
+                env.insert(QStringLiteral("SUDO_USER"), w.caller);
+                QStringList left{"/usr/bin/ls"};
+                for (int i = 0; how == "long SUDO_COMMAND" && i < 1000; ++i)
+                    left << w.bin + "/f" + QString::number(i);
+                env.insert(QStringLiteral("SUDO_COMMAND"), how == "SUDO_* left" ? QStringLiteral("/bin/bash") : left.join(' '));
+            }
         }
-        return RunProgram(script, arguments, env);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(w.top);
+        p.start(program, args);
+        Granted run;
+        if (!p.waitForStarted(10000))
+            return run;
+        p.write(input);
+        p.closeWriteChannel();
+        run.finished = p.waitForFinished(bound * 1000);
+        if (!run.finished) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = p.readAllStandardOutput();
+        run.err = p.readAllStandardError();
+        return run;
     }
 
     // The grant from a root login; `trusted`: one that takes the tree's
@@ -988,8 +1055,9 @@ private slots:
 
     // The grant's messages show what could drive a terminal in a path
     // escaped, from the script and from the installer: C0 controls, C1
-    // controls as UTF-8, and a lone byte of the C1 range, which is no UTF-8;
-    // other UTF-8 stays as it is.
+    // controls as UTF-8, a lone byte of the C1 range, which is no UTF-8, and
+    // the backslash that would make a name read as escaped; other UTF-8
+    // stays as it is.
     void messagesEscapeControlBytes_data()
     {
         QTest::addColumn<bool>("fromInstaller");
@@ -1005,6 +1073,9 @@ private slots:
                 << installer << QByteArray("odd\x9b" "31m") << QByteArray("odd\\x9b31m");
             QTest::newRow(QByteArray(who).append("U+009F").constData())
                 << installer << QByteArray("odd\xc2\x9f" "end") << QByteArray("odd\\xc2\\x9fend");
+            // A backslash: unescaped, a name spelt \x1b would read as an escaped byte.
+            QTest::newRow(QByteArray(who).append("a backslash").constData())
+                << installer << QByteArray("odd\\x1b") << QByteArray("odd\\x5cx1b");
             QTest::newRow(QByteArray(who).append("Japanese").constData())
                 << installer << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac");
         }
@@ -1205,58 +1276,93 @@ private slots:
 
     // An administrator's sudo rule for the grant script of a root-owned
     // checkout, and nothing else: the caller may run the grant, but not
-    // choose what root changes. Each refusal changes nothing (no account,
-    // group, or file anywhere, the install folder included, and nothing of
-    // the caller's runs as root, even from a build/ of the checkout that is
-    // the caller's); the grant without options installs that checkout's
-    // helper for the caller, and a checkout wholly the caller's the
-    // caller's. A root login keeps every option and trusts nobody else:
-    // one that is an administrator's `sudo -i` shell, one that kept SUDO_*
-    // from another sudo, root's own sudo of the script. Refusals come first:
-    // they find the default install folder empty.
+    // choose what root changes, however the rule spells the script (through
+    // bash or env, a linked folder, a relative path, a path with a space).
+    // Each refusal changes nothing (no account, group, or file anywhere,
+    // the install folder included, and nothing of the caller's runs as
+    // root, even from a build/ of the checkout that is the caller's); the
+    // grant without options installs that checkout's helper for the caller,
+    // and a checkout wholly the caller's the caller's. A root login keeps
+    // every option and trusts nobody else: one that is an administrator's
+    // `sudo -i`, `sudo -s` or `sudo su` shell, for the grant or with it run
+    // inside, one that kept SUDO_* from another sudo (a 1000-word one
+    // included, done within a bound), root's own sudo of the script.
+    // Refusals come first: they find the default install folder empty.
     // Runs last: the test's mount namespace stays this thread's.
     void grantThroughSudoChoosesNothing_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("checkout");
+        QTest::addColumn<QStringList>("command");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("installs");
         QTest::addColumn<QString>("said");
         const QString rootOnly = QStringLiteral("for a root login only");
         const QString callers = QStringLiteral("belongs to uid {calleruid} ({caller})");
         const QString root = QStringLiteral("root-owned"), lent = QStringLiteral("its build/ the caller's");
-        const QString mine = QStringLiteral("the caller's");
-        QTest::newRow("--group shadow") << "caller" << root << QStringList{"--group", "shadow"} << QString() << rootOnly;
-        QTest::newRow("--group new, another user") << "caller" << root << QStringList{"--group", "{newgroup}", "{other}"}
-                                                   << QString() << rootOnly;
-        QTest::newRow("--into a root-owned folder") << "caller" << root << QStringList{"--into", "{elsewhere}"}
+        const QString mine = QStringLiteral("the caller's"), spaced = QStringLiteral("root-owned, a space in its path");
+        const QStringList script{"{script}"};
+        QTest::newRow("--group shadow") << "caller" << root << script << QStringList{"--group", "shadow"} << QString()
+                                        << rootOnly;
+        QTest::newRow("--group new, another user") << "caller" << root << script
+                                                   << QStringList{"--group", "{newgroup}", "{other}"} << QString()
+                                                   << rootOnly;
+        QTest::newRow("--into a root-owned folder") << "caller" << root << script << QStringList{"--into", "{elsewhere}"}
                                                     << QString() << rootOnly;
-        QTest::newRow("--into a new folder") << "caller" << root << QStringList{"--into", "{work}/made/here"}
+        QTest::newRow("--into a new folder") << "caller" << root << script << QStringList{"--into", "{work}/made/here"}
                                              << QString() << rootOnly;
-        QTest::newRow("--bin the caller's build") << "caller" << root << QStringList{"--bin", "{callerbin}"}
+        QTest::newRow("--bin the caller's build") << "caller" << root << script << QStringList{"--bin", "{callerbin}"}
                                                   << QString() << rootOnly;
-        QTest::newRow("--trust") << "caller" << root << QStringList{"--trust", "0"} << QString() << rootOnly;
-        QTest::newRow("another user") << "caller" << root << QStringList{"{other}"} << QString() << "for its caller";
-        QTest::newRow("a root-owned checkout, the caller's build/") << "caller" << lent << QStringList() << QString()
-                                                                    << callers;
-        QTest::newRow("SUDO_* left, the caller's build") << "SUDO_* left" << root
+        QTest::newRow("--trust") << "caller" << root << script << QStringList{"--trust", "0"} << QString() << rootOnly;
+        QTest::newRow("another user") << "caller" << root << script << QStringList{"{other}"} << QString()
+                                      << "for its caller";
+        QTest::newRow("a root-owned checkout, the caller's build/") << "caller" << lent << script << QStringList()
+                                                                    << QString() << callers;
+        QTest::newRow("SUDO_* left, the caller's build") << "SUDO_* left" << root << script
                                                          << QStringList{"--bin", "{callerbin}", "--into", "{work}/left-bin"}
                                                          << QString() << callers;
-        QTest::newRow("root login, an installer of mode 1777") << "root login" << root
+        QTest::newRow("root login, an installer of mode 1777") << "root login" << root << script
                                                                << QStringList{"--bin", "{stickybin}", "--into", "{work}/sticky-into"}
                                                                << QString() << "may be written by its group or others";
-        QTest::newRow("no options") << "caller" << root << QStringList() << "default" << "installed";
-        QTest::newRow("the caller named") << "caller" << root << QStringList{"{caller}"} << "default" << "installed";
-        QTest::newRow("the caller's own checkout") << "caller" << mine << QStringList() << "default" << "installed";
-        const QStringList every{"--bin", "{bin}", "--group", "{newgroup}", "--into", "{work}/{how}", "{other}"};
-        for (const char *how : {"root login", "sudo -i", "SUDO_* left", "root's sudo"})
-            QTest::newRow((QByteArray(how) + ", every option").constData()) << how << root << every << "{work}/{how}"
-                                                                             << "installed";
+        // The rule's other spellings of the same script.
+        const QList<std::tuple<const char *, QString, QStringList>> spellings{
+            {"through bash", root, {"/usr/bin/bash", "{script}"}},
+            {"through env bash", root, {"/usr/bin/env", "bash", "{script}"}},
+            {"through env", root, {"/usr/bin/env", "{script}"}},
+            {"a linked folder", root, {"{work}/linked/tools/grant-capture.sh"}},
+            {"a relative path", root, {"tools/grant-capture.sh"}},
+            {"a path with a space", spaced, script},
+        };
+        const QStringList chosen{"--bin", "{callerbin}", "--group", "{newgroup}", "--into", "{work}/made/{row}",
+                                 "--trust", "{calleruid}", "{other}"};
+        for (const auto &[spelt, checkout, command] : spellings) {
+            QTest::newRow((QByteArray(spelt) + ", every option").constData())
+                << "caller" << checkout << command << chosen << QString() << "--bin --group --into --trust: " + rootOnly;
+            QTest::newRow((QByteArray(spelt) + ", another user").constData())
+                << "caller" << checkout << command << QStringList{"{other}"} << QString() << "for its caller";
+        }
+        QTest::newRow("no options") << "caller" << root << script << QStringList() << "default" << "installed";
+        QTest::newRow("the caller named") << "caller" << root << script << QStringList{"{caller}"} << "default"
+                                          << "installed";
+        QTest::newRow("the caller's own checkout") << "caller" << mine << script << QStringList() << "default"
+                                                   << "installed";
+        for (const auto &[spelt, checkout, command] : spellings)
+            QTest::newRow((QByteArray(spelt) + ", the caller named").constData())
+                << "caller" << checkout << command << QStringList{"{caller}"} << "default" << "installed";
+        const QStringList every{"--bin", "{bin}", "--group", "{newgroup}", "--into", "{work}/{row}", "{other}"};
+        for (const char *how : {"root login", "sudo -i", "sudo -s", "sudo su", "sudo -i shell", "sudo -s shell",
+                                "sudo su shell", "SUDO_* left", "long SUDO_COMMAND", "root's sudo"})
+            QTest::newRow((QByteArray(how) + ", every option").constData()) << how << root << script << every
+                                                                             << "{work}/{row}" << "installed";
+        QTest::newRow("sudo -s, a relative path, every option") << "sudo -s" << root
+                                                                << QStringList{"tools/grant-capture.sh"} << every
+                                                                << "{work}/{row}" << "installed";
     }
     void grantThroughSudoChoosesNothing()
     {
         QFETCH(QString, how);
         QFETCH(QString, checkout);
+        QFETCH(QStringList, command);
         QFETCH(QStringList, arguments);
         QFETCH(QString, installs);
         QFETCH(QString, said);
@@ -1267,18 +1373,26 @@ private slots:
             MakeSudoWorld();
         QVERIFY2(m_sudo, "the sudo world could not be made");
         const SudoWorld &w = *m_sudo;
+        const bool spaced = checkout.endsWith("a space in its path");
+        const QString script = checkout == "root-owned" ? w.script
+                               : checkout == "the caller's" ? w.mineScript
+                               : spaced ? w.spacedScript
+                                        : w.ownBuildScript;
+        const QString bin = checkout == "the caller's" ? w.mineBin : spaced ? w.spacedBin : w.bin;
         const auto fill = [&](QString text) {
             return text.replace("{newgroup}", w.newGroup).replace("{other}", w.other).replace("{caller}", w.caller)
                 .replace("{calleruid}", QString::number(w.callerUid)).replace("{elsewhere}", w.elsewhere)
                 .replace("{callerbin}", w.callerBin).replace("{stickybin}", w.stickyBin).replace("{bin}", w.bin)
-                .replace("{work}", w.work).replace("{how}", how.toLower().replace(QRegularExpression("[^a-z]+"), "-"));
+                .replace("{script}", script).replace("{work}", w.work)
+                .replace("{row}", QString::fromLatin1(QTest::currentDataTag()).toLower()
+                                     .replace(QRegularExpression("[^a-z]+"), "-"));
         };
         for (QString &a : arguments)
             a = fill(a);
+        for (QString &a : command)
+            a = fill(a);
         installs = fill(installs);
         said = fill(said);
-        const QString script = checkout == "root-owned" ? w.script : checkout == "the caller's" ? w.mineScript
-                                                                                                : w.ownBuildScript;
         const QString into = installs == "default" ? w.installFolder : installs;
         const QByteArray groupsBefore = Etc("group"), gshadowBefore = Etc("gshadow"), passwdBefore = Etc("passwd");
         // The files of the test's own, but its /etc (looked at above and
@@ -1294,10 +1408,14 @@ private slots:
         };
         const QMap<QString, QString> before = files();
 
-        const Run grant = GrantAs(how, script, arguments);
+        // Bounded well below the minute a grant that forks for every word
+        // of a long SUDO_COMMAND takes.
+        const int bound = how == "long SUDO_COMMAND" ? 20 : 120;
+        const Granted grant = GrantAs(how, command, arguments, bound);
         const QByteArray output = grant.out + grant.err;
         const bool ran = QFileInfo::exists(w.ran);
         QFile::remove(w.ran);   // rows stay apart even when one fails
+        QVERIFY2(grant.finished, qPrintable(QStringLiteral("the grant was not done within %1 s").arg(bound)));
         QVERIFY2(!ran, "the caller's installer ran as root");
         QCOMPARE(Etc("passwd"), passwdBefore);
         QCOMPARE(files(), before);
@@ -1316,7 +1434,6 @@ private slots:
         const QString member = throughSudo ? w.caller : w.other;
         QVERIFY(RunProgram(QStringLiteral("id"), {"-nG", member}).out.trimmed().split(' ').contains(group.toLatin1()));
         const QByteArray gid = RunProgram(QStringLiteral("getent"), {"group", group}).out.split(':').value(2);
-        const QString bin = checkout == "the caller's" ? w.mineBin : w.bin;
         const Run check = InstalledCheck(into, gid.toInt(), bin + "/tess-capture-helper");
         QVERIFY2(check.exitCode == 0, check.err.constData());
         if (throughSudo) {   // the caller alone joined a group
