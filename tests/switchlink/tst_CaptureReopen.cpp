@@ -194,42 +194,37 @@ private slots:
         while (Starts("mute").size() < kMuteStarts && !bound.hasExpired())
             SearchAWhile(controller);
         QVERIFY2(Starts("mute").size() >= kMuteStarts, "the stopped helpers were not restarted");
+        const QList<Start> mutes = Starts("mute");
+        QList<qint64> gaps;
+        QStringList texts;
+        for (int i = 1; i < kMuteStarts; ++i) {
+            gaps.append(mutes[i].ms - mutes[i - 1].ms);
+            texts.append(QString::number(gaps.last()));
+        }
+        const QString said = QStringLiteral("gaps between starts (ms): ") + texts.join(QLatin1Char(' '));
+        // Each restart waits at least as long as the last (until the longest
+        // delay is reached), and far longer by the end.
+        for (int i = 1; i < gaps.size(); ++i)
+            QVERIFY2(gaps[i] > gaps[i - 1] - 150, qPrintable(said));
+        QVERIFY2(gaps.last() >= gaps.first() + 1000, qPrintable(said));
+        QTRY_VERIFY2_WITH_TIMEOUT(window.Count(Problem::HelperKeepsStopping) == 1, "not said to keep stopping", 5000);
+
         OpenGate();
         bound.setRemainingTime(20000);
-        auto ended = [&window] {
-            const QList<ProblemWindow::Told> told = window.All();
-            return window.Count(Problem::HelperKeepsStopping) > 0 && told.last().problem == Problem::None;
-        };
+        auto ended = [&window] { return window.All().last().problem == Problem::None; };
         while (!ended() && !bound.hasExpired())
             SearchAWhile(controller);
         QVERIFY2(ended(), "the keeps-stopping notice did not end once a helper held");
         ExpectSwitchName(controller);
 
-        const QList<Start> mutes = Starts("mute");
-        QList<qint64> gaps;
-        for (int i = 1; i < kMuteStarts; ++i)
-            gaps.append(mutes[i].ms - mutes[i - 1].ms);
-        const QString said = QStringLiteral("gaps between starts (ms): %1").arg(
-            [&gaps] {
-                QStringList texts;
-                for (qint64 g : gaps)
-                    texts.append(QString::number(g));
-                return texts.join(QLatin1Char(' '));
-            }());
-        // Each restart waits at least as long as the last (the longest delay
-        // is reached), and far longer by the end.
-        for (int i = 1; i < gaps.size(); ++i)
-            QVERIFY2(gaps[i] > gaps[i - 1] - 150, qPrintable(said));
-        QVERIFY2(gaps.last() >= gaps.first() + 1000, qPrintable(said));
-
-        QCOMPARE(window.Count(Problem::HelperKeepsStopping), 1);
+        // Said once: after it, nothing until the notice ends.
         const QList<ProblemWindow::Told> told = window.All();
+        QCOMPARE(window.Count(Problem::HelperKeepsStopping), 1);
         int keeps = 0;
         while (told[keeps].problem != Problem::HelperKeepsStopping)
             ++keeps;
         QCOMPARE(told[keeps].reason, QStringLiteral("the capture helper keeps stopping"));
         QCOMPARE(told.size(), keeps + 2);
-        QCOMPARE(int(told.last().problem), int(Problem::None));
         controller.Stop();
     }
 
