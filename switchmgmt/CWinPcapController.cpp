@@ -19,7 +19,7 @@ QByteArray MacBytes(const unsigned char *mac) { return QByteArray(reinterpret_ca
 
 } // namespace
 
-CWinPcapController::CWinPcapController() = default;
+CWinPcapController::CWinPcapController() { m_nif.SetReopenOwedCall([this] { WakeWatch(); }); }
 
 CWinPcapController::~CWinPcapController()
 {
@@ -181,6 +181,8 @@ int CWinPcapController::SendAbort(const unsigned char *switchMac)
 int CWinPcapController::OpenNetworkIF(const char *deviceName)
 {
     std::lock_guard<std::mutex> lock(m_linkMutex);
+    // The user's choice is tried at once, and should it fail, soon again.
+    m_nif.ResetRestartDelay();
     return m_nif.OpenCapture(deviceName);
 }
 
@@ -304,33 +306,55 @@ void CWinPcapController::ReopenCapture(bool keepIfOpenOnChosen)
         m_nif.OpenCapture(deviceName.constData());
 }
 
+void CWinPcapController::WakeWatch()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchSleepMutex);
+        m_watchWoken = true;
+    }
+    m_watchSleep.notify_all();
+}
+
 // The adapter watch. Where the Windows program compared the size of the
 // adapter-address table, this compares a fingerprint of the interface list:
-// names, up and running flags, addresses and MACs.
+// names, up and running flags, addresses and MACs. A capture that could not
+// open or ended is opened again when its delay has passed (the link's
+// restart schedule); an adapter change reopens it at once.
 void CWinPcapController::GetAdaptersAddresses()
 {
+    using Clock = CaptureRestartSchedule::Clock;
     m_watchRunning = true;
     QByteArray last;
     bool firstPass = true;
     while (!m_stop.load()) {
+        {
+            std::lock_guard<std::mutex> lock(m_watchSleepMutex);
+            m_watchWoken = false;
+        }
         const QByteArray print = NetworkInterfaceFingerprint();
-        const bool captureFailed = m_nif.TakeCaptureFailed();
+        Clock::time_point dueAt;
+        const bool owed = m_nif.ReopenOwed(&dueAt);
         if (!print.isEmpty() && print != last) {
             // The first pass has nothing to compare with: it only makes sure
             // the capture is open on the chosen adapter.
             TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() Change @@@@@");
             if (const auto window = IMainWindow::GetMainWindow())
                 window->RefreshNetworkIFMacAddress();
-            ReopenCapture(firstPass && !captureFailed);
+            ReopenCapture(firstPass && !owed);
             last = print;
-        } else if (captureFailed) {
-            TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() capture failed, reopening @@@@@");
+        } else if (owed && Clock::now() >= dueAt) {
+            TESS_DEBUG("@@ CWinPcapController::GetAdaptersAddresses() capture owed, reopening @@@@@");
             ReopenCapture(false);
+        } else {
+            m_nif.NoteCaptureHolds();
         }
         firstPass = false;
         ++m_watchPasses;
+        auto wakeAt = Clock::now() + std::chrono::milliseconds(AdapterWatchPeriodMs);
+        if (m_nif.ReopenOwed(&dueAt))
+            wakeAt = std::min(wakeAt, dueAt);
         std::unique_lock<std::mutex> lock(m_watchSleepMutex);
-        m_watchSleep.wait_for(lock, std::chrono::milliseconds(AdapterWatchPeriodMs), [this] { return m_stop.load(); });
+        m_watchSleep.wait_until(lock, wakeAt, [this] { return m_stop.load() || m_watchWoken; });
     }
     m_watchRunning = false;
 }

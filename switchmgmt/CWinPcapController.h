@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -111,6 +112,14 @@ public:
 
     // Finished passes of the adapter watch; the first one reopens the capture.
     int AdapterWatchPasses() const { return m_watchPasses.load(); }
+    // For tests that watch a capture tried again and again: the delay before
+    // the first retry, doubled at each next one up to `longest`, which is
+    // also how long a capture must stay open to count as back for good.
+    // Set before Start.
+    void SetRestartDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+    {
+        m_nif.SetRestartDelays(first, longest);
+    }
 
 private:
     // One get of `name` under the request lock: the response when the
@@ -128,6 +137,8 @@ private:
 private:
     void GetAdaptersAddresses();
     void ReopenCapture(bool keepIfOpenOnChosen);
+    // Ends the watch's sleep: a reopen became owed, and may be due sooner.
+    void WakeWatch();
     bool Interrupted() const { return m_stop.load() || m_cancel.load(); }
 
     std::atomic<bool> m_stop{false};
@@ -135,6 +146,10 @@ private:
     std::mutex m_sequenceMutex;
     std::atomic<int32_t> m_lastSearchSequence{-1};
     std::mutex m_linkMutex;
+    // Before the link: its threads wake the watch until it is gone.
+    std::mutex m_watchSleepMutex;   // a leaf lock
+    std::condition_variable m_watchSleep;
+    bool m_watchWoken = false;      // under m_watchSleepMutex
     CWinPcapNIF m_nif;
     std::atomic<bool> m_firmwareAbort{false};
     std::mutex m_requestMutex;
@@ -144,8 +159,6 @@ private:
     std::atomic<int> m_watchPasses{0};
     std::atomic<bool> m_cancel{false};
 
-    std::mutex m_watchSleepMutex;
-    std::condition_variable m_watchSleep;
 };
 
 // Turns a parameter response into a result: status 6 gives 0 (the value is

@@ -34,6 +34,7 @@ constexpr int kStepAsideMs = 2;
 // its reply before it looks at stop, cancel and the capture again.
 constexpr int kOtherReaderSliceMs = 1;
 constexpr int kFrameCapacity = kHeaderLength + CWinPcapNIF::MaxPayload;
+const char *const kKeepsStopping = "the capture helper keeps stopping";
 
 // The capture helper includes no library of ours and keeps its own copy of
 // what it checks each frame against: a larger payload here would have it
@@ -99,14 +100,61 @@ void CWinPcapNIF::CaptureEnded()
     if (m_captureEnded)
         return;
     m_captureEnded = true;
-    if (!m_captureFailed.exchange(true))
-        TESS_DEBUG("[ERR] capture on %s ended: %s", m_captureDevice.constData(), m_capture->Reason().c_str());
+    TESS_DEBUG("[ERR] capture on %s ended: %s", m_captureDevice.constData(), m_capture->Reason().c_str());
+    bool keepsStopping = false;
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        m_restarts.Ended(CaptureRestartSchedule::Clock::now());
+        keepsStopping = m_restarts.KeepsStopping();
+    }
     // Its link ended a helper that stopped answering: the searches would go on
     // through a send helper, so only the window can say the capture was lost.
-    // The adapter watch's reopen ends the telling.
-    if (m_capture->StoppedAnswering())
+    // The adapter watch's reopen ends the telling, unless helpers keep
+    // stopping: that is said once, and ends once a capture holds.
+    if (keepsStopping)
+        TellOpenFailed("capture", m_captureDevice.constData(), kKeepsStopping, CaptureLink::Failure::KeepsStopping);
+    else if (m_capture->StoppedAnswering())
         TellOpenFailed("capture", m_captureDevice.constData(), m_capture->Reason(),
                        CaptureLink::Failure::StoppedAnswering);
+    NoteReopenOwed();
+}
+
+void CWinPcapNIF::NoteReopenOwed()
+{
+    if (m_reopenOwedCall)
+        m_reopenOwedCall();
+}
+
+bool CWinPcapNIF::ReopenOwed(CaptureRestartSchedule::Clock::time_point *dueAt)
+{
+    std::lock_guard<std::mutex> lock(m_restartMutex);
+    if (dueAt)
+        *dueAt = m_restarts.DueAt();
+    return m_restarts.Owed();
+}
+
+void CWinPcapNIF::ResetRestartDelay()
+{
+    std::lock_guard<std::mutex> lock(m_restartMutex);
+    m_restarts.Reset();
+}
+
+void CWinPcapNIF::SetRestartDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    std::lock_guard<std::mutex> lock(m_restartMutex);
+    m_restarts.SetDelays(first, longest);
+}
+
+void CWinPcapNIF::NoteCaptureHolds()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        if (!m_restarts.Holds(CaptureRestartSchedule::Clock::now()))
+            return;
+    }
+    const QByteArray device = CaptureDevice();
+    if (!device.isEmpty())
+        TellCaptureOpened(device.constData(), true);
 }
 
 namespace {
@@ -147,15 +195,16 @@ void CWinPcapNIF::TellOpenFailed(const char *what, const char *device, const std
     if (told == m_toldFailure)
         return;
     m_toldFailure = told;
+    m_toldKind = failure;
     TESS_DEBUG("[ERR] %s device %s: %s", what, device, reason.c_str());
     if (const auto window = IMainWindow::GetMainWindow())
         window->ReportCaptureProblem(ProblemOf(failure), QByteArray(device), QString::fromStdString(reason));
 }
 
-void CWinPcapNIF::TellCaptureOpened(const char *device)
+void CWinPcapNIF::TellCaptureOpened(const char *device, bool evenKeepsStopping)
 {
     std::lock_guard<std::mutex> lock(m_toldMutex);
-    if (m_toldFailure.empty())
+    if (m_toldFailure.empty() || (m_toldKind == CaptureLink::Failure::KeepsStopping && !evenKeepsStopping))
         return;
     m_toldFailure.clear();
     TESS_DEBUG("capture device %s open", device);
@@ -191,6 +240,7 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
         return VRD_ERR_INVALID_ARG;
     CloseCapture();
     std::shared_ptr<CaptureLink> opened;
+    bool keepsStopping = false;
     {
         CaptureAccess access(*this);
         std::string reason;
@@ -204,11 +254,21 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
         } else {
             TellOpenFailed("capture", deviceName, reason, failure);
         }
+        // Under the capture lock, so that an end the receive thread meets
+        // at once is counted after this open.
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        if (opened)
+            m_restarts.Opened(CaptureRestartSchedule::Clock::now());
+        else
+            m_restarts.OpenFailed(CaptureRestartSchedule::Clock::now());
+        keepsStopping = m_restarts.KeepsStopping();
     }
-    m_captureFailed = false;
-    if (!opened)
+    if (!opened) {
+        // Tried again, later each time, until a helper starts.
+        NoteReopenOwed();
         return VRD_ERR_GENERAL;
-    TellCaptureOpened(deviceName);
+    }
+    TellCaptureOpened(deviceName, !keepsStopping);
     // Sends go through the capture's helper: a request and its reply then
     // meet one process. A close or another open in the meantime left that
     // helper ended; the first send then finds it failed and opens its own.
@@ -229,6 +289,8 @@ int CWinPcapNIF::CloseCapture()
             m_captureEnded = false;
         }
         m_captureDevice.clear();
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        m_restarts.Closed();
     }
     // The next send opens its handle anew, on whatever adapter is chosen then.
     std::lock_guard<std::mutex> lock(m_sendMutex);

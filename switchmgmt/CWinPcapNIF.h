@@ -2,6 +2,7 @@
 
 #include "CFrameCodec.h"
 #include "CaptureLink.h"
+#include "CaptureRestartSchedule.h"
 #include "EVrdRet.h"
 #include "ManagementMessage.h"
 #include "PcapDeviceInfo.h"
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,10 +79,21 @@ public:
     bool CompletePending(const ManagementMessage &message);
     void ClearLists();
 
-    // True once after a capture read failed (the adapter went away or down);
-    // the adapter watch then reopens the capture even if the interface list
-    // looks as before.
-    bool TakeCaptureFailed() { return m_captureFailed.exchange(false); }
+    // A reopen is owed while the capture that should be open is not: its
+    // open failed, or it ended (the helper died or stopped answering, the
+    // adapter went away or down). The adapter watch reopens it from `dueAt`
+    // on (CaptureRestartSchedule), even if the interface list looks as before.
+    bool ReopenOwed(CaptureRestartSchedule::Clock::time_point *dueAt);
+    // Called, on whichever thread found it, when a reopen becomes owed; set
+    // before the capture opens.
+    void SetReopenOwedCall(std::function<void()> call) { m_reopenOwedCall = std::move(call); }
+    // The user chose the adapter: the next failure is tried again after the
+    // first delay.
+    void ResetRestartDelay();
+    void SetRestartDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    // For the adapter watch's every pass: a capture that has held ends the
+    // helper-keeps-stopping notice, and the delays start from the first again.
+    void NoteCaptureHolds();
 
     // Filters, decodes and dispatches one captured frame (header included);
     // true when it answered a waiting request.
@@ -126,7 +139,10 @@ private:
     // that the next failure is told again.
     void TellOpenFailed(const char *what, const char *device, const std::string &reason,
                         CaptureLink::Failure failure);
-    void TellCaptureOpened(const char *device);
+    // A told KeepsStopping stays unless `evenKeepsStopping`: the capture
+    // must hold before that notice ends.
+    void TellCaptureOpened(const char *device, bool evenKeepsStopping);
+    void NoteReopenOwed();
 
     // A thread that wants the capture lock announces itself, so the receive
     // thread gives it up at once instead of finishing its wait.
@@ -154,9 +170,12 @@ private:
     std::atomic<bool> m_receiverPolling{false};
     std::mutex m_asideMutex;
     std::condition_variable m_asideWake;
-    std::atomic<bool> m_captureFailed{false};
+    std::mutex m_restartMutex;                  // a leaf lock
+    CaptureRestartSchedule m_restarts;          // under m_restartMutex
+    std::function<void()> m_reopenOwedCall;
     std::mutex m_toldMutex;                     // a leaf lock
     std::string m_toldFailure;                  // adapter and reason last told; empty: none
+    CaptureLink::Failure m_toldKind = CaptureLink::Failure::Other;   // under m_toldMutex
     WakeEvent m_wake;
     bool m_searchOverflowLogged = false;   // under m_searchMutex
     std::atomic<int32_t> m_searchSequence{-1};
