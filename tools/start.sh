@@ -15,14 +15,6 @@
 # for, it says how to start it as a user.
 set -euo pipefail
 
-# Said before anything is installed or built: without a display the window
-# cannot open.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "start: no display (DISPLAY is not set). Run this from a desktop session," >&2
-  echo "       or start an X server first, e.g.: Xvfb :1 & DISPLAY=:1 $0" >&2
-  exit 1
-fi
-
 # The window never runs as root.
 if [ "$(id -u)" -ne 0 ]; then
   user=$(id -un)
@@ -38,6 +30,14 @@ else
   echo "       cmake --preset default && cmake --build build --target Tessaline," >&2
   echo "       tools/grant-capture.sh USER; then as USER, from a new login, start" >&2
   echo "       build/bin/Tessaline of that checkout" >&2
+  exit 1
+fi
+
+# Said before anything is installed or built: without a display the window
+# cannot open. After the root login's case, whose steps need none.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "start: no display (DISPLAY is not set). Run this from a desktop session," >&2
+  echo "       or start an X server first, e.g.: Xvfb :1 & DISPLAY=:1 $0" >&2
   exit 1
 fi
 
@@ -80,6 +80,13 @@ in_effect() { [ "$(id -u)" -eq 0 ] || id -nG | tr ' ' '\n' | grep -qx -- "$group
 # sudo the grant takes no options: it installs this tree's build for its caller.
 granted=yes
 if ! installed; then
+  # The machine has one install, for every member of the group: a grant
+  # replaces whatever build is there. A folder a non-member may not enter
+  # hides the copy, but the folder is made by the first install.
+  folder=$("${as_owner[@]}" build/bin/tess-capture-install --folder 2>/dev/null || true)
+  if [ -n "$folder" ] && { [ -e "$folder/tess-capture-helper" ] || { [ -d "$folder" ] && ! [ -x "$folder" ]; }; }; then
+    echo "start: the grant replaces the installed capture helper, which the other members of $group use too" >&2
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     echo "start: sudo asks for the capture grant (a root-owned copy of the capture helper," >&2
     echo "       for the switch search); refused, the window starts without it" >&2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BasicSettingLimits.h"
+#include "CaptureLossHistory.h"
 #include "CModelInfo.h"
 #include "CompareMatchInfo.h"
 #include "IMainWindow.h"
@@ -94,6 +95,8 @@ public:
     // The notice's text while the capture cannot open; empty when it can.
     QString CaptureNotice() const { return m_captureNotice; }
     static QString CaptureNoticeText(CaptureProblem problem, const QByteArray &device, const QString &reason);
+    // The history row of a capture that was lost and came back.
+    static QString CaptureLossText(const CaptureLossHistory::Loss &loss);
     // The device dialog while it runs, null once its modal run has returned
     // and before it is deleted. Takes the dialog's own type so that the
     // window can reach it as a QObject without knowing the class.
@@ -280,6 +283,7 @@ private:
     void ShowCaptureProblem(CaptureProblem problem, const QByteArray &device, const QString &reason);
     QString m_captureNotice;
     QDateTime m_captureNoticeTime;
+    CaptureLossHistory m_captureLosses;
 
     // The bandwidth tab: null while it does not exist.
     QWidget *m_bandwidthTabPage = nullptr;

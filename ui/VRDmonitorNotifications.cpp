@@ -5,21 +5,12 @@
 
 #include "CNetworkManager.h"
 #include "EventCode.h"
+#include "MessageTimeText.h"
 #include "NetworkCautionInfo.h"
 #include "NetworkEventInfo.h"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QTableWidgetItem>
-
-namespace {
-
-QString TimeText(const QDateTime &time)
-{
-    return QLocale::system().toString(time, QLocale::LongFormat);
-}
-
-} // namespace
 
 int VRDmonitor::InitMessageTable()
 {
@@ -90,7 +81,7 @@ int VRDmonitor::DispNotifyMessage()
         if (!ConvertEventMessage(text, entry.GetKind(), entry.GetMacAddr(), entry.GetPortList(),
                                  entry.GetMacPortInfo(), entry.GetQueueNo(), QString()))
             continue;
-        auto *time = new QTableWidgetItem(TimeText(entry.GetDateTime()));
+        auto *time = new QTableWidgetItem(MessageTimeText(entry.GetDateTime()));
         auto *message = new QTableWidgetItem(text);
         if (coloured) {
             time->setForeground(colour);
@@ -116,7 +107,7 @@ int VRDmonitor::PutCaptureNoticeRow()
     if (m_captureNotice.isEmpty())
         return 0;
     const QColor colour = QColor::fromRgba(kEventColourCaution);
-    auto *time = new QTableWidgetItem(TimeText(m_captureNoticeTime));
+    auto *time = new QTableWidgetItem(MessageTimeText(m_captureNoticeTime));
     auto *message = new QTableWidgetItem(m_captureNotice);
     time->setForeground(colour);
     message->setForeground(colour);
@@ -131,19 +122,30 @@ int VRDmonitor::DispHisotryMessage()
     QList<NetworkEventInfo> list;
     if (CNetworkManager *manager = GetNetworkManager())
         manager->GetNetworkEventInfo(list);
+    // The window's own rows of lost captures go in among the monitoring
+    // core's by time; the core's keep their order among themselves.
+    const QList<CaptureLossHistory::Loss> &losses = m_captureLosses.Rows();
     QTableWidget *table = ui.tableWidgetMessage;
-    table->setRowCount(list.size());
+    table->setRowCount(list.size() + losses.size());
     int row = 0;
+    const auto put = [table, &row](const QDateTime &time, const QString &text) {
+        table->setItem(row, 0, new QTableWidgetItem(MessageTimeText(time)));
+        table->setItem(row, 1, new QTableWidgetItem(text));
+        ++row;
+    };
+    int loss = losses.size() - 1;
     for (int i = list.size() - 1; i >= 0; --i) {
         const NetworkEventInfo &entry = list.at(i);
+        for (; loss >= 0 && losses.at(loss).stopped > entry.GetDateTime(); --loss)
+            put(losses.at(loss).stopped, CaptureLossText(losses.at(loss)));
         QString text;
         // The history lists what happened to every device, shown or not.
         ConvertEventMessage(text, entry.GetKind(), entry.GetMacAddr(), entry.GetPortList(), entry.GetMacPortInfo(),
                             entry.GetQueueNo(), entry.GetMessage());
-        table->setItem(row, 0, new QTableWidgetItem(TimeText(entry.GetDateTime())));
-        table->setItem(row, 1, new QTableWidgetItem(text));
-        ++row;
+        put(entry.GetDateTime(), text);
     }
+    for (; loss >= 0; --loss)
+        put(losses.at(loss).stopped, CaptureLossText(losses.at(loss)));
     table->resizeColumnToContents(0);
     table->setRowCount(row);
     return 0;
@@ -174,6 +176,7 @@ void VRDmonitor::on_pushButtonAllDeleteHistory_clicked()
 {
     if (CNetworkManager *manager = GetNetworkManager())
         manager->DeleteAllNetworkEventInfo();
+    m_captureLosses.Clear();
     if (ui.pushButtonHistory->isChecked())
         DispHisotryMessage();
 }

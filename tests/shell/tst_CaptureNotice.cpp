@@ -6,7 +6,9 @@
 // and neither repeats while the searches try again and again with the same
 // reason; a new reason is told once, an open capture ends the notice, and
 // the next failure after it, the same reason as before or another, is told
-// again. The link tells apart a user outside the helper's group from a
+// again. A capture that was lost and came back leaves one row in the
+// history view, with the time it stopped and the time it was back; Delete
+// all removes it. The link tells apart a user outside the helper's group from a
 // member whose login began before the grant (the user nobody, in a group
 // database of the test's own), and a helper of another build. Needs root.
 #include "CaptureHelperLink.h"
@@ -19,6 +21,7 @@
 
 #include <QFrame>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -59,12 +62,34 @@ QString HelperReason(const QByteArray &path, int error)
     return QString::fromLocal8Bit(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The notice's first line, for the window's own language, and the line
-// break before what to do.
+// The notice's first line, for the window's own language (these rows run
+// without a translation: the texts are the source's), and the line break
+// before what to do.
 QString NoticeText(const QByteArray &device, const QString &reason)
 {
     return QString::fromUtf8("アダプター \u2068%1\u2069 でスイッチを検索できません。キャプチャを開けませんでした (\u2068%2\u2069)。\n")
         .arg(QString::fromLocal8Bit(device), reason);
+}
+
+// The first line of a lost capture's notice.
+QString LossText(const QByteArray &device, const QString &reason)
+{
+    return QString::fromUtf8("アダプター \u2068%1\u2069 のキャプチャが止まりました (\u2068%2\u2069)。\n")
+        .arg(QString::fromLocal8Bit(device), reason);
+}
+
+// What a user without the right or the helper is told to do; the test runs
+// as root.
+const char kGrant[] = "sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこで tools/setup-deps.sh、cmake --preset default && cmake --build build --target Tessaline、tools/grant-capture.sh \u2068root\u2069 を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。";
+const char kNoRight[] = "このユーザーにはキャプチャの権限がありません。";
+const char kNoHelper[] = "キャプチャヘルパーがインストールされていません。";
+const char kOtherBuildRemedy[] = "sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、root 所有のチェックアウトで権限を与え直すよう管理者に頼み (root でそこで tools/grant-capture.sh \u2068root\u2069 を実行。そのチェックアウトのビルドがインストールし直されます)、そのチェックアウトの build/bin/Tessaline を起動してください。";
+const char kStopped[] = "ウィンドウはそのヘルパーを終了し、新しいヘルパーを起動します。キャプチャが戻ると、この通知は消えます。";
+const char kLossRow[] = "アダプター \u2068%1\u2069 のキャプチャが止まっていました (\u2068%2\u2069)。%3 に戻りました。";
+
+QString TimeText(const QDateTime &time)
+{
+    return QLocale::system().toString(time, QLocale::LongFormat);
 }
 
 } // namespace
@@ -79,6 +104,7 @@ private slots:
     void openFailureSaysWhatToMend();
     void windowTellsOncePerReason();
     void windowNamesEachFailure();
+    void lostCaptureLeavesAHistoryRow();
     void cleanupTestCase();
 
 private:
@@ -108,6 +134,8 @@ private:
     QString m_groupFile;       // the group database nobody's rows see
     std::atomic<int> m_attempts{0};
     std::atomic<int> m_failureTold{int(Failure::Other)};   // what windowNamesEachFailure's opener tells
+    std::atomic<int> m_rowTold{0};                         // and the row whose reason it gives
+    std::atomic<bool> m_captureBack{false};                // lostCaptureLeavesAHistoryRow's helper answers again
 };
 
 void tst_CaptureNotice::initTestCase()
@@ -307,12 +335,10 @@ void tst_CaptureNotice::windowTellsOncePerReason()
     QVERIFY(device == "tcn0" || device == "tcn1");
     auto *area = window.findChild<QFrame *>(QStringLiteral("frameMessage"));
     QVERIFY(Messages(window) && area);
-    // The advice of each reason is tst_WindowLanguages's to spell out.
-    using Problem = IMainWindow::CaptureProblem;
-    const QString noRight = VRDmonitor::CaptureNoticeText(Problem::NoRight, device, HelperReason(m_helper, EACCES));
-    const QString noHelper = VRDmonitor::CaptureNoticeText(Problem::NoHelper, device, HelperReason(m_helper, ENOENT));
-    QVERIFY(noRight.startsWith(NoticeText(device, HelperReason(m_helper, EACCES))));
-    QVERIFY(noHelper.startsWith(NoticeText(device, HelperReason(m_helper, ENOENT))));
+    const QString noRight = NoticeText(device, HelperReason(m_helper, EACCES)) + QString::fromUtf8(kNoRight)
+                            + QString::fromUtf8(kGrant);
+    const QString noHelper = NoticeText(device, HelperReason(m_helper, ENOENT)) + QString::fromUtf8(kNoHelper)
+                             + QString::fromUtf8(kGrant);
 
     // Not in the helper's group.
     ToldOnce(window, lines, noRight, 1);
@@ -350,22 +376,50 @@ void tst_CaptureNotice::windowTellsOncePerReason()
 }
 
 // Each kind of failure the link tells reaches the window as the problem
-// whose advice fits it.
+// whose advice fits it; another build is named by what the installer's
+// record beside the helper knows of it.
 void tst_CaptureNotice::windowNamesEachFailure()
 {
-    using Problem = IMainWindow::CaptureProblem;
-    const QList<QPair<Failure, Problem>> kinds = {
-        {Failure::NoRight, Problem::NoRight},     {Failure::NewLoginNeeded, Problem::NewLoginNeeded},
-        {Failure::NoHelper, Problem::NoHelper},   {Failure::OtherBuild, Problem::OtherBuild},
-        {Failure::NoAdapter, Problem::NoAdapter}, {Failure::Other, Problem::Other},
+    const QString recordPath = QFile::decodeName(m_helper) + ".installed";
+    const QByteArray recordHead = "sha256 " + QByteArray(64, '0') + "\nbuild 0123456789abcdef0123456789abcdef\n";
+    const QByteArray recordTail = "inode 1\nsize 2\nchanged 3.4\n";
+    const qint64 installedAt = 1766000000;
+    const QString installedText = TimeText(QDateTime::fromSecsSinceEpoch(installedAt));
+    const QString otherBuild = QString::fromUtf8("インストールされているキャプチャヘルパーは別のビルドのものです");
+    const QString remedy = QString::fromUtf8(kOtherBuildRemedy);
+    struct Row
+    {
+        Failure failure;
+        QByteArray record;   // beside the helper; none when empty
+        QString todo;
     };
-    // A reason of each kind's own, so that each is told anew.
-    auto reasonOf = [](int kind) { return "failure of kind " + std::to_string(kind); };
+    const QList<Row> rows = {
+        {Failure::NoRight, {}, QString::fromUtf8(kNoRight) + QString::fromUtf8(kGrant)},
+        {Failure::NewLoginNeeded, {},
+         QString::fromUtf8("このユーザーはキャプチャグループに加わっていますが、このログインはその前に始まりました。ログアウトしてログインし直してから、ウィンドウを起動してください。")},
+        {Failure::NoHelper, {}, QString::fromUtf8(kNoHelper) + QString::fromUtf8(kGrant)},
+        {Failure::OtherBuild, {}, otherBuild + QString::fromUtf8("。") + remedy},
+        // Another member's build, and when it was installed.
+        {Failure::OtherBuild, recordHead + "owner 65534\ninstalled " + QByteArray::number(installedAt) + "\n" + recordTail,
+         otherBuild + QString::fromUtf8(" (\u2068nobody\u2069 のビルド、%1 にインストール)。").arg(installedText) + remedy},
+        {Failure::OtherBuild, recordHead + "owner 0\ninstalled " + QByteArray::number(installedAt) + "\n" + recordTail,
+         otherBuild + QString::fromUtf8(" (root 所有のチェックアウトのビルド、%1 にインストール)。").arg(installedText) + remedy},
+        // An older installer's record knows neither.
+        {Failure::OtherBuild, recordHead + recordTail, otherBuild + QString::fromUtf8("。") + remedy},
+        {Failure::NoAdapter, {}, QString::fromUtf8("アダプターが見つかりません。接続するか、別のアダプターを選んでください。")},
+        {Failure::StoppedAnswering, {}, QString::fromUtf8(kStopped)},
+        {Failure::KeepsStopping, {},
+         QString::fromUtf8("新しいヘルパーも続けて止まりました。ウィンドウは新しいヘルパーを起動し続けますが、その間隔は次第に長くなります。マシンが過負荷になっていないか、ヘルパーを止めているもの (メモリ不足、他のプログラム) がないかを確かめてください。直らなければ、ウィンドウを起動し直すか、ログインし直してください。キャプチャが戻ると、この通知は消えます。")},
+        {Failure::Other, {},
+         QString::fromUtf8("括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。")},
+    };
+    // A reason of each row's own, so that each is told anew.
+    auto reasonOf = [](int row) { return "failure of row " + std::to_string(row); };
+    m_rowTold = -1;   // the window's first open, before the rows
     SetCaptureLinkOpener([this, reasonOf](const char *, CaptureLink::Use, std::string &reason, Failure *failure) {
-        const int kind = m_failureTold.load();
-        reason = reasonOf(kind);
+        reason = reasonOf(m_rowTold.load());
         if (failure)
-            *failure = Failure(kind);
+            *failure = Failure(m_failureTold.load());
         return std::unique_ptr<CaptureLink>();
     });
     DebugLines lines(DebugLines::Quiet);
@@ -374,12 +428,78 @@ void tst_CaptureNotice::windowNamesEachFailure()
         VRDmonitor window;
         window.show();
         const QByteArray device = window.GetNetworkIFDeviceName();
-        for (const auto &kind : kinds) {
-            m_failureTold = int(kind.first);
-            const QString reason = QString::fromStdString(reasonOf(int(kind.first)));
-            QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), VRDmonitor::CaptureNoticeText(kind.second, device, reason),
-                                      30000);
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row &row = rows.at(i);
+            QFile::remove(recordPath);
+            if (!row.record.isEmpty()) {
+                QFile record(recordPath);
+                QVERIFY(record.open(QIODevice::WriteOnly) && record.write(row.record) == row.record.size());
+                record.close();
+                QVERIFY(record.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther));
+            }
+            // The failure before the row that names its reason: the opener
+            // never pairs a reason with the kind of the row before.
+            m_failureTold = int(row.failure);
+            m_rowTold = i;
+            const QString reason = QString::fromStdString(reasonOf(i));
+            const bool lost = row.failure == Failure::StoppedAnswering || row.failure == Failure::KeepsStopping;
+            const QString expected = (lost ? LossText(device, reason) : NoticeText(device, reason)) + row.todo;
+            QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), expected, 30000);
         }
+        QVERIFY(window.close());
+    }
+    QFile::remove(recordPath);
+    SetCaptureLinkOpener(CaptureLinkOpener());
+}
+
+// A capture that stopped and came back within moments leaves one history
+// row: when it stopped, why, and when it was back. Delete all removes it.
+void tst_CaptureNotice::lostCaptureLeavesAHistoryRow()
+{
+    QVERIFY(UseHelper(m_realHelper, kRunnable));
+    const QString reason = QStringLiteral("the capture helper stopped answering");
+    m_captureBack = false;
+    SetCaptureLinkOpener([this, reason](const char *device, CaptureLink::Use use, std::string &said, Failure *failure) {
+        if (m_captureBack.load())
+            return std::unique_ptr<CaptureLink>(CaptureHelperLink::Start(device, use, said, failure));
+        said = reason.toStdString();
+        if (failure)
+            *failure = Failure::StoppedAnswering;
+        return std::unique_ptr<CaptureLink>();
+    });
+    DebugLines lines(DebugLines::Quiet);
+    BoxCloser boxes;
+    // Whole seconds: the times the rows show.
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    {
+        VRDmonitor window;
+        window.show();
+        const QByteArray device = window.GetNetworkIFDeviceName();
+        QTRY_COMPARE_WITH_TIMEOUT(window.CaptureNotice(), LossText(device, reason) + QString::fromUtf8(kStopped), 30000);
+        m_captureBack = true;
+        QCOMPARE(window.GetNetworkController()->ChangeNetworkIF(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window.CaptureNotice().isEmpty(), 30000);
+        QStringList times;
+        for (QDateTime t = before; t <= QDateTime::currentDateTime(); t = t.addSecs(1))
+            times << TimeText(t);
+
+        window.findChild<QPushButton *>(QStringLiteral("pushButtonHistory"))->click();
+        QTableWidget *messages = Messages(window);
+        QList<int> found;
+        for (int row = 0; row < messages->rowCount(); ++row) {
+            const QString text = messages->item(row, 1)->text();
+            const int stopped = times.indexOf(messages->item(row, 0)->text());
+            for (int back = stopped; stopped >= 0 && back < times.size(); ++back) {
+                if (text == QString::fromUtf8(kLossRow).arg(QString::fromLocal8Bit(device), reason, times.at(back)))
+                    found << row;
+            }
+            QVERIFY2(!text.contains(reason) || found.contains(row), qPrintable(text));
+        }
+        QCOMPARE(found.size(), 1);
+
+        window.findChild<QPushButton *>(QStringLiteral("pushButtonAllDeleteHistory"))->click();
+        QCOMPARE(messages->rowCount(), 0);
         QVERIFY(window.close());
     }
     SetCaptureLinkOpener(CaptureLinkOpener());

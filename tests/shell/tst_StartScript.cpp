@@ -1,9 +1,11 @@
 // tools/start.sh stops before it installs or builds anything when it cannot
 // start the window as it must: without a display, and from a root login
 // with nobody to start it for (the window never runs as root; root builds
-// and grants only in a root-owned checkout). Run by a user, it asks sudo
-// for the grant only when the install is not current, even in a login made
-// before the grant, says first what sudo asks for, and without the grant it
+// and grants only in a root-owned checkout), which is told the root steps
+// with a display or without. Run by a user, it asks sudo for the grant only
+// when the install is not current, even in a login made before the grant,
+// says first what sudo asks for and, when it would replace another build's
+// install, that the other members use it too, and without the grant it
 // starts the window as that user, saying the switch search is off only when
 // the window cannot capture. Run by root for a user, root installs and
 // grants, and the build is the tree's owner's. Its set-up and build steps,
@@ -55,10 +57,18 @@ private slots:
         QTest::addColumn<QString>("sudoUser");
         QTest::addColumn<bool>("asRoot");
         QTest::addColumn<QStringList>("reasons");
-        const QStringList asRoot = {"does not run as root", "root-owned copy", "root-owned checkout"};
-        QTest::newRow("no display") << QString() << QString() << false << QStringList{"no display"};
-        QTest::newRow("root login") << ":99" << QString() << true << asRoot;
-        QTest::newRow("sudo from root") << ":99" << "root" << true << asRoot;
+        QTest::addColumn<QStringList>("unsaid");
+        // The root steps, each command named.
+        const QStringList asRoot = {"does not run as root", "root-owned copy", "root-owned checkout",
+                                    "tools/setup-deps.sh", "cmake --build build --target Tessaline",
+                                    "tools/grant-capture.sh USER"};
+        QTest::newRow("no display, root for a user") << QString() << "nobody" << true << QStringList{"no display"}
+                                                     << QStringList();
+        QTest::newRow("root login") << ":99" << QString() << true << asRoot << QStringList();
+        QTest::newRow("sudo from root") << ":99" << "root" << true << asRoot << QStringList();
+        // None of the root steps needs a display.
+        QTest::newRow("root console without a display") << QString() << QString() << true << asRoot
+                                                        << QStringList{"no display", "X server"};
     }
     void stopsBeforeInstallingOrBuilding()
     {
@@ -66,6 +76,7 @@ private slots:
         QFETCH(QString, sudoUser);
         QFETCH(bool, asRoot);
         QFETCH(QStringList, reasons);
+        QFETCH(QStringList, unsaid);
         if (asRoot && geteuid() != 0)
             QSKIP("a root login: needs root");
         QTemporaryDir tree;
@@ -97,6 +108,8 @@ private slots:
         const QByteArray said = start.readAllStandardError();
         for (const QString &reason : reasons)
             QVERIFY2(said.simplified().contains(reason.toLatin1()), said.constData());
+        for (const QString &reason : unsaid)
+            QVERIFY2(!said.contains(reason.toLatin1()), said.constData());
         // A user cannot start a program kept in root's 0700 home.
         QVERIFY2(!said.contains("/root"), said.constData());
         QVERIFY2(!QFile::exists(mark), "nothing was installed or built");
@@ -114,15 +127,23 @@ private slots:
         QTest::addColumn<bool>("grantInstalls");
         QTest::addColumn<bool>("groupInEffect");
         QTest::addColumn<QString>("said");
-        QTest::newRow("a login made before the grant") << true << 0 << false << false << "a new login has it";
+        QTest::addColumn<bool>("otherInstalled");
+        QTest::newRow("a login made before the grant") << true << 0 << false << false << "a new login has it" << false;
         QTest::newRow("a login made before the grant, no sudo") << true << 1 << false << false
-                                                                << "log in again for the switch search";
+                                                                << "log in again for the switch search" << false;
         QTest::newRow("no sudo for the user") << false << 1 << false << false
-                                              << "the window starts without the switch search";
+                                              << "the window starts without the switch search" << false;
         QTest::newRow("the grant failed, the helper current, a new login") << false << 1 << true << false
-                                                                           << "log in again for the switch search";
+                                                                           << "log in again for the switch search"
+                                                                           << false;
         QTest::newRow("the grant failed, the helper current, the group in effect") << false << 1 << true << true
-                                                                                   << "the window captures";
+                                                                                   << "the window captures" << false;
+        // Another build installed: the grant would replace the group's one
+        // install, whether this login may look into its folder or not.
+        QTest::newRow("another build installed, the group in effect")
+            << false << 1 << false << true << "the window starts without the switch search" << true;
+        QTest::newRow("another build installed, a new login")
+            << false << 1 << false << false << "the window starts without the switch search" << true;
     }
     void startsAsTheUser()
     {
@@ -131,6 +152,7 @@ private slots:
         QFETCH(bool, grantInstalls);
         QFETCH(bool, groupInEffect);
         QFETCH(QString, said);
+        QFETCH(bool, otherInstalled);
         if (geteuid() != 0)
             QSKIP("runs start.sh as another user: needs root");
         QTemporaryDir dir;
@@ -158,15 +180,26 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TESS_HELPER_PROGRAM), tree + "/build/bin/tess-capture-helper"));
         QVERIFY(WriteScript(tree + "/build/bin/tess-capture-install",
                             "#!/bin/sh\ninto='" + QFile::encodeName(into) + "'\n[ -e '" + QFile::encodeName(granted)
-                                + "' ] && into='" + QFile::encodeName(later) + "'\nexec '" TESS_INSTALL_PROGRAM
+                                + "' ] && into='" + QFile::encodeName(later) + "'\n"
+                                + "[ \"$1\" = --folder ] && { echo \"$into\"; exit 0; }\nexec '" TESS_INSTALL_PROGRAM
                                   "' \"$@\" --into \"$into\"\n"));
-        if (installed || grantInstalls) {
+        if (installed || grantInstalls || otherInstalled) {
             QProcess install;
             install.start(QStringLiteral(TESS_INSTALL_PROGRAM),
-                          {"--trust", "0", "--group", QString::number(kCaptureGroup), "--into", installed ? into : later,
+                          {"--trust", "0", "--group", QString::number(kCaptureGroup), "--into", installed || otherInstalled ? into : later,
                            tree + "/build/bin/tess-capture-helper"});
             QVERIFY(install.waitForFinished(30000));
             QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        }
+        if (otherInstalled) {
+            // The record of another build: the install is not current.
+            QFile record(into + "/tess-capture-helper.installed");
+            QVERIFY(record.open(QIODevice::ReadWrite));
+            QByteArray text = record.readAll();
+            const int build = text.indexOf("\nbuild ") + 7;
+            QVERIFY(build > 7);
+            text[build] = text.at(build) == '0' ? '1' : '0';
+            QVERIFY(record.seek(0) && record.write(text) == text.size());
         }
 
         // The account nobody in the capture group, in this thread's view only.
@@ -197,9 +230,12 @@ private slots:
         const QByteArray told = start.readAllStandardError(), calls = Read(log);
         QVERIFY2(start.exitCode() == 0, told.constData());
         QVERIFY2(told.simplified().contains(said.toLatin1()), told.constData());
-        // What sudo asks for is said before it asks.
+        // What sudo asks for is said before it asks, and that the install
+        // is shared when there is one to replace.
         const int asked = told.indexOf("sudo was called");
         QVERIFY2(asked > told.indexOf("start: sudo asks ") && told.indexOf("start: sudo asks ") >= 0, told.constData());
+        const int shared = told.indexOf("which the other members of tessaline-capture use too");
+        QVERIFY2(otherInstalled ? shared >= 0 && shared < asked : shared < 0, told.constData());
         if (installed) {
             // Current already: no grant, the window through sudo setpriv
             // for the group the login lacks; without sudo, as the user.

@@ -243,9 +243,9 @@ private slots:
         // The user's name as the grant takes it, kept apart from the text
         // around it; the test runs as root.
         const QString user = QString::fromUtf8("\u2068root\u2069");
-        const QString grantJa = QString::fromUtf8("sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこでビルドして tools/grant-capture.sh ")
+        const QString grantJa = QString::fromUtf8("sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこで tools/setup-deps.sh、cmake --preset default && cmake --build build --target Tessaline、tools/grant-capture.sh ")
                                 + user + QString::fromUtf8(" を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。");
-        const QString grantEn = "With sudo, run tools/start.sh. Without it, ask an administrator to grant the right from a root-owned checkout (as root: clone into /usr/local/src, build there, run tools/grant-capture.sh "
+        const QString grantEn = "With sudo, run tools/start.sh. Without it, ask an administrator to grant the right from a root-owned checkout (as root: clone into /usr/local/src, there run tools/setup-deps.sh, cmake --preset default && cmake --build build --target Tessaline, and tools/grant-capture.sh "
                                 + user + "), then log in again and start that checkout's build/bin/Tessaline.";
         struct Case
         {
@@ -262,14 +262,19 @@ private slots:
             {"no helper", Problem::NoHelper, helper + ": No such file or directory",
              QString::fromUtf8("キャプチャヘルパーがインストールされていません。") + grantJa, "The capture helper is not installed. " + grantEn},
             {"another build", Problem::OtherBuild, helper + " is a capture helper of another build",
-             QString::fromUtf8("インストールされているキャプチャヘルパーは別のビルドのものです。sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、インストールされたヘルパーのビルド (管理者の root 所有のチェックアウトの build/bin/Tessaline) を起動するか、そのチェックアウトをこの版にして権限を与え直すよう管理者に頼んでください。"),
-             "The installed capture helper is of another build. With sudo, tools/start.sh installs this build's. Without it, start the build whose helper is installed (build/bin/Tessaline of the administrator's root-owned checkout), or ask an administrator to bring that checkout to this version and grant again."},
+             QString::fromUtf8("インストールされているキャプチャヘルパーは別のビルドのものです。sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、root 所有のチェックアウトで権限を与え直すよう管理者に頼み (root でそこで tools/grant-capture.sh ")
+                 + user + QString::fromUtf8(" を実行。そのチェックアウトのビルドがインストールし直されます)、そのチェックアウトの build/bin/Tessaline を起動してください。"),
+             "The installed capture helper is of another build. With sudo, tools/start.sh installs this build's. Without it, ask an administrator to grant again in the root-owned checkout (as root, there: tools/grant-capture.sh "
+                 + user + "; that installs the checkout's build again), then start that checkout's build/bin/Tessaline."},
             {"no adapter", Problem::NoAdapter, "unknown adapter enx00e04c68a1b2",
              QString::fromUtf8("アダプターが見つかりません。接続するか、別のアダプターを選んでください。"),
              "The adapter is not there. Connect it, or choose another adapter."},
             {"helper stopped", Problem::HelperStopped, "the capture helper stopped answering",
              QString::fromUtf8("ウィンドウはそのヘルパーを終了し、新しいヘルパーを起動します。キャプチャが戻ると、この通知は消えます。"),
              "The window ends that helper and starts a new one; this notice goes once the capture is back."},
+            {"helper keeps stopping", Problem::HelperKeepsStopping, "the capture helper keeps stopping",
+             QString::fromUtf8("新しいヘルパーも続けて止まりました。ウィンドウは新しいヘルパーを起動し続けますが、その間隔は次第に長くなります。マシンが過負荷になっていないか、ヘルパーを止めているもの (メモリ不足、他のプログラム) がないかを確かめてください。直らなければ、ウィンドウを起動し直すか、ログインし直してください。キャプチャが戻ると、この通知は消えます。"),
+             "The new helpers stopped as well, one after another. The window goes on starting new ones, less and less often. Check whether the machine is overloaded, or whether something stops the helper (low memory, another program); if that does not help, start the window again, or log in again. This notice goes once the capture is back."},
             {"other", Problem::Other, "the capture helper did not start",
              QString::fromUtf8("括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。"),
              "See the reason in parentheses. If it names the adapter, connect it or choose another one; if it names the capture helper, run tools/start.sh with sudo, or ask an administrator to grant the right again."},

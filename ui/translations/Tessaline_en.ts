@@ -721,8 +721,8 @@ Reason: %1</translation>
         <translation>No switches can be searched for on adapter %1: the capture could not be opened (%2).</translation>
     </message>
     <message>
-        <source>sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこでビルドして tools/grant-capture.sh %1 を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。</source>
-        <translation>With sudo, run tools/start.sh. Without it, ask an administrator to grant the right from a root-owned checkout (as root: clone into /usr/local/src, build there, run tools/grant-capture.sh %1), then log in again and start that checkout&apos;s build/bin/Tessaline.</translation>
+        <source>sudo が使えるなら tools/start.sh を実行してください。使えないなら、root 所有のチェックアウトから権限を与えるよう管理者に頼み (root で /usr/local/src に clone し、そこで tools/setup-deps.sh、cmake --preset default &amp;&amp; cmake --build build --target Tessaline、tools/grant-capture.sh %1 を実行)、ログインし直してからそのチェックアウトの build/bin/Tessaline を起動してください。</source>
+        <translation>With sudo, run tools/start.sh. Without it, ask an administrator to grant the right from a root-owned checkout (as root: clone into /usr/local/src, there run tools/setup-deps.sh, cmake --preset default &amp;&amp; cmake --build build --target Tessaline, and tools/grant-capture.sh %1), then log in again and start that checkout&apos;s build/bin/Tessaline.</translation>
     </message>
     <message>
         <source>このユーザーにはキャプチャの権限がありません。%1</source>
@@ -737,20 +737,52 @@ Reason: %1</translation>
         <translation>The capture helper is not installed. %1</translation>
     </message>
     <message>
-        <source>インストールされているキャプチャヘルパーは別のビルドのものです。sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、インストールされたヘルパーのビルド (管理者の root 所有のチェックアウトの build/bin/Tessaline) を起動するか、そのチェックアウトをこの版にして権限を与え直すよう管理者に頼んでください。</source>
-        <translation>The installed capture helper is of another build. With sudo, tools/start.sh installs this build&apos;s. Without it, start the build whose helper is installed (build/bin/Tessaline of the administrator&apos;s root-owned checkout), or ask an administrator to bring that checkout to this version and grant again.</translation>
+        <source>インストールされているキャプチャヘルパーは別のビルドのものです。%1</source>
+        <translation>The installed capture helper is of another build. %1</translation>
+    </message>
+    <message>
+        <source>インストールされているキャプチャヘルパーは別のビルドのものです (%1)。%2</source>
+        <translation>The installed capture helper is of another build (%1). %2</translation>
+    </message>
+    <message>
+        <source>root 所有のチェックアウトのビルド</source>
+        <translation>a root-owned checkout&apos;s build</translation>
+    </message>
+    <message>
+        <source>%1 のビルド</source>
+        <translation>the build of %1</translation>
+    </message>
+    <message>
+        <source>%1 にインストール</source>
+        <translation>installed %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>sudo が使えるなら、tools/start.sh がこのビルドのヘルパーをインストールします。使えないなら、root 所有のチェックアウトで権限を与え直すよう管理者に頼み (root でそこで tools/grant-capture.sh %1 を実行。そのチェックアウトのビルドがインストールし直されます)、そのチェックアウトの build/bin/Tessaline を起動してください。</source>
+        <translation>With sudo, tools/start.sh installs this build&apos;s. Without it, ask an administrator to grant again in the root-owned checkout (as root, there: tools/grant-capture.sh %1; that installs the checkout&apos;s build again), then start that checkout&apos;s build/bin/Tessaline.</translation>
     </message>
     <message>
         <source>アダプターが見つかりません。接続するか、別のアダプターを選んでください。</source>
         <translation>The adapter is not there. Connect it, or choose another adapter.</translation>
     </message>
     <message>
-        <source>アダプター %1 のキャプチャが止まりました。キャプチャヘルパーが応答しなくなりました (%2)。</source>
-        <translation>The capture on adapter %1 stopped: the capture helper stopped answering (%2).</translation>
+        <source>アダプター %1 のキャプチャが止まりました (%2)。</source>
+        <translation>The capture on adapter %1 stopped (%2).</translation>
     </message>
     <message>
         <source>ウィンドウはそのヘルパーを終了し、新しいヘルパーを起動します。キャプチャが戻ると、この通知は消えます。</source>
         <translation>The window ends that helper and starts a new one; this notice goes once the capture is back.</translation>
+    </message>
+    <message>
+        <source>新しいヘルパーも続けて止まりました。ウィンドウは新しいヘルパーを起動し続けますが、その間隔は次第に長くなります。マシンが過負荷になっていないか、ヘルパーを止めているもの (メモリ不足、他のプログラム) がないかを確かめてください。直らなければ、ウィンドウを起動し直すか、ログインし直してください。キャプチャが戻ると、この通知は消えます。</source>
+        <translation>The new helpers stopped as well, one after another. The window goes on starting new ones, less and less often. Check whether the machine is overloaded, or whether something stops the helper (low memory, another program); if that does not help, start the window again, or log in again. This notice goes once the capture is back.</translation>
+    </message>
+    <message>
+        <source>アダプター %1 のキャプチャが止まっていました (%2)。%3 に戻りました。</source>
+        <translation>The capture on adapter %1 was lost (%2); it was back at %3.</translation>
     </message>
     <message>
         <source>括弧内の理由を確かめてください。アダプターのことなら接続するか別のアダプターを選び、キャプチャヘルパーのことなら sudo で tools/start.sh を実行するか、管理者に権限を与え直してもらってください。</source>
