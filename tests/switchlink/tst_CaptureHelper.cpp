@@ -203,6 +203,30 @@ QByteArray StatusField(pid_t pid, const QByteArray &name)
     return QByteArray();
 }
 
+// A helper the test stops: whether it has ended, and, should the link never
+// end it, killed as the test leaves, before the link's end waits on it, so
+// that such a fault fails on its check rather than hanging the run. Held by
+// a process descriptor, which never names a process that took its id.
+struct StoppedHelper
+{
+    explicit StoppedHelper(pid_t pid) : pidfd(int(syscall(SYS_pidfd_open, pid, 0))) {}
+    ~StoppedHelper()
+    {
+        if (pidfd < 0)
+            return;
+        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        close(pidfd);
+    }
+    StoppedHelper(const StoppedHelper &) = delete;
+    StoppedHelper &operator=(const StoppedHelper &) = delete;
+    bool EndsWithin(int timeoutMs) const
+    {
+        pollfd wait = {pidfd, POLLIN, 0};
+        return pidfd >= 0 && poll(&wait, 1, timeoutMs) > 0;
+    }
+    const int pidfd;
+};
+
 // Both ends of the test's veth pair take frames of up to `mtu` payload bytes
 // while this lives.
 struct LargerMtu
@@ -923,6 +947,8 @@ private slots:
             controller.Stop();
             return;
         }
+        const StoppedHelper helper(stopped);
+        QVERIFY(helper.pidfd >= 0);
         QCOMPARE(kill(stopped, SIGSTOP), 0);
         QTRY_COMPARE(StatusField(stopped, "State").left(1), QByteArray("T"));
         // The search's frame goes to the capture's helper, which answers every send.
@@ -937,6 +963,7 @@ private slots:
         const NoticeWindow::Told first = window.TakenSoFar().first();
         QCOMPARE(first.device, m_device);
         QCOMPARE(first.reason, QStringLiteral("the capture helper stopped answering"));
+        QVERIFY2(helper.EndsWithin(5000), "the stopped helper was not ended");
         QTRY_VERIFY_WITH_TIMEOUT(HelperChildren(CaptureMode).size() == 1 && HelperChildren(CaptureMode) != before,
                                  20000);
         // Ended and reaped before its place was taken.
@@ -984,6 +1011,8 @@ private slots:
             QCOMPARE(kill(pid, 0), 0);
             return;
         }
+        const StoppedHelper helper(pid);
+        QVERIFY(helper.pidfd >= 0);
         QCOMPARE(kill(pid, SIGSTOP), 0);
         QTRY_COMPARE(StatusField(pid, "State").left(1), QByteArray("T"));
         const QByteArray frame = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "queued", 60);
@@ -1004,6 +1033,7 @@ private slots:
         QVERIFY2(ended, "a hand-over waited on the stopped helper");
         QVERIFY(link->StoppedAnswering());
         QCOMPARE(QByteArray::fromStdString(link->Reason()), QByteArray("the capture helper stopped answering"));
+        QVERIFY2(helper.EndsWithin(5000), "the stopped helper was not ended");
         // Its reader meets the end.
         unsigned char back[MaxFrame];
         int got = 0;
