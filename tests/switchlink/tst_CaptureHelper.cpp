@@ -841,16 +841,29 @@ private slots:
     void helperSleepsWhenThereIsNothingToDo_data()
     {
         QTest::addColumn<bool>("adapterDown");
-        QTest::newRow("idle") << false;
-        QTest::newRow("adapter down while holding a frame") << true;
+        QTest::addColumn<bool>("unsentHeld");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("adapter down while holding a frame") << true << false;
+        QTest::newRow("adapter down while holding Unsent answers") << true << true;
     }
     void helperSleepsWhenThereIsNothingToDo()
     {
         QFETCH(bool, adapterDown);
+        QFETCH(bool, unsentHeld);
         Helper helper;
         QVERIFY(helper.Start({CaptureMode, m_device}));
         QCOMPARE(helper.Next(), ReadyWord());
-        if (adapterDown) {
+        if (unsentHeld) {
+            // Refused requests, far more than the window's side of the socket
+            // holds; the answered send after them is taken once they all are,
+            // and the last answers wait in the helper.
+            const QByteArray refused = char(AnswerFailure) + TestFrame(m_pair.HostMac(), 0x88, 0xB5, "held", 60);
+            for (int i = 0; i < 2000; ++i)
+                QCOMPARE(send(helper.sendFd, refused.constData(), size_t(refused.size()), MSG_NOSIGNAL),
+                         ssize_t(refused.size()));
+            QCOMPARE(Send(helper, TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after", 60)), SendDone);
+            QVERIFY(m_pair.SetHostLink(false));
+        } else if (adapterDown) {
             // Far more than the window's side of the socket holds.
             const QByteArray frame = TestFrame(m_pair.PeerMac(), EtherType0, EtherType1, "held", 1000);
             for (int i = 0; i < 1000; ++i)
