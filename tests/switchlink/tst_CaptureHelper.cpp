@@ -580,8 +580,11 @@ private slots:
         // From now on the helper refuses every frame of the window's.
         window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
         PeerFrameFlood flood, second;
-        if (flooded)
+        if (flooded) {
             QVERIFY(flood.Start(m_pair, replay, 100000000) && second.Start(m_pair, replay, 100000000));
+            // Under way before the first request, however busy the machine.
+            QTRY_VERIFY(flood.Sent() > 0 && second.Sent() > 0);
+        }
         std::atomic<bool> stop{false};
         // The requests begin once the sender's first send has begun; it
         // sends until they end.
@@ -949,7 +952,7 @@ private slots:
         DebugLines lines;
         if (!stop) {
             for (int i = 0; i < 50; ++i) {
-                QVERIFY(controller.NetworkSearch() != 0);
+                QCOMPARE(controller.NetworkSearch(), 0);
                 std::memset(name, 0, sizeof name);
                 QCOMPARE(controller.GetSystemName(raw, name, sizeof name), 0);
                 QCOMPARE(QByteArray(name), QByteArray("stage-left"));
