@@ -12,21 +12,24 @@
 // checks), or Failed with a reason after which it ends. A capture helper then
 // passes up the captured frames of the management EtherType on SocketFd as
 // Frames messages: the kind byte, then one or more records of a two-byte
-// length (high byte first) and the frame (header included, at most MaxFrame
-// bytes), at most MaxMessage bytes in all. It puts in one message what its
-// capture held when it woke, so that a flood costs one message (and one
-// wake-up of the window) for many frames, while a frame that comes alone
-// goes up alone at once. It sends Failed with the reason if its capture
-// fails. On the send socket (SendSocketFd for a capture helper, SocketFd for
-// a send helper) it takes one frame per message from the window:
+// length (high byte first) and the whole frame (header included, at most
+// MaxFrame bytes: a longer one is dropped, never cut), at most MaxMessage
+// bytes in all. It puts in one message what its capture held when it woke,
+// so that a flood costs one message (and one wake-up of the window) for
+// many frames, while a frame that comes alone goes up alone at once. It
+// sends Failed with the reason if its capture fails. On the send socket
+// (SendSocketFd for a capture helper, SocketFd for a send helper) it takes
+// one frame per message from the window:
 // AnswerAlways + the whole frame, answered there with Sent + a SendResult
 // byte, or AnswerFailure + the frame, answered only when the frame did not go
 // out, with Unsent + a SendResult byte + the frame. The window asks the
 // latter for a frame whose reply it awaits: the reply says the frame went,
 // and the window is not woken once more for the word. A capture helper sends
 // Unsent among the frames on SocketFd, where the window's reader of replies
-// looks anyway; only a send helper answers it on its one socket. The helper
-// ends when the window closes an end.
+// looks anyway (it holds a few while the window's side is full and drops
+// any more: their requests fail at their own time-out); only a send helper
+// answers it on its one socket. The helper ends when the window closes an
+// end.
 namespace CaptureHelperWire {
 
 constexpr const char *ProgramName = "tess-capture-helper";

@@ -48,6 +48,8 @@ int main(int argc, char **argv)
     Record(faulty, 8, "good-one");
     if (bad == "past-message")
         Record(faulty, 60, "short");
+    else if (bad == "one-past-message")
+        Record(faulty, 11, "0123456789");
     else if (bad == "over-frame")
         Record(faulty, MaxFrame + 1, std::string(MaxFrame + 1, 'X'));
     else

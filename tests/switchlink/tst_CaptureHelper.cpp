@@ -58,19 +58,23 @@ using namespace CaptureHelperWire;
 
 // A helper started the way the window starts it, with the test holding the
 // window's ends: `fd` for the helper's word and its frames, `sendFd` for
-// sends (the same socket for a send helper, which gets no second one).
+// sends (the same socket for a send helper, which gets no second one), and
+// `errorFd` for what it writes on its standard error.
 struct Helper
 {
     int fd = -1;
     int sendFd = -1;
+    int errorFd = -1;
     pid_t pid = -1;
 
     bool Start(const QList<QByteArray> &arguments)
     {
-        int ends[2], sends[2];
+        int ends[2], sends[2], errors[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0
-            || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sends) != 0)
+            || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sends) != 0
+            || pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
+        errorFd = errors[0];
         const bool capture = !arguments.isEmpty() && arguments.first() == CaptureMode;
         const int child = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
         const int sendChild = fcntl(sends[1], F_DUPFD_CLOEXEC, 10);
@@ -81,6 +85,7 @@ struct Helper
         posix_spawn_file_actions_adddup2(&actions, child, SocketFd);
         if (capture)
             posix_spawn_file_actions_adddup2(&actions, sendChild, SendSocketFd);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
         std::vector<char *> argv{const_cast<char *>(ProgramName)};
         for (const QByteArray &a : arguments)
             argv.push_back(const_cast<char *>(a.constData()));
@@ -91,6 +96,7 @@ struct Helper
         posix_spawn_file_actions_destroy(&actions);
         close(child);
         close(sendChild);
+        close(errors[1]);
         fd = ends[0];
         if (capture) {
             sendFd = sends[0];
@@ -110,6 +116,16 @@ struct Helper
         static char buffer[MaxMessage];
         const ssize_t got = recv(wait.fd, buffer, sizeof buffer, 0);
         return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
+    }
+    // What it has written on its standard error so far.
+    QByteArray Errors()
+    {
+        QByteArray written;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(errorFd, buffer, sizeof buffer)) > 0)
+            written.append(buffer, int(got));
+        return written;
     }
     // The exit status, once it ended (waited for with a generous bound).
     int Ended()
@@ -134,8 +150,23 @@ struct Helper
             close(fd);
         if (pid > 0)
             Ended();
+        if (errorFd >= 0)
+            close(errorFd);
     }
 };
+
+// The frames of a Frames message (kind byte first), as its records say.
+QList<QByteArray> RecordsOf(const QByteArray &message)
+{
+    QList<QByteArray> frames;
+    int at = 1;
+    while (at + RecordHeader <= message.size()) {
+        const int length = (int((unsigned char)message[at]) << 8) | (unsigned char)message[at + 1];
+        frames.append(message.mid(at + RecordHeader, length));
+        at += RecordHeader + length;
+    }
+    return frames;
+}
 
 QByteArray TestFrame(const QByteArray &source, unsigned char type0, unsigned char type1, const QByteArray &tag, int size)
 {
@@ -171,6 +202,46 @@ QByteArray StatusField(pid_t pid, const QByteArray &name)
             return line.mid(name.size() + 1).trimmed();
     return QByteArray();
 }
+
+// A helper the test stops: whether it has ended, and, should the link never
+// end it, killed as the test leaves, before the link's end waits on it, so
+// that such a fault fails on its check rather than hanging the run. Held by
+// a process descriptor, which never names a process that took its id.
+struct StoppedHelper
+{
+    explicit StoppedHelper(pid_t pid) : pidfd(int(syscall(SYS_pidfd_open, pid, 0))) {}
+    ~StoppedHelper()
+    {
+        if (pidfd < 0)
+            return;
+        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        close(pidfd);
+    }
+    StoppedHelper(const StoppedHelper &) = delete;
+    StoppedHelper &operator=(const StoppedHelper &) = delete;
+    bool EndsWithin(int timeoutMs) const
+    {
+        pollfd wait = {pidfd, POLLIN, 0};
+        return pidfd >= 0 && poll(&wait, 1, timeoutMs) > 0;
+    }
+    const int pidfd;
+};
+
+// Both ends of the test's veth pair take frames of up to `mtu` payload bytes
+// while this lives.
+struct LargerMtu
+{
+    LargerMtu(const NetnsVethPair &pair, int mtu) : m_pair(pair), set(Set(pair, mtu)) {}
+    ~LargerMtu() { Set(m_pair, 1500); }
+    static bool Set(const NetnsVethPair &pair, int mtu)
+    {
+        const QString value = QString::number(mtu);
+        return NetnsVethPair::RunIp({"link", "set", "dev", pair.HostInterface(), "mtu", value})
+               && NetnsVethPair::RunIp({"-n", pair.Namespace(), "link", "set", "dev", pair.PeerInterface(), "mtu", value});
+    }
+    const NetnsVethPair &m_pair;
+    const bool set;
+};
 
 // The window seam that keeps what the switch layer tells it of the capture.
 class NoticeWindow : public FakeMainWindow
@@ -374,6 +445,57 @@ private slots:
         }
     }
 
+    // A refused request's Unsent answer goes where the window reads frames;
+    // while that side is full (the reader stalled under a run of refused
+    // requests) the helper still takes and answers sends, so the link never
+    // ends a helper that works. A few answers wait for the reader; once it
+    // reads again they come up, and a new one after them.
+    void sendsTakenWhileUnsentAnswersWait()
+    {
+        std::string reason;
+        const std::unique_ptr<CaptureHelperLink> link =
+            CaptureHelperLink::Start(m_device.constData(), CaptureLink::Use::Capture, reason);
+        QVERIFY2(link, reason.c_str());
+        auto bytes = [](const QByteArray &frame) { return reinterpret_cast<const unsigned char *>(frame.constData()); };
+        const QByteArray refused = TestFrame(m_pair.HostMac(), 0x88, 0xB5, "refused", 60);
+        const QByteArray answered = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "answered", 60);
+        // Far more than the window's side of the frames and the helper's
+        // queue of sends hold together; nothing is read meanwhile.
+        for (int i = 0; i < 5000; ++i) {
+            QCOMPARE(int(link->SendAwaitingReply(bytes(refused), refused.size())), int(CaptureLink::SendResult::Sent));
+            if (i % 100 == 99)
+                QCOMPARE(int(link->Send(bytes(answered), answered.size())), int(CaptureLink::SendResult::Sent));
+        }
+        // Answered once every send before it was taken.
+        QCOMPARE(int(link->Send(bytes(answered), answered.size())), int(CaptureLink::SendResult::Sent));
+        QVERIFY(!link->StoppedAnswering());
+        const QByteArray last = TestFrame(m_pair.HostMac(), 0x88, 0xB5, "last", 60);
+        int unsent = 0;
+        bool lastSent = false, lastBack = false;
+        while (!lastBack) {
+            unsigned char back[MaxFrame];
+            int length;
+            while ((length = link->Read(back, int(sizeof back))) > 0) {
+            }
+            QCOMPARE(length, 0);
+            while ((length = link->TakeUnsent(back, int(sizeof back))) > 0) {
+                const QByteArray frame(reinterpret_cast<const char *>(back), length);
+                QVERIFY2(frame == refused || frame == last, frame.toHex().constData());
+                lastBack = frame == last;
+                ++unsent;
+            }
+            // Once the reader has emptied its side: the answers still held
+            // come up before this one.
+            if (!std::exchange(lastSent, true))
+                QCOMPARE(int(link->SendAwaitingReply(bytes(last), last.size())), int(CaptureLink::SendResult::Sent));
+            pollfd wait = {link->Descriptor(), POLLIN, 0};
+            QVERIFY2(lastBack || poll(&wait, 1, 10000) > 0, "the held answers did not come up");
+        }
+        QVERIFY2(unsent > 1, qPrintable(QString::number(unsent)));
+        QVERIFY(!link->StoppedAnswering());
+        QCOMPARE(kill(link->HelperPid(), 0), 0);
+    }
+
     // Each record of a Frames message says its own length: one that says more
     // than is left of the message, or more than a frame, ends that message,
     // and neither it nor the bytes past the message (the reader's buffer
@@ -384,6 +506,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bad");
         QTest::newRow("longer than the message") << QByteArray("past-message");
+        QTest::newRow("one byte longer than the message") << QByteArray("one-past-message");
         QTest::newRow("longer than a frame") << QByteArray("over-frame");
     }
     void badRecordEndsItsMessage()
@@ -457,8 +580,11 @@ private slots:
         // From now on the helper refuses every frame of the window's.
         window.SetNetworkIF(m_device, QByteArray("\x02\x00\x5e\x77\x66\x55", 6));
         PeerFrameFlood flood, second;
-        if (flooded)
+        if (flooded) {
             QVERIFY(flood.Start(m_pair, replay, 100000000) && second.Start(m_pair, replay, 100000000));
+            // Under way before the first request, however busy the machine.
+            QTRY_VERIFY(flood.Sent() > 0 && second.Sent() > 0);
+        }
         std::atomic<bool> stop{false};
         // The requests begin once the sender's first send has begun; it
         // sends until they end.
@@ -523,6 +649,55 @@ private slots:
             QCOMPARE(send(m_peerFd, frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
         const QByteArray first = helper.Next();
         QVERIFY2(first.startsWith(char(Frames)) && first.contains("marker"), first.toHex().constData());
+    }
+
+    // A frame longer than the largest frame reaches the helper cut to it;
+    // passed up, the window would read its first part as if it were the
+    // whole. It is dropped, and counted on the helper's standard error at
+    // the first and the second (a flood writes a line at each doubling);
+    // the largest frame itself comes up whole. A marker after them shows
+    // what came up before it.
+    void longFramesAreDroppedNotCut_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("passedUp");
+        QTest::newRow("largest frame") << MaxFrame << true;
+        QTest::newRow("one byte longer") << MaxFrame + 1 << false;
+        QTest::newRow("1700 bytes") << 1700 << false;
+        QTest::newRow("jumbo frame") << 9014 << false;
+    }
+    void longFramesAreDroppedNotCut()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, passedUp);
+        // The veth's own limit would keep the long frames off the wire.
+        const LargerMtu jumbo(m_pair, 9000);
+        QVERIFY(jumbo.set);
+        Helper helper;
+        QVERIFY(helper.Start({CaptureMode, m_device}));
+        QCOMPARE(helper.Next(), ReadyWord());
+        const QByteArray peer = m_pair.PeerMac();
+        const QByteArray frame = TestFrame(peer, EtherType0, EtherType1, "long", size);
+        const QByteArray marker = TestFrame(peer, EtherType0, EtherType1, "marker", 60);
+        for (const QByteArray &f : {frame, frame, frame, marker})
+            QCOMPARE(send(m_peerFd, f.constData(), size_t(f.size()), 0), ssize_t(f.size()));
+        QList<QByteArray> frames;
+        while (!frames.contains(marker)) {
+            const QByteArray message = helper.Next();
+            QVERIFY2(message.startsWith(char(Frames)), "the marker did not come up");
+            frames += RecordsOf(message);
+        }
+        const QList<QByteArray> expected =
+            passedUp ? QList<QByteArray>{frame, frame, frame, marker} : QList<QByteArray>{marker};
+        QCOMPARE(frames, expected);
+        const QByteArray said = helper.Errors();
+        if (passedUp) {
+            QCOMPARE(said, QByteArray());
+        } else {
+            const QByteArray line = "tess-capture-helper: dropped a frame of " + QByteArray::number(size)
+                                    + " bytes, longer than the largest frame (1614 bytes); ";
+            QCOMPARE(said, line + "1 so far\n" + line + "2 so far\n");
+        }
     }
 
     // The kernel's filter keeps the segment's other frames from the helper
@@ -669,16 +844,29 @@ private slots:
     void helperSleepsWhenThereIsNothingToDo_data()
     {
         QTest::addColumn<bool>("adapterDown");
-        QTest::newRow("idle") << false;
-        QTest::newRow("adapter down while holding a frame") << true;
+        QTest::addColumn<bool>("unsentHeld");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("adapter down while holding a frame") << true << false;
+        QTest::newRow("adapter down while holding Unsent answers") << true << true;
     }
     void helperSleepsWhenThereIsNothingToDo()
     {
         QFETCH(bool, adapterDown);
+        QFETCH(bool, unsentHeld);
         Helper helper;
         QVERIFY(helper.Start({CaptureMode, m_device}));
         QCOMPARE(helper.Next(), ReadyWord());
-        if (adapterDown) {
+        if (unsentHeld) {
+            // Refused requests, far more than the window's side of the socket
+            // holds; the answered send after them is taken once they all are,
+            // and the last answers wait in the helper.
+            const QByteArray refused = char(AnswerFailure) + TestFrame(m_pair.HostMac(), 0x88, 0xB5, "held", 60);
+            for (int i = 0; i < 2000; ++i)
+                QCOMPARE(send(helper.sendFd, refused.constData(), size_t(refused.size()), MSG_NOSIGNAL),
+                         ssize_t(refused.size()));
+            QCOMPARE(Send(helper, TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "after", 60)), SendDone);
+            QVERIFY(m_pair.SetHostLink(false));
+        } else if (adapterDown) {
             // Far more than the window's side of the socket holds.
             const QByteArray frame = TestFrame(m_pair.PeerMac(), EtherType0, EtherType1, "held", 1000);
             for (int i = 0; i < 1000; ++i)
@@ -736,9 +924,17 @@ private slots:
     // the desktop's freezer) would hold the adapter while nothing comes up:
     // the first send it does not answer in time ends it, the window is told,
     // and the adapter watch starts a new helper, which captures the replies
-    // again and ends the notice.
+    // again and ends the notice. One that works, through many searches
+    // (each answered) and requests (awaited), is never ended.
+    void stoppedHelperIsEndedAndReplaced_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped") << true;
+        QTest::newRow("working") << false;
+    }
     void stoppedHelperIsEndedAndReplaced()
     {
+        QFETCH(bool, stop);
         SwitchEmulatorProcess emulator;
         NoticeWindow window;
         FakeSwitchHost host;
@@ -754,6 +950,21 @@ private slots:
         QCOMPARE(before.size(), 1);
         const pid_t stopped = before.first();
         DebugLines lines;
+        if (!stop) {
+            for (int i = 0; i < 50; ++i) {
+                QCOMPARE(controller.NetworkSearch(), 0);
+                std::memset(name, 0, sizeof name);
+                QCOMPARE(controller.GetSystemName(raw, name, sizeof name), 0);
+                QCOMPARE(QByteArray(name), QByteArray("stage-left"));
+            }
+            QCOMPARE(HelperChildren(CaptureMode), before);
+            QCOMPARE(window.TakenSoFar().size(), 0);
+            QCOMPARE(lines.Count(QStringLiteral("stopped answering")), 0);
+            controller.Stop();
+            return;
+        }
+        const StoppedHelper helper(stopped);
+        QVERIFY(helper.pidfd >= 0);
         QCOMPARE(kill(stopped, SIGSTOP), 0);
         QTRY_COMPARE(StatusField(stopped, "State").left(1), QByteArray("T"));
         // The search's frame goes to the capture's helper, which answers every send.
@@ -768,6 +979,7 @@ private slots:
         const NoticeWindow::Told first = window.TakenSoFar().first();
         QCOMPARE(first.device, m_device);
         QCOMPARE(first.reason, QStringLiteral("the capture helper stopped answering"));
+        QVERIFY2(helper.EndsWithin(5000), "the stopped helper was not ended");
         QTRY_VERIFY_WITH_TIMEOUT(HelperChildren(CaptureMode).size() == 1 && HelperChildren(CaptureMode) != before,
                                  20000);
         // Ended and reaped before its place was taken.
@@ -786,14 +998,37 @@ private slots:
 
     // Frames handed over without an answer fill a stopped helper's queue;
     // the next waits for room at most the send time-out, then the link ends
-    // the helper, as for an answer that does not come.
+    // the helper, as for an answer that does not come. One that works takes
+    // them all, and the answered sends among them, and is never ended.
+    void stoppedHelperEndedWhenItsQueueIsFull_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped") << true;
+        QTest::newRow("working") << false;
+    }
     void stoppedHelperEndedWhenItsQueueIsFull()
     {
+        QFETCH(bool, stop);
         std::string reason;
         const std::unique_ptr<CaptureHelperLink> link =
             CaptureHelperLink::Start(m_device.constData(), CaptureLink::Use::Capture, reason);
         QVERIFY2(link, reason.c_str());
         const pid_t pid = link->HelperPid();
+        if (!stop) {
+            const QByteArray frame = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "working", 60);
+            const auto *bytes = reinterpret_cast<const unsigned char *>(frame.constData());
+            for (int i = 0; i < 1000; ++i) {
+                QCOMPARE(int(link->SendAwaitingReply(bytes, frame.size())), int(CaptureLink::SendResult::Sent));
+                if (i % 10 == 9)
+                    QCOMPARE(int(link->Send(bytes, frame.size())), int(CaptureLink::SendResult::Sent));
+            }
+            QVERIFY(!link->StoppedAnswering());
+            QCOMPARE(QByteArray::fromStdString(link->Reason()), QByteArray());
+            QCOMPARE(kill(pid, 0), 0);
+            return;
+        }
+        const StoppedHelper helper(pid);
+        QVERIFY(helper.pidfd >= 0);
         QCOMPARE(kill(pid, SIGSTOP), 0);
         QTRY_COMPARE(StatusField(pid, "State").left(1), QByteArray("T"));
         const QByteArray frame = TestFrame(m_pair.HostMac(), EtherType0, EtherType1, "queued", 60);
@@ -814,6 +1049,7 @@ private slots:
         QVERIFY2(ended, "a hand-over waited on the stopped helper");
         QVERIFY(link->StoppedAnswering());
         QCOMPARE(QByteArray::fromStdString(link->Reason()), QByteArray("the capture helper stopped answering"));
+        QVERIFY2(helper.EndsWithin(5000), "the stopped helper was not ended");
         // Its reader meets the end.
         unsigned char back[MaxFrame];
         int got = 0;

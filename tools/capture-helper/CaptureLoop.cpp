@@ -10,7 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 // How many frames one message may carry. Only a build for measuring sets it
@@ -56,15 +56,60 @@ Relay PassBatch(int frameFd, Batch &batch)
     return Relay::Going;
 }
 
-Relay PassUnsent(int frameFd, UnsentAnswer &unsent)
+// The Unsent answers waiting for room on the window's side, oldest first.
+// Sends are still taken meanwhile (else the window's queue of sends would
+// fill and it would end a helper that works); an answer that finds this
+// full is dropped, and its request fails at its own time-out, as it does
+// for a reply that is lost. A few are enough: the window reads its side
+// at once unless it is stalled.
+class HeldUnsent
 {
-    const int sent = TrySendMessageToWindow(frameFd, unsent.message, unsent.length);
-    if (sent < 0)
-        return Relay::Ended;
-    if (sent == 0)
-        return Relay::Full;
-    unsent.length = 0;
-    return Relay::Going;
+public:
+    bool Empty() const { return m_count == 0; }
+    // Those held go first, and may leave room for this one.
+    Relay Add(int frameFd, const UnsentAnswer &answer)
+    {
+        if (Pass(frameFd) == Relay::Ended)
+            return Relay::Ended;
+        if (m_count < kSlots)
+            m_slots[(m_first + m_count++) % kSlots] = answer;
+        return Pass(frameFd);
+    }
+    Relay Pass(int frameFd)
+    {
+        while (m_count) {
+            const UnsentAnswer &next = m_slots[m_first];
+            const int sent = TrySendMessageToWindow(frameFd, next.message, next.length);
+            if (sent < 0)
+                return Relay::Ended;
+            if (sent == 0)
+                return Relay::Full;
+            m_first = (m_first + 1) % kSlots;
+            --m_count;
+        }
+        return Relay::Going;
+    }
+
+private:
+    static constexpr size_t kSlots = 8;
+    UnsentAnswer m_slots[kSlots];
+    size_t m_first = 0;
+    size_t m_count = 0;
+};
+
+// A frame longer than the largest frame reaches the ring cut to the
+// capture's snapshot length; passed up, the window would read its first
+// part as if it were the whole. It is dropped and counted on the helper's
+// standard error, which the window's own diagnostics share: at the first
+// and at each doubling, so that a flood of them writes a few lines, not one
+// a frame.
+void CountLongFrame(unsigned long long &count, bpf_u_int32 length)
+{
+    ++count;
+    if (count & (count - 1))
+        return;
+    std::fprintf(stderr, "tess-capture-helper: dropped a frame of %u bytes, longer than the largest frame (%d bytes); "
+                 "%llu so far\n", unsigned(length), MaxFrame, count);
 }
 
 struct PassState
@@ -72,6 +117,7 @@ struct PassState
     int frameFd;
     Batch *batch;
     pcap_t *capture;
+    unsigned long long *longFrames;
     bool ended = false;
 };
 
@@ -79,9 +125,13 @@ void TakeOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 {
     PassState &state = *reinterpret_cast<PassState *>(user);
     Batch &batch = *state.batch;
-    const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
-    if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
+    if (header->caplen < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
         return;
+    if (header->len > bpf_u_int32(MaxFrame) || header->caplen < header->len) {
+        CountLongFrame(*state.longFrames, header->len);
+        return;
+    }
+    const bpf_u_int32 length = header->len;
     // libpcap hands over no frame after a break; should one come, it is
     // dropped rather than written past the message's end.
     if (batch.held || batch.length + RecordHeader + length > sizeof batch.data)
@@ -109,9 +159,9 @@ void TakeOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 // is empty, a pass's worth is taken or the window's side is full; what was
 // gathered goes up when the ring is empty, so a frame that came alone is
 // not kept waiting for others.
-Relay PassFrames(pcap_t *capture, int frameFd, Batch &batch)
+Relay PassFrames(pcap_t *capture, int frameFd, Batch &batch, unsigned long long &longFrames)
 {
-    PassState state{frameFd, &batch, capture};
+    PassState state{frameFd, &batch, capture, &longFrames};
     const int got = pcap_dispatch(capture, kFramesPerPass, TakeOne, reinterpret_cast<u_char *>(&state));
     if (state.ended)
         return Relay::Ended;
@@ -133,18 +183,18 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
     struct pollfd waits[3] = {{captureFd, POLLIN, 0}, {frameFd, POLLIN, 0}, {sendFd, POLLIN, 0}};
     unsigned char ignored[64];
     Batch batch;
-    UnsentAnswer unsent;
+    UnsentAnswer made;
+    HeldUnsent held;
+    unsigned long long longFrames = 0;
     for (;;) {
         // With a message held, the capture waits until the window's side has
         // room: it leaves the poll altogether, since a failed capture (the
         // adapter down) reports POLLERR whatever it is asked for, and the
         // poll would come back at once for as long as the window does not
-        // read. A held Unsent keeps the next send waiting too, so that at
-        // most one is ever held.
-        const bool holding = batch.held || unsent.length;
+        // read. Held Unsent answers go up before any more frames.
+        const bool holding = batch.held || !held.Empty();
         waits[0].fd = holding ? -1 : captureFd;
         waits[1].events = holding ? POLLIN | POLLOUT : POLLIN;
-        waits[2].fd = unsent.length ? -1 : sendFd;
         if (WaitForActivity(waits, 3) < 0)
             return 1;
         if ((waits[1].revents | waits[2].revents) & (POLLHUP | POLLERR | POLLNVAL))
@@ -156,23 +206,22 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
         }
         Relay relay = Relay::Going;
         if (waits[2].revents & POLLIN) {
-            const FrameSendStep step = TakeOneSend(capture, sendFd, check, unsent);
+            const FrameSendStep step = TakeOneSend(capture, sendFd, check, made);
             if (step == FrameSendStep::Ended)
                 return 0;
             if (step == FrameSendStep::Failed)
                 return 1;
             if (step == FrameSendStep::Unsent)
-                relay = PassUnsent(frameFd, unsent);
+                relay = held.Add(frameFd, made);
         }
         if (relay != Relay::Ended && (waits[1].revents & POLLOUT)) {
-            if (unsent.length)
-                relay = PassUnsent(frameFd, unsent);
+            relay = held.Pass(frameFd);
             if (relay == Relay::Going && batch.held)
                 relay = PassBatch(frameFd, batch);
         }
-        if (relay == Relay::Going && !batch.held && !unsent.length
+        if (relay == Relay::Going && !batch.held && held.Empty()
             && (waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
-            relay = PassFrames(capture, frameFd, batch);
+            relay = PassFrames(capture, frameFd, batch, longFrames);
         if (relay == Relay::Ended)
             return 1;
     }
