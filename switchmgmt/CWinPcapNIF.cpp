@@ -104,7 +104,7 @@ void CWinPcapNIF::CaptureEnded()
     bool keepsStopping = false;
     {
         std::lock_guard<std::mutex> lock(m_restartMutex);
-        m_restarts.Ended(CaptureRestartSchedule::Clock::now());
+        m_restarts.Ended(CaptureRestartSchedule::Clock::now(), m_capture->StoppedAnswering());
         keepsStopping = m_restarts.KeepsStopping();
     }
     // Its link ended a helper that stopped answering: the searches would go on

@@ -31,13 +31,13 @@ void CaptureRestartSchedule::OpenFailed(Clock::time_point now)
     OweAfterDelay(now);
 }
 
-void CaptureRestartSchedule::Ended(Clock::time_point now)
+void CaptureRestartSchedule::Ended(Clock::time_point now, bool stoppedAnswering)
 {
     if (!m_open)
         return;
     if (HasHeld(now))
         Reset();
-    else
+    else if (stoppedAnswering)
         ++m_quickEnds;
     m_open = false;
     OweAfterDelay(now);

@@ -6,8 +6,8 @@
 // once would start a helper that cannot start (or keeps stopping) over and
 // over, so each try waits a delay that doubles from the first to the longest.
 // A capture that stays open longer than the longest delay has held: the
-// delay starts from the first again. Captures that end soon after they
-// opened, several in a row, mean the helper keeps stopping. Not locked: its
+// delay starts from the first again. Helpers that stop answering soon after
+// they opened, several in a row, keep stopping. Not locked: its
 // owner's.
 class CaptureRestartSchedule
 {
@@ -24,7 +24,11 @@ public:
 
     void Opened(Clock::time_point now);
     void OpenFailed(Clock::time_point now);
-    void Ended(Clock::time_point now);
+    // `stoppedAnswering`: its helper was ended for not answering. Only such
+    // ends count towards a helper that keeps stopping; any quick end makes
+    // the next try wait longer (an adapter that goes down again and again
+    // is no helper at fault).
+    void Ended(Clock::time_point now, bool stoppedAnswering);
     // Closed on purpose: nothing is owed.
     void Closed();
     // True once when the open capture has held and the schedule starts again
