@@ -52,6 +52,9 @@
 # anything checks.
 set -euo pipefail
 umask 022
+# The folders sudo's command found a bare name in (env NAME, bash NAME):
+# only looked in, never run from.
+IFS=: read -r -a started_path <<<"${PATH:-}"
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 # Outside text (paths, names) with what could drive the terminal of the
@@ -129,7 +132,8 @@ done
 # however the rule spells it. sudo's command ran this script when it is the
 # command itself or the script an interpreter runs (bash SCRIPT, env NAME=V
 # bash SCRIPT, ...), by any path that reaches this file: a link, a path
-# relative to the current folder (which sudo keeps), one with spaces (sudo
+# relative to the current folder (which sudo keeps), a bare name found in
+# the PATH it was started with (env NAME), one with spaces (sudo
 # joins the words with single spaces, unquoted). Being through sudo only
 # restricts a run, so any run of words that names this file counts. A shell
 # sudo started for a command (sudo -i CMD, sudo -s CMD, sudo bash -c CMD:
@@ -160,12 +164,19 @@ may_go_on() { # PATH
   [ ${#found[@]} -gt 0 ]
 }
 sudo_ran_this() {
-  local words=() i j path
+  local words=() i j path folder
   [ -n "${SUDO_COMMAND:-}" ] || return 1
   mapfile -t -d ' ' words <<<"$SUDO_COMMAND"
   words[-1]=${words[-1]%$'\n'}   # the here-string's own newline
   for ((i = 0; i < ${#words[@]}; i++)); do
     path=${words[i]}
+    # A bare name, as env and bash find it: in the folders of the PATH this
+    # script was started with.
+    if [[ $path != */* && $path != -* && -n $path ]]; then
+      for folder in "${started_path[@]}"; do
+        [[ ${folder:-.}/$path -ef $self ]] && return 0
+      done
+    fi
     for ((j = i + 1; ; j++)); do
       [[ $path -ef $self ]] && return 0   # same file, links followed: no fork a word
       [ "$j" -lt ${#words[@]} ] && may_go_on "$path ${words[j]}" || break

@@ -438,6 +438,10 @@ class tst_CaptureRights : public QObject
         // The administrator's rules: the caller may run those scripts, the
         // root-owned one spelt every way an administrator may spell it, and
         // nothing else; the administrator may run anything.
+        // A name env finds on sudo's PATH, a link to the root-owned script.
+        const QString pathFolder = w.work + "/path";
+        QVERIFY(QDir().mkpath(pathFolder));
+        QVERIFY(QFile::link(w.script, pathFolder + "/tess-grant-capture"));
         const QString rule = "/etc/sudoers.d/tess-grant-" + tag;
         const QStringList scripts{w.script,
                                   w.ownBuildScript,
@@ -446,9 +450,11 @@ class tst_CaptureRights : public QObject
                                   "/usr/bin/bash " + w.script + " *",
                                   "/usr/bin/env bash " + w.script + " *",
                                   "/usr/bin/env " + w.script + " *",
+                                  "/usr/bin/env tess-grant-capture *",
                                   w.work + "/linked/tools/grant-capture.sh",
                                   QString(w.spacedScript).replace(' ', "\\ ")};
-        QVERIFY(WriteFile(rule, (w.caller + " ALL=(root) NOPASSWD: " + scripts.join(", ") + "\n" + w.admin
+        QVERIFY(WriteFile(rule, ("Defaults:" + w.caller + " secure_path=\"" + pathFolder + ":/usr/bin:/bin\"\n"
+                                 + w.caller + " ALL=(root) NOPASSWD: " + scripts.join(", ") + "\n" + w.admin
                                  + " ALL=(ALL:ALL) NOPASSWD: ALL\n")
                                     .toLocal8Bit()));
         QCOMPARE(chmod(QFile::encodeName(rule).constData(), 0440), 0);
@@ -1329,6 +1335,7 @@ private slots:
             {"through bash", root, {"/usr/bin/bash", "{script}"}},
             {"through env bash", root, {"/usr/bin/env", "bash", "{script}"}},
             {"through env", root, {"/usr/bin/env", "{script}"}},
+            {"through env, a name on the PATH", root, {"/usr/bin/env", "tess-grant-capture"}},
             {"a linked folder", root, {"{work}/linked/tools/grant-capture.sh"}},
             {"a relative path", root, {"tools/grant-capture.sh"}},
             {"a path with a space", spaced, script},
