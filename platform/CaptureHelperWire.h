@@ -12,8 +12,8 @@
 // checks), or Failed with a reason after which it ends. A capture helper then
 // passes up the captured frames of the management EtherType on SocketFd as
 // Frames messages: the kind byte, then one or more records of a two-byte
-// length (high byte first) and the whole frame (header included, at most
-// MaxFrame bytes: a longer one is dropped, never cut), at most MaxMessage
+// length (high byte first) and the frame (header included, a longer one cut
+// to its first MaxFrame bytes), at most MaxMessage
 // bytes in all. It puts in one message what its capture held when it woke,
 // so that a flood costs one message (and one wake-up of the window) for
 // many frames, while a frame that comes alone goes up alone at once. It

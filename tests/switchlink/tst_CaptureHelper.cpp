@@ -657,19 +657,19 @@ private slots:
     // the first and the second (a flood writes a line at each doubling);
     // the largest frame itself comes up whole. A marker after them shows
     // what came up before it.
-    void longFramesAreDroppedNotCut_data()
+    // A frame longer than the largest goes up as its first MaxFrame bytes,
+    // as the window reads one: a message that ends within them is whole.
+    void longFramesGoUpCutToTheLargest_data()
     {
         QTest::addColumn<int>("size");
-        QTest::addColumn<bool>("passedUp");
-        QTest::newRow("largest frame") << MaxFrame << true;
-        QTest::newRow("one byte longer") << MaxFrame + 1 << false;
-        QTest::newRow("1700 bytes") << 1700 << false;
-        QTest::newRow("jumbo frame") << 9014 << false;
+        QTest::newRow("largest frame") << MaxFrame;
+        QTest::newRow("one byte longer") << MaxFrame + 1;
+        QTest::newRow("1700 bytes") << 1700;
+        QTest::newRow("jumbo frame") << 9014;
     }
-    void longFramesAreDroppedNotCut()
+    void longFramesGoUpCutToTheLargest()
     {
         QFETCH(int, size);
-        QFETCH(bool, passedUp);
         // The veth's own limit would keep the long frames off the wire.
         const LargerMtu jumbo(m_pair, 9000);
         QVERIFY(jumbo.set);
@@ -679,7 +679,7 @@ private slots:
         const QByteArray peer = m_pair.PeerMac();
         const QByteArray frame = TestFrame(peer, EtherType0, EtherType1, "long", size);
         const QByteArray marker = TestFrame(peer, EtherType0, EtherType1, "marker", 60);
-        for (const QByteArray &f : {frame, frame, frame, marker})
+        for (const QByteArray &f : {frame, frame, marker})
             QCOMPARE(send(m_peerFd, f.constData(), size_t(f.size()), 0), ssize_t(f.size()));
         QList<QByteArray> frames;
         while (!frames.contains(marker)) {
@@ -687,17 +687,9 @@ private slots:
             QVERIFY2(message.startsWith(char(Frames)), "the marker did not come up");
             frames += RecordsOf(message);
         }
-        const QList<QByteArray> expected =
-            passedUp ? QList<QByteArray>{frame, frame, frame, marker} : QList<QByteArray>{marker};
-        QCOMPARE(frames, expected);
-        const QByteArray said = helper.Errors();
-        if (passedUp) {
-            QCOMPARE(said, QByteArray());
-        } else {
-            const QByteArray line = "tess-capture-helper: dropped a frame of " + QByteArray::number(size)
-                                    + " bytes, longer than the largest frame (1614 bytes); ";
-            QCOMPARE(said, line + "1 so far\n" + line + "2 so far\n");
-        }
+        const QByteArray cut = frame.left(MaxFrame);
+        QCOMPARE(frames, (QList<QByteArray>{cut, cut, marker}));
+        QCOMPARE(helper.Errors(), QByteArray());
     }
 
     // The kernel's filter keeps the segment's other frames from the helper

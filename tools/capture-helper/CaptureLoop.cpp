@@ -10,7 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 // How many frames one message may carry. Only a build for measuring sets it
@@ -97,27 +97,11 @@ private:
     size_t m_count = 0;
 };
 
-// A frame longer than the largest frame reaches the ring cut to the
-// capture's snapshot length; passed up, the window would read its first
-// part as if it were the whole. It is dropped and counted on the helper's
-// standard error, which the window's own diagnostics share: at the first
-// and at each doubling, so that a flood of them writes a few lines, not one
-// a frame.
-void CountLongFrame(unsigned long long &count, bpf_u_int32 length)
-{
-    ++count;
-    if (count & (count - 1))
-        return;
-    std::fprintf(stderr, "tess-capture-helper: dropped a frame of %u bytes, longer than the largest frame (%d bytes); "
-                 "%llu so far\n", unsigned(length), MaxFrame, count);
-}
-
 struct PassState
 {
     int frameFd;
     Batch *batch;
     pcap_t *capture;
-    unsigned long long *longFrames;
     bool ended = false;
 };
 
@@ -125,13 +109,12 @@ void TakeOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 {
     PassState &state = *reinterpret_cast<PassState *>(user);
     Batch &batch = *state.batch;
-    if (header->caplen < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
+    // A longer frame goes up as its first MaxFrame bytes, as the window reads
+    // any frame: its message says its own length, and one that runs past
+    // the cut does not decode.
+    const bpf_u_int32 length = std::min<bpf_u_int32>(header->caplen, MaxFrame);
+    if (length < HeaderLength || data[12] != EtherType0 || data[13] != EtherType1)
         return;
-    if (header->len > bpf_u_int32(MaxFrame) || header->caplen < header->len) {
-        CountLongFrame(*state.longFrames, header->len);
-        return;
-    }
-    const bpf_u_int32 length = header->len;
     // libpcap hands over no frame after a break; should one come, it is
     // dropped rather than written past the message's end.
     if (batch.held || batch.length + RecordHeader + length > sizeof batch.data)
@@ -159,9 +142,9 @@ void TakeOne(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 // is empty, a pass's worth is taken or the window's side is full; what was
 // gathered goes up when the ring is empty, so a frame that came alone is
 // not kept waiting for others.
-Relay PassFrames(pcap_t *capture, int frameFd, Batch &batch, unsigned long long &longFrames)
+Relay PassFrames(pcap_t *capture, int frameFd, Batch &batch)
 {
-    PassState state{frameFd, &batch, capture, &longFrames};
+    PassState state{frameFd, &batch, capture};
     const int got = pcap_dispatch(capture, kFramesPerPass, TakeOne, reinterpret_cast<u_char *>(&state));
     if (state.ended)
         return Relay::Ended;
@@ -185,7 +168,6 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
     Batch batch;
     UnsentAnswer made;
     HeldUnsent held;
-    unsigned long long longFrames = 0;
     for (;;) {
         // With a message held, the capture waits until the window's side has
         // room: it leaves the poll altogether, since a failed capture (the
@@ -221,7 +203,7 @@ int RunCaptureLoop(pcap_t *capture, int frameFd, int sendFd, const std::string &
         }
         if (relay == Relay::Going && !batch.held && held.Empty()
             && (waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
-            relay = PassFrames(capture, frameFd, batch, longFrames);
+            relay = PassFrames(capture, frameFd, batch);
         if (relay == Relay::Ended)
             return 1;
     }
