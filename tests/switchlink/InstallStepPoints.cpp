@@ -1,8 +1,8 @@
 // The step points of the installer built for tst_CaptureRights: the test
-// names a step (and which time it comes, "renamed@2": the record's rename)
-// at which the installer stops itself, so the test can change its source
-// while it reads, or at which it is killed, as a grant cut short; or a call
-// the installer makes there fails with EIO.
+// names steps (and which time each comes, "renamed@2": the record's
+// rename; several split by commas) at which the installer stops itself, so
+// the test can change its source while it reads, or at which it is killed,
+// as a grant cut short; or a call the installer makes there fails with EIO.
 #include "InstallStep.h"
 
 #include <signal.h>
@@ -16,15 +16,26 @@ namespace {
 
 std::map<std::string, int> g_seen;
 
+// Whether `variable` names this step at this time: a list of "step" or
+// "step@time", split by commas.
 bool Named(const char *variable, const std::string &step, int time)
 {
     const char *wanted = std::getenv(variable);
     if (!wanted)
         return false;
-    const std::string text = wanted;
-    const size_t at = text.find('@');
-    const int wantedTime = at == std::string::npos ? 1 : std::atoi(text.c_str() + at + 1);
-    return text.substr(0, at) == step && wantedTime == time;
+    const std::string list = wanted;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string item = list.substr(start, end - start);
+        const size_t at = item.find('@');
+        const int wantedTime = at == std::string::npos ? 1 : std::atoi(item.c_str() + at + 1);
+        if (item.substr(0, at) == step && wantedTime == time)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace

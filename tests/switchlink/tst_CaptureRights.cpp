@@ -9,18 +9,23 @@
 // mode or capability, and no file that uid can write carries one; from a
 // root login without that the grant does not take from that tree at all.
 // A grant killed at any of its steps leaves nothing capped that the next
-// grant keeps; no user's lock holds a grant up, another grant running is
-// waited on a bounded time and named, two first grants both install, and
-// what others keep in the install folder stays. A helper a build may still
-// be writing, another machine's program or a library is not installed, nor
-// into a folder the group cannot enter. The real helper is installed
+// grant keeps, and the next grant removes what it left; no user's lock
+// holds a grant up, nor does anything at the lock's name but root's own
+// file, another grant running is waited on a bounded time (and taken turns
+// with when it ends within it) and named, two first grants both install,
+// and what others keep in the install folder stays. A helper a build may
+// still be writing is waited on until it is two seconds old; one that
+// changed meanwhile, another machine's program or a library is not
+// installed, nor into a folder the group cannot enter. The record beside
+// the copy says whose build it is and when it was installed. The real helper is installed
 // root:GROUP 0750 with cap_net_raw only: a member without any privilege has
 // the switch side working through it, one outside the group cannot run it,
 // and the window and a plugin of the user's hold no capability. The check
 // start.sh makes before it asks for the grant sees a copy of another build,
 // one not granted or granted to another group, or one in a folder others
-// may write, as not installed, and one of this build (whatever its bytes)
-// as installed even for a login that may not read it yet. Through a real
+// may write, or one whose bytes are not those its record names, as not
+// installed, and one of this build (whatever the build's bytes) as
+// installed even for a login that may not read it yet. Through a real
 // sudo rule for the grant script alone, the caller chooses nothing root
 // changes, and root takes the caller's files only from the caller's own
 // checkout; a root shell that sudo did not start for the script is a root
@@ -152,13 +157,16 @@ bool WriteFile(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
-// Stamps `path` as changed `seconds` from now (an hour ago: a file long
-// built, which the grant need not wait on; ahead: one it must wait on).
-bool Stamp(const QString &path, int seconds)
+// Stamps `path` as changed `seconds` and `milliseconds` from now (an hour
+// ago: a file long built, which the grant need not wait on; ahead or just
+// now: one it must wait on).
+bool Stamp(const QString &path, int seconds, int milliseconds = 0)
 {
+    constexpr long long kSecond = 1000000000LL;
     timespec times[2];
     clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec += seconds;
+    const long long at = times[0].tv_sec * kSecond + times[0].tv_nsec + seconds * kSecond + milliseconds * 1000000LL;
+    times[0] = timespec{time_t(at / kSecond), long(at % kSecond)};
     times[1] = times[0];
     return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -221,51 +229,122 @@ struct StepRun
     QByteArray said;
 };
 
+// How long one run of the installer may take here. Its own waits (another
+// grant's lock, a helper settling) are a few seconds at most, so one that
+// blocks or never ends fails its row on the check that names it, well
+// before ctest's time-out.
+constexpr int kInstallerBoundSeconds = 20;
+
+// The installer built with step points, run as a child: it stops itself at
+// each step `stopAt` names (InstallStepPoints.cpp), is killed at `killAt`,
+// and its call at `failAt` fails with EIO. One still there when the row
+// ends, failed or not, is killed.
+class StepInstaller
+{
+public:
+    enum Waited { Stopped, Ended, TimedOut };
+
+    StepInstaller(const QStringList &arguments, const QByteArray &stopAt, const QByteArray &killAt = {},
+                  const QByteArray &failAt = {})
+    {
+        if (!m_said.open())
+            return;
+        QList<QByteArray> args{QByteArray(TESS_INSTALL_STEPS_PROGRAM)};
+        for (const QString &a : arguments)
+            args << QFile::encodeName(a);
+        std::vector<char *> argv;
+        for (QByteArray &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(m_said.handle(), 1);
+            dup2(m_said.handle(), 2);
+            if (!stopAt.isEmpty())
+                setenv("TESS_INSTALL_STOP_AT", stopAt.constData(), 1);
+            if (!killAt.isEmpty())
+                setenv("TESS_INSTALL_KILL_AT", killAt.constData(), 1);
+            if (!failAt.isEmpty())
+                setenv("TESS_INSTALL_FAIL_AT", failAt.constData(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~StepInstaller()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    StepInstaller(const StepInstaller &) = delete;
+    StepInstaller &operator=(const StepInstaller &) = delete;
+
+    // Until it stops at a step or ends, at most kInstallerBoundSeconds: one
+    // still running then is killed, and its run says so.
+    Waited Wait()
+    {
+        QDeadlineTimer deadline(kInstallerBoundSeconds * 1000);
+        while (m_pid > 0) {
+            int status = 0;
+            const pid_t got = waitpid(m_pid, &status, WUNTRACED | WNOHANG);
+            if (got == m_pid && WIFSTOPPED(status))
+                return Stopped;
+            if (got == m_pid || got < 0) {
+                m_pid = -1;
+                m_run.killed = got > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+                m_run.exitCode = got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return Ended;
+            }
+            if (deadline.hasExpired()) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+                m_pid = -1;
+                m_timedOut = true;
+                return TimedOut;
+            }
+            QThread::msleep(5);
+        }
+        return m_timedOut ? TimedOut : Ended;
+    }
+    void Continue()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGCONT);
+    }
+    // What it said, and how it ended (exit code -1 while it has not).
+    StepRun Run()
+    {
+        StepRun run = m_pid > 0 ? StepRun{} : m_run;
+        m_said.seek(0);
+        run.said = m_said.readAll();
+        if (m_timedOut)
+            run.said += QStringLiteral("\n(the installer had not ended after %1 s, so it was killed)")
+                            .arg(kInstallerBoundSeconds).toLatin1();
+        return run;
+    }
+
+private:
+    QTemporaryFile m_said;
+    pid_t m_pid = -1;
+    bool m_timedOut = false;
+    StepRun m_run;
+};
+
 // The installer built with step points, stopped at `stopAt` (and given to
 // `whileStopped`, then let go on) or killed at `killAt`; its call at
 // `failAt` fails with EIO.
 StepRun RunInstallerSteps(const QStringList &arguments, const QByteArray &stopAt, const QByteArray &killAt,
                           const std::function<void()> &whileStopped = {}, const QByteArray &failAt = {})
 {
-    QTemporaryFile said;
-    StepRun run;
-    if (!said.open())
-        return run;
-    QList<QByteArray> args{QByteArray(TESS_INSTALL_STEPS_PROGRAM)};
-    for (const QString &a : arguments)
-        args << QFile::encodeName(a);
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(said.handle(), 1);
-        dup2(said.handle(), 2);
-        if (!stopAt.isEmpty())
-            setenv("TESS_INSTALL_STOP_AT", stopAt.constData(), 1);
-        if (!killAt.isEmpty())
-            setenv("TESS_INSTALL_KILL_AT", killAt.constData(), 1);
-        if (!failAt.isEmpty())
-            setenv("TESS_INSTALL_FAIL_AT", failAt.constData(), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid)
-        return run;
-    if (WIFSTOPPED(status)) {
+    StepInstaller installer(arguments, stopAt, killAt, failAt);
+    if (installer.Wait() == StepInstaller::Stopped) {
         if (whileStopped)
             whileStopped();
-        kill(pid, SIGCONT);
-        if (waitpid(pid, &status, 0) != pid)
-            return run;
+        installer.Continue();
+        installer.Wait();
     }
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    said.seek(0);
-    run.said = said.readAll();
-    return run;
+    return installer.Run();
 }
 
 // The deepest folder of `path` that exists: what a private mount covers so
@@ -864,10 +943,10 @@ private slots:
         holder.write("held\n");
         QVERIFY2(holder.waitForReadyRead(30000), holder.readAllStandardError().constData());
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
-        const Run grant = Grant(true);
+        const StepRun grant = RunInstallerSteps(InstallArguments(), {}, {});
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
-        QVERIFY2(grant.exitCode == 0, (grant.out + grant.err).constData());
+        QVERIFY2(grant.exitCode == 0, grant.said.constData());
         CheckWholeInstall();
     }
 
@@ -890,6 +969,69 @@ private slots:
         CheckWholeInstall();
     }
 
+    // A grant finds the grants' lock held (and is stopped there); the one
+    // holding it ends, and the waiting grant then takes the lock and installs.
+    void grantWaitsForTheGrantBeforeIt()
+    {
+        PrepareTree(QStringLiteral("helper"));
+        StepInstaller first(InstallArguments(), "locked");
+        QVERIFY2(first.Wait() == StepInstaller::Stopped, first.Run().said.constData());
+        StepInstaller second(InstallArguments(), "lock busy");
+        QVERIFY2(second.Wait() == StepInstaller::Stopped,
+                 ("the second grant did not find the lock held: " + second.Run().said).constData());
+        first.Continue();
+        QVERIFY2(first.Wait() == StepInstaller::Ended && first.Run().exitCode == 0, first.Run().said.constData());
+        second.Continue();
+        QVERIFY2(second.Wait() == StepInstaller::Ended, second.Run().said.constData());
+        QVERIFY2(second.Run().exitCode == 0, second.Run().said.constData());
+        CheckWholeInstall();
+    }
+
+    // Whatever is at the lock's name but a file only root may open is
+    // refused with a message, and neither it nor what a link there points
+    // at is opened, made or changed.
+    void grantRefusesAnOddLockFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        const QString notRoots = QStringLiteral(
+            ".tess-capture-install.lock is not a file only root may open: remove it, then grant again");
+        const QString aLink = QStringLiteral(
+            ".tess-capture-install.lock is a link, not a file only root may open: remove it, then grant again");
+        QTest::newRow("a link to a root-only file") << "link" << aLink;
+        QTest::newRow("a link to nothing") << "dangling link" << aLink;
+        QTest::newRow("another owner's file") << "another owner's" << notRoots;
+        QTest::newRow("root's file others may read") << "0644" << notRoots;
+    }
+    void grantRefusesAnOddLockFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        PrepareTree(QStringLiteral("helper"));
+        QVERIFY(QDir().mkpath(m_into));
+        const QString lock = m_into + "/.tess-capture-install.lock";
+        const QString nothing = m_dir.filePath(QStringLiteral("made-by-the-lock"));
+        QFile::remove(nothing);   // rows stay apart even when one fails
+        if (kind == "link") {
+            QVERIFY(QFile::link(m_system + "/secret", lock));
+        } else if (kind == "dangling link") {
+            QVERIFY(QFile::link(nothing, lock));
+        } else {
+            QVERIFY(WriteFile(lock, QByteArray()));
+            QCOMPARE(chmod(QFile::encodeName(lock).constData(), kind == "0644" ? 0644 : 0600), 0);
+            if (kind == "another owner's")
+                QCOMPARE(chown(QFile::encodeName(lock).constData(), kThird, kThird), 0);
+        }
+        const QMap<QString, QString> before = Rights(m_dir.path(), QString());
+        const StepRun grant = RunInstallerSteps(InstallArguments(), {}, {});
+        QVERIFY2(grant.exitCode == 1, grant.said.constData());
+        QVERIFY2(grant.said.contains(said.toLatin1()), grant.said.constData());
+        QCOMPARE(Rights(m_dir.path(), QString()), before);
+        QVERIFY(!QFileInfo::exists(nothing));
+        QCOMPARE(Contents(m_system + "/secret"), QByteArray("root only\n"));
+        QCOMPARE(Capped(m_dir.path()), QStringList());
+    }
+
     // Two first grants at once: one stopped before it makes the missing
     // install folder, which the other then makes and installs into.
     void twoFirstGrantsAtOnceBothInstall()
@@ -900,31 +1042,37 @@ private slots:
         const QString into = first + "/tessaline";
         const QStringList arguments{"--trust", QString::number(kMember), "--group", QString::number(kGroup),
                                     "--into", into, Helper()};
-        Run other;
+        StepRun other;
         const StepRun stopped = RunInstallerSteps(arguments, "making a folder", {}, [&] {
-            other = RunProgram(QStringLiteral(TESS_INSTALL_PROGRAM), arguments);
+            other = RunInstallerSteps(arguments, {}, {});
         });
-        QVERIFY2(other.exitCode == 0, other.err.constData());
+        QVERIFY2(other.exitCode == 0, other.said.constData());
         QVERIFY2(stopped.exitCode == 0, stopped.said.constData());
         const Run check = InstalledCheck(into, kGroup, Helper());
         QDir(first).removeRecursively();
         QVERIFY2(check.exitCode == 0, check.err.constData());
     }
 
-    // What others put in the install folder under names like the grant's
-    // own temp names stays, and the grant still installs.
-    void grantLeavesWhatIsNotItsOwn_data()
+    // The grant removes the files a grant cut short left, and only those:
+    // what others put in the install folder under names like them stays
+    // (root's dated backup too, and a grant's leftover of an earlier build,
+    // which has the same form), and the grant still installs.
+    void grantRemovesOnlyItsOwnLeftovers_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
-        QTest::newRow("an administrator's backup") << "file" << ".tess-capture-helper.bak";
-        QTest::newRow("a folder of a temp name") << "folder" << ".tess-capture-helper.1";
-        QTest::newRow("a link of a temp name") << "link" << ".tess-capture-helper.installed.2";
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("an administrator's backup") << "file" << ".tess-capture-helper.bak" << true;
+        QTest::newRow("root's dated backup") << "file" << ".tess-capture-helper.20261218" << true;
+        QTest::newRow("a folder of a temp name") << "folder" << ".tess-capture-helper.tess-install-1" << true;
+        QTest::newRow("a link of a temp name") << "link" << ".tess-capture-helper.installed.tess-install-2" << true;
+        QTest::newRow("a grant's leftover") << "file" << ".tess-capture-helper.tess-install-4321" << false;
     }
-    void grantLeavesWhatIsNotItsOwn()
+    void grantRemovesOnlyItsOwnLeftovers()
     {
         QFETCH(QString, kind);
         QFETCH(QString, name);
+        QFETCH(bool, stays);
         PrepareTree(QStringLiteral("helper"));
         QVERIFY(QDir().mkpath(m_into));
         const QString path = m_into + "/" + name;
@@ -937,8 +1085,8 @@ private slots:
         const Run grant = Grant(true);
         QVERIFY2(grant.exitCode == 0, (grant.out + grant.err).constData());
         struct stat info;
-        QCOMPARE(lstat(QFile::encodeName(path).constData(), &info), 0);
-        if (kind == "file")
+        QCOMPARE(lstat(QFile::encodeName(path).constData(), &info) == 0, stays);
+        if (kind == "file" && stays)
             QCOMPARE(Contents(path), QByteArray("kept\n"));
         const Run check = InstalledCheck(m_into, kGroup, Helper());
         QVERIFY2(check.exitCode == 0, check.err.constData());
@@ -985,11 +1133,35 @@ private slots:
                 }
             }
         });
-        QVERIFY(stopped);
+        QVERIFY2(stopped, ("the installer did not reach " + stopAt + ": " + run.said).constData());
         QVERIFY2((run.exitCode == 0) == installs, run.said.constData());
         QVERIFY2(run.said.contains(said.toLatin1()), run.said.constData());
         QCOMPARE(QFileInfo::exists(m_installed), installs);
         QCOMPARE(Capped(m_dir.path()), installs ? QStringList{m_installed} : QStringList());
+    }
+
+    // A helper changed half a second before the installer reads it (stamped
+    // so once the installer has opened it): the installer goes on only once
+    // it is two seconds old, and then installs it.
+    void grantWaitsForAHelperJustChanged()
+    {
+        PrepareTree(QStringLiteral("helper"));
+        StepInstaller run(InstallArguments(), "file open@2,settling");
+        QVERIFY2(run.Wait() == StepInstaller::Stopped, run.Run().said.constData());
+        QVERIFY(Stamp(Helper(), 0, -500));
+        struct stat changed;
+        QCOMPARE(stat(QFile::encodeName(Helper()).constData(), &changed), 0);
+        run.Continue();
+        QVERIFY2(run.Wait() == StepInstaller::Stopped,
+                 ("the installer did not wait for a helper changed just now: " + run.Run().said).constData());
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const bool settled = now.tv_sec - changed.st_mtim.tv_sec > 2
+                             || (now.tv_sec - changed.st_mtim.tv_sec == 2 && now.tv_nsec >= changed.st_mtim.tv_nsec);
+        QVERIFY2(settled, "the installer went on before the helper was two seconds old");
+        run.Continue();
+        QVERIFY2(run.Wait() == StepInstaller::Ended && run.Run().exitCode == 0, run.Run().said.constData());
+        QCOMPARE(Capped(m_dir.path()), QStringList{m_installed});
     }
 
     // The folder's sync fails (EIO injected): the grant fails and says so.
@@ -1124,6 +1296,9 @@ private slots:
         QTest::newRow("installed, of this build") << QString() << "root" << "root" << 0;
         QTest::newRow("another clone's bytes, this build") << "other bytes" << "root" << "root" << 0;
         QTest::newRow("a copy of another build") << "another build" << "root" << "root" << 1;
+        QTest::newRow("a record whose digest was changed") << "digest" << "root" << "root" << 1;
+        QTest::newRow("a record of an older installer") << "no owner and time" << "root" << "root" << 1;
+        QTest::newRow("a record of another owner and time") << "owner and time" << "root" << "root" << 0;
         QTest::newRow("granted to another group") << "another group" << "root" << "root" << 1;
         QTest::newRow("folder its group cannot enter") << "folder 0700" << "root" << "root" << 1;
         QTest::newRow("not granted") << "no capability" << "root" << "root" << 1;
@@ -1164,6 +1339,22 @@ private slots:
             QVERIFY(text.contains(CaptureHelperBuild::Identity));
             text.replace(CaptureHelperBuild::Identity, QByteArray(int(sizeof CaptureHelperBuild::Identity) - 1, '0'));
             QVERIFY(WriteFile(record, text));
+        } else if (change == "digest" || change.contains("owner and time")) {
+            const QString record = into + "/tess-capture-helper.installed";
+            QList<QByteArray> lines = Contents(record).split('\n');
+            QVERIFY2(lines.value(0).size() == 7 + 64 && lines.value(2).startsWith("owner ")
+                         && lines.value(3).startsWith("installed "),
+                     Contents(record).constData());
+            if (change == "digest") {
+                lines[0] = "sha256 " + QCryptographicHash::hash("another file", QCryptographicHash::Sha256).toHex();
+            } else if (change == "owner and time") {
+                lines[2] = "owner 4294967294";
+                lines[3] = "installed 0";
+            } else {
+                lines.removeAt(3);
+                lines.removeAt(2);
+            }
+            QVERIFY(WriteFile(record, lines.join('\n')));
         } else if (change == "folder 0700") {
             QCOMPARE(chmod(QFile::encodeName(into).constData(), 0700), 0);
         } else if (change == "no capability") {
@@ -1182,6 +1373,37 @@ private slots:
                               ? RunProgram(QStringLiteral("setpriv"), AsUser(65534, 65533, false) << script << bin << user << group)
                               : RunProgram(script, {bin, user, group});
         QVERIFY2(check.exitCode == exitCode, (check.out + check.err).constData());
+    }
+
+    // The record says, after the build it is of, whose build the copy was
+    // taken from (the helper file's owner, not the uid the grant trusts nor
+    // root who installs it) and when it was installed.
+    void recordNamesWhoseBuildAndWhen_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::newRow("the member's build") << kMember;
+        QTest::newRow("a helper of root's") << 0;
+    }
+    void recordNamesWhoseBuildAndWhen()
+    {
+        QFETCH(int, owner);
+        PrepareTree(QStringLiteral("helper"));
+        QCOMPARE(chown(QFile::encodeName(Helper()).constData(), uid_t(owner), gid_t(owner)), 0);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const Run grant = Grant(true);
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        QVERIFY2(grant.exitCode == 0, grant.err.constData());
+        const QList<QByteArray> lines = Contents(m_into + "/tess-capture-helper.installed").split('\n');
+        QVERIFY2(lines.value(0).startsWith("sha256 "), lines.value(0).constData());
+        QCOMPARE(lines.value(1), QByteArray("build ") + CaptureHelperBuild::Identity);
+        QCOMPARE(lines.value(2), "owner " + QByteArray::number(owner));
+        QVERIFY2(lines.value(3).startsWith("installed "), lines.value(3).constData());
+        bool number = false;
+        const qint64 when = lines.value(3).mid(10).toLongLong(&number);
+        QVERIFY2(number && when >= before && when <= after, lines.value(3).constData());
+        QVERIFY2(lines.value(4).startsWith("inode "), lines.value(4).constData());
+        const Run check = InstalledCheck(m_into, kGroup, Helper());
+        QVERIFY2(check.exitCode == 0, check.err.constData());
     }
 
     // A window run by a user, with a helper beside it in its build folder,

@@ -67,6 +67,10 @@ int TakeLock(int dirFd, std::string &reason)
 {
     const int fd = openat(dirFd, kLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     struct stat info;
+    if (fd < 0 && errno == ELOOP) {
+        reason = std::string(kLockName) + " is a link, not a file only root may open: remove it, then grant again";
+        return -1;
+    }
     if (fd < 0 || fstat(fd, &info) != 0) {
         reason = Failure(std::string("open ") + kLockName);
         if (fd >= 0)
@@ -85,6 +89,7 @@ int TakeLock(int dirFd, std::string &reason)
             reason = Failure(std::string("lock ") + kLockName);
             break;
         }
+        InstallStep("lock busy");
         if (tries >= kInstallLockWaitTenths) {
             reason = "another grant is running (it holds " + std::string(kLockName) + "): grant again once it ends";
             break;
@@ -96,16 +101,22 @@ int TakeLock(int dirFd, std::string &reason)
 }
 
 // The dot-name a grant gives its file between naming and renaming it, and
-// whether `entry` is one a grant left: that prefix and a process id alone.
-std::string TempPrefix(const std::string &name) { return "." + name + "."; }
+// whether `entry` is one a grant left. The marker word sets these apart from
+// what an administrator keeps there: a backup's name may end in digits
+// alone (a date), never in the marker and a process id.
+std::string TempPrefix(const std::string &name) { return "." + name + ".tess-install-"; }
 std::string TempName(const std::string &name) { return TempPrefix(name) + std::to_string(getpid()); }
 
 bool IsTempOf(const char *entry, const std::string &name)
 {
     const std::string prefix = TempPrefix(name);
-    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0 || entry[prefix.size()] == '\0')
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0)
         return false;
-    for (const char *c = entry + prefix.size(); *c; ++c)
+    const char *pid = entry + prefix.size();
+    const size_t digits = std::strlen(pid);
+    if (digits == 0 || digits > 10 || pid[0] == '0')
+        return false;
+    for (const char *c = pid; *c; ++c)
         if (!std::isdigit(static_cast<unsigned char>(*c)))
             return false;
     return true;
@@ -273,8 +284,8 @@ std::string NetRawCapability()
     return std::string(reinterpret_cast<const char *>(&caps), XATTR_CAPS_SZ_2);
 }
 
-bool InstallGranted(int folderFd, const std::string &name, const std::vector<char> &content, gid_t group,
-                    std::string &reason)
+bool InstallGranted(int folderFd, const std::string &name, const std::vector<char> &content, uid_t owner,
+                    gid_t group, std::string &reason)
 {
     // Listing and syncing need a descriptor opened for reading the folder.
     const int dirFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -290,7 +301,7 @@ bool InstallGranted(int folderFd, const std::string &name, const std::vector<cha
     struct stat installed, recorded;
     ok = ok && PutInPlace(dirFd, name, content.data(), content.size(), Placed{0, group, 0750, true}, installed, reason);
     if (ok) {
-        const std::string record = InstalledRecordText(content, installed);
+        const std::string record = InstalledRecordText(content, owner, time(nullptr), installed);
         ok = PutInPlace(dirFd, InstalledRecordName(name), record.data(), record.size(), Placed{0, 0, 0644, false},
                         recorded, reason);
     }

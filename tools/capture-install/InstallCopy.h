@@ -34,7 +34,10 @@ std::string NetRawCapability();
 // folder synced. Grants take turns through a lock file only root may open
 // in the folder; one that finds another holding it waits a bounded time,
 // then fails saying so. A grant cut short leaves at most a dot-name of its
-// own (the name and its process id), which the next grant removes before it
-// writes; nothing else there is removed.
-bool InstallGranted(int folderFd, const std::string &name, const std::vector<char> &content, gid_t group,
-                    std::string &reason);
+// own (the name, ".tess-install-" and its process id), which the next grant
+// removes before it writes; nothing else there is removed, not even the
+// dot-names of earlier builds (the name and digits alone), which a
+// root-made backup may share. `owner`: whose file `content` was read from,
+// for the record.
+bool InstallGranted(int folderFd, const std::string &name, const std::vector<char> &content, uid_t owner,
+                    gid_t group, std::string &reason);

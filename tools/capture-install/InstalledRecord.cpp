@@ -56,16 +56,7 @@ bool ReadRecord(int folderFd, const std::string &name, std::string &text, std::s
     return true;
 }
 
-// The record after its digest line: the build the copy is of (the only
-// build this installer installs) and the file it was installed as.
-std::string AfterDigest(const struct stat &installed)
-{
-    return std::string("build ") + CaptureHelperBuild::Identity + "\ninode " + std::to_string(installed.st_ino)
-           + "\nsize " + std::to_string(installed.st_size) + "\nchanged " + std::to_string(installed.st_ctim.tv_sec)
-           + "." + std::to_string(installed.st_ctim.tv_nsec) + "\n";
-}
-
-// "sha256 " and 64 lower-case hex digits and a line break.
+// "sha256 " and 64 lower-case hex digits and a line break: its length, or 0.
 size_t DigestLine(const std::string &record)
 {
     const std::string head = "sha256 ";
@@ -78,13 +69,62 @@ size_t DigestLine(const std::string &record)
     return length;
 }
 
+// The end of the line at `at` that is `head` and a number, or npos.
+size_t NumberLine(const std::string &record, size_t at, const std::string &head)
+{
+    if (at == std::string::npos || record.compare(at, head.size(), head) != 0)
+        return std::string::npos;
+    size_t end = at + head.size();
+    const size_t first = end;
+    while (end < record.size() && end - first < 20 && std::isdigit(static_cast<unsigned char>(record[end])))
+        ++end;
+    return end > first && end < record.size() && record[end] == '\n' ? end + 1 : std::string::npos;
+}
+
+// The record's lines after the build's: the file the copy was installed as.
+std::string FileLines(const struct stat &installed)
+{
+    return "inode " + std::to_string(installed.st_ino) + "\nsize " + std::to_string(installed.st_size) + "\nchanged "
+           + std::to_string(installed.st_ctim.tv_sec) + "." + std::to_string(installed.st_ctim.tv_nsec) + "\n";
+}
+
+// Whether the copy holds the bytes its record's digest names, where this
+// user may read it; one who may not (a login older than the grant) has the
+// record's word, the file it names being the copy, alone.
+bool CopyHasDigest(int folderFd, const std::string &name, const struct stat &info, const std::string &digest,
+                   std::string &reason)
+{
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        return true;
+    if (fd < 0) {
+        reason = name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> content;
+    struct stat asRead;
+    const bool read = ReadWhole(fd, content, reason, &asRead);
+    close(fd);
+    if (!read || asRead.st_dev != info.st_dev || asRead.st_ino != info.st_ino) {
+        reason = name + (read ? std::string(" was replaced while it was checked") : ": " + reason);
+        return false;
+    }
+    if (Sha256Hex(content) != digest) {
+        reason = name + " is not the copy its record names: its digest differs";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string InstalledRecordName(const std::string &name) { return name + ".installed"; }
 
-std::string InstalledRecordText(const std::vector<char> &content, const struct stat &installed)
+std::string InstalledRecordText(const std::vector<char> &content, uid_t owner, time_t when,
+                                const struct stat &installed)
 {
-    return "sha256 " + Sha256Hex(content) + "\n" + AfterDigest(installed);
+    return "sha256 " + Sha256Hex(content) + "\nbuild " + CaptureHelperBuild::Identity + "\nowner "
+           + std::to_string(owner) + "\ninstalled " + std::to_string(when) + "\n" + FileLines(installed);
 }
 
 bool InstallIsCurrent(int folderFd, const std::string &name, gid_t group, std::string &reason)
@@ -107,10 +147,15 @@ bool InstallIsCurrent(int folderFd, const std::string &name, gid_t group, std::s
     std::string record;
     if (!ReadRecord(folderFd, InstalledRecordName(name), record, reason))
         return false;
+    // Whose build and when are for the window to tell; any value is current.
     const size_t digest = DigestLine(record);
-    if (digest == 0 || record.compare(digest, std::string::npos, AfterDigest(info)) != 0) {
+    const std::string build = std::string("build ") + CaptureHelperBuild::Identity + "\n";
+    size_t at = digest != 0 && record.compare(digest, build.size(), build) == 0 ? digest + build.size()
+                                                                                 : std::string::npos;
+    at = NumberLine(record, NumberLine(record, at, "owner "), "installed ");
+    if (at == std::string::npos || record.compare(at, std::string::npos, FileLines(info)) != 0) {
         reason = name + " is not a copy of this build's helper";
         return false;
     }
-    return true;
+    return CopyHasDigest(folderFd, name, info, record.substr(7, 64), reason);
 }

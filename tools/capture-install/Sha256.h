@@ -4,6 +4,6 @@
 #include <vector>
 
 // The SHA-256 digest of `content` in lower-case hex: what the install record
-// keeps of the installed copy, so that a user who may not read that copy
-// can still tell whether it is the build's.
+// keeps of the installed copy, which the check compares wherever it may
+// read that copy.
 std::string Sha256Hex(const std::vector<char> &content);

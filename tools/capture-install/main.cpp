@@ -20,7 +20,8 @@
 // tess-capture-install --installed --group GID [--into FOLDER] HELPER:
 //   exits 0 when the install in FOLDER (default: the window's) is a granted
 //   copy for GID of the build HELPER is of (its identity, as the window
-//   takes it; HELPER must carry this build's mark), 1 and why otherwise.
+//   takes it; HELPER must carry this build's mark) and, where the caller may
+//   read the copy, of the bytes its record names, 1 and why otherwise.
 //   Runs as anyone.
 // tess-capture-install --folder: says the folder the window starts it from.
 
@@ -251,7 +252,8 @@ int main(int argc, char **argv)
     const int folder = OpenInstallFolder(into, gid_t(group), true, reason);
     if (folder < 0)
         return Refuse("will not install into " + into + ": " + reason);
-    const bool done = InstallGranted(folder, CaptureHelperWire::ProgramName, content, gid_t(group), reason);
+    const bool done = InstallGranted(folder, CaptureHelperWire::ProgramName, content, asRead.st_uid, gid_t(group),
+                                     reason);
     close(folder);
     if (!done)
         return Refuse(into + ": " + reason);
