@@ -116,11 +116,17 @@ void CWinPcapNIF::CaptureEnded()
     else if (m_capture->StoppedAnswering())
         TellOpenFailed("capture", m_captureDevice.constData(), m_capture->Reason(),
                        CaptureLink::Failure::StoppedAnswering);
-    NoteReopenOwed();
+    NoteReopenOwed(m_captureDevice.constData());
 }
 
-void CWinPcapNIF::NoteReopenOwed()
+void CWinPcapNIF::NoteReopenOwed(const char *device)
 {
+    long long delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        delay = m_restarts.OwedDelay().count();
+    }
+    TESS_DEBUG("capture on %s tried again in %lld ms", device, delay);
     if (m_reopenOwedCall)
         m_reopenOwedCall();
 }
@@ -265,7 +271,7 @@ int CWinPcapNIF::OpenCapture(const char *deviceName)
     }
     if (!opened) {
         // Tried again, later each time, until a helper starts.
-        NoteReopenOwed();
+        NoteReopenOwed(deviceName);
         return VRD_ERR_GENERAL;
     }
     TellCaptureOpened(deviceName, !keepsStopping);

@@ -142,7 +142,8 @@ private:
     // A told KeepsStopping stays unless `evenKeepsStopping`: the capture
     // must hold before that notice ends.
     void TellCaptureOpened(const char *device, bool evenKeepsStopping);
-    void NoteReopenOwed();
+    // Says in the log when the reopen is due, and wakes the adapter watch.
+    void NoteReopenOwed(const char *device);
 
     // A thread that wants the capture lock announces itself, so the receive
     // thread gives it up at once instead of finishing its wait.

@@ -60,6 +60,7 @@ bool CaptureRestartSchedule::Holds(Clock::time_point now)
 void CaptureRestartSchedule::OweAfterDelay(Clock::time_point now)
 {
     m_owed = true;
+    m_owedDelay = m_delay;
     m_dueAt = now + m_delay;
     m_delay = std::min(m_delay * 2, m_longest);
 }

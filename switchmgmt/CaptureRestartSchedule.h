@@ -38,6 +38,8 @@ public:
     // A reopen is owed from `DueAt` on.
     bool Owed() const { return m_owed; }
     Clock::time_point DueAt() const { return m_dueAt; }
+    // How long the owed reopen waits, from the end or failure that owed it.
+    std::chrono::milliseconds OwedDelay() const { return m_owedDelay; }
     bool KeepsStopping() const { return m_quickEnds >= KeepsStoppingAfter; }
 
 private:
@@ -47,6 +49,7 @@ private:
     std::chrono::milliseconds m_first = FirstDelay;
     std::chrono::milliseconds m_longest = LongestDelay;
     std::chrono::milliseconds m_delay = FirstDelay;
+    std::chrono::milliseconds m_owedDelay{0};
     int m_quickEnds = 0;
     bool m_open = false;
     bool m_owed = false;

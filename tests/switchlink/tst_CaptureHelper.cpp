@@ -14,6 +14,7 @@
 #include "FakeSwitchHost.h"
 #include "HelperChildren.h"
 #include "NetnsVethPair.h"
+#include "OneSwitchCapture.h"
 #include "PeerFrameFlood.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
@@ -241,32 +242,6 @@ struct LargerMtu
     }
     const NetnsVethPair &m_pair;
     const bool set;
-};
-
-// The window seam that keeps what the switch layer tells it of the capture.
-class NoticeWindow : public FakeMainWindow
-{
-public:
-    struct Told
-    {
-        CaptureProblem problem;
-        QByteArray device;
-        QString reason;
-    };
-    void ReportCaptureProblem(CaptureProblem problem, const QByteArray &device, const QString &reason) override
-    {
-        std::lock_guard<std::mutex> lock(m_toldMutex);
-        m_told.append({problem, device, reason});
-    }
-    QList<Told> TakenSoFar()
-    {
-        std::lock_guard<std::mutex> lock(m_toldMutex);
-        return m_told;
-    }
-
-private:
-    std::mutex m_toldMutex;
-    QList<Told> m_told;
 };
 
 } // namespace
@@ -892,7 +867,7 @@ private slots:
         FakeMainWindow window;
         FakeSwitchHost host;
         CWinPcapController controller;
-        SearchOneSwitch(emulator, host, window, controller);
+        StartOnOneSwitch(m_pair, m_device, emulator, host, window, controller);
         if (QTest::currentTestFailed())
             return;
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
@@ -931,7 +906,7 @@ private slots:
         NoticeWindow window;
         FakeSwitchHost host;
         CWinPcapController controller;
-        SearchOneSwitch(emulator, host, window, controller);
+        StartOnOneSwitch(m_pair, m_device, emulator, host, window, controller);
         if (QTest::currentTestFailed())
             return;
         const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
@@ -1056,27 +1031,6 @@ private slots:
     }
 
 private:
-    // The controller started on the test adapter with one emulated switch
-    // behind it, once it has read that switch's name ("stage-left").
-    void SearchOneSwitch(SwitchEmulatorProcess &emulator, FakeSwitchHost &host, FakeMainWindow &window,
-                         CWinPcapController &controller)
-    {
-        QString error;
-        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
-        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
-        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
-        window.SetNetworkIF(m_device, m_pair.HostMac());
-        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
-        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
-        controller.Start();
-        const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
-        char name[65] = {};
-        QTRY_COMPARE_WITH_TIMEOUT(
-            controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name, sizeof name), 0,
-            10000);
-        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
-    }
-
     unsigned char Send(Helper &helper, const QByteArray &frame)
     {
         const QByteArray message = char(AnswerAlways) + frame;

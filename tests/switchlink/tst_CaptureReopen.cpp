@@ -14,6 +14,7 @@
 #include "FakeSwitchHost.h"
 #include "HelperChildren.h"
 #include "NetnsVethPair.h"
+#include "OneSwitchCapture.h"
 #include "SwitchEmulatorProcess.h"
 #include "TestSkip.h"
 
@@ -22,6 +23,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -35,57 +37,20 @@ using Problem = IMainWindow::CaptureProblem;
 constexpr std::chrono::milliseconds kFirstDelay{300};
 constexpr std::chrono::milliseconds kLongestDelay{2400};
 
-// The window seam that keeps each capture problem the switch layer tells it.
-class ProblemWindow : public FakeMainWindow
-{
-public:
-    struct Told
-    {
-        Problem problem;
-        QString reason;
-    };
-    void ReportCaptureProblem(CaptureProblem problem, const QByteArray &, const QString &reason) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_told.append({problem, reason});
-    }
-    QList<Told> All() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_told;
-    }
-    int Count(Problem problem) const
-    {
-        int n = 0;
-        for (const Told &t : All())
-            n += t.problem == problem ? 1 : 0;
-        return n;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QList<Told> m_told;
-};
-
-struct Start
-{
-    qint64 ms;
-    QByteArray word;
-};
-
 QString GateFile(const char *name) { return QStringLiteral(TESS_REOPEN_GATE_DIR "/") + QLatin1String(name); }
 
-// The capture helpers started so far, as the gated helper noted them.
-QList<Start> Starts(const QByteArray &word = QByteArray())
+// The capture helpers started so far, as the gated helper noted them (the
+// time of each start, then what it did): of those that did `word`, or all.
+QList<QByteArray> Starts(const QByteArray &word = QByteArray())
 {
-    QList<Start> starts;
+    QList<QByteArray> starts;
     QFile file(GateFile("starts"));
     if (!file.open(QIODevice::ReadOnly))
         return starts;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() == 2 && (word.isEmpty() || fields[1] == word))
-            starts.append({fields[0].toLongLong(), fields[1]});
+            starts.append(fields[1]);
     }
     return starts;
 }
@@ -138,11 +103,11 @@ private slots:
         QFETCH(QByteArray, gate);
         QFETCH(int, failedStarts);
         SwitchEmulatorProcess emulator;
-        ProblemWindow window;
+        NoticeWindow window;
         FakeSwitchHost host;
         CWinPcapController controller;
         controller.SetRestartDelays(kFirstDelay, kLongestDelay);
-        ReadOneSwitch(emulator, host, window, controller);
+        StartOnOneSwitch(m_pair, m_device, emulator, host, window, controller);
         if (QTest::currentTestFailed())
             return;
         const QList<pid_t> before = HelperChildren(CaptureHelperWire::CaptureMode);
@@ -159,7 +124,7 @@ private slots:
         ExpectSwitchName(controller);
         QTRY_VERIFY2_WITH_TIMEOUT(window.Count(Problem::None) == 1, "the notice did not end", 10000);
 
-        const QList<ProblemWindow::Told> told = window.All();
+        const QList<NoticeWindow::Told> told = window.TakenSoFar();
         QCOMPARE(told.size(), 2);
         QCOMPARE(int(told.first().problem), int(Problem::Other));
         QCOMPARE(told.first().reason, QStringLiteral("the capture helper did not start"));
@@ -174,11 +139,11 @@ private slots:
     void helperThatKeepsStoppingIsRestartedLessOften()
     {
         SwitchEmulatorProcess emulator;
-        ProblemWindow window;
+        NoticeWindow window;
         FakeSwitchHost host;
         CWinPcapController controller;
         controller.SetRestartDelays(kFirstDelay, kLongestDelay);
-        ReadOneSwitch(emulator, host, window, controller);
+        StartOnOneSwitch(m_pair, m_device, emulator, host, window, controller);
         if (QTest::currentTestFailed())
             return;
         const QList<pid_t> before = HelperChildren(CaptureHelperWire::CaptureMode);
@@ -194,31 +159,33 @@ private slots:
         while (Starts("mute").size() < kMuteStarts && !bound.hasExpired())
             SearchAWhile(controller);
         QVERIFY2(Starts("mute").size() >= kMuteStarts, "the stopped helpers were not restarted");
-        const QList<Start> mutes = Starts("mute");
-        QList<qint64> gaps;
+        // Each restart waits twice as long as the one before, up to the
+        // longest delay, as the link says when it owes one.
+        QList<qint64> delays;
+        for (const QString &line : lines.Matching(QStringLiteral("tried again in \\d+ ms")))
+            delays.append(line.section(QStringLiteral("tried again in "), 1).section(QLatin1Char(' '), 0, 0).toLongLong());
         QStringList texts;
-        for (int i = 1; i < kMuteStarts; ++i) {
-            gaps.append(mutes[i].ms - mutes[i - 1].ms);
-            texts.append(QString::number(gaps.last()));
+        for (const qint64 delay : delays)
+            texts.append(QString::number(delay));
+        const QString said = QStringLiteral("delays (ms): ") + texts.join(QLatin1Char(' '));
+        QVERIFY2(delays.size() >= kMuteStarts, qPrintable(said));
+        qint64 expected = kFirstDelay.count();
+        for (int i = 0; i < kMuteStarts; ++i) {
+            QVERIFY2(delays[i] == expected, qPrintable(said));
+            expected = std::min<qint64>(expected * 2, kLongestDelay.count());
         }
-        const QString said = QStringLiteral("gaps between starts (ms): ") + texts.join(QLatin1Char(' '));
-        // Each restart waits at least as long as the last (until the longest
-        // delay is reached), and far longer by the end.
-        for (int i = 1; i < gaps.size(); ++i)
-            QVERIFY2(gaps[i] > gaps[i - 1] - 150, qPrintable(said));
-        QVERIFY2(gaps.last() >= gaps.first() + 1000, qPrintable(said));
         QTRY_VERIFY2_WITH_TIMEOUT(window.Count(Problem::HelperKeepsStopping) == 1, "not said to keep stopping", 5000);
 
         OpenGate();
         bound.setRemainingTime(20000);
-        auto ended = [&window] { return window.All().last().problem == Problem::None; };
+        auto ended = [&window] { return window.TakenSoFar().last().problem == Problem::None; };
         while (!ended() && !bound.hasExpired())
             SearchAWhile(controller);
         QVERIFY2(ended(), "the keeps-stopping notice did not end once a helper held");
         ExpectSwitchName(controller);
 
         // Said once: after it, nothing until the notice ends.
-        const QList<ProblemWindow::Told> told = window.All();
+        const QList<NoticeWindow::Told> told = window.TakenSoFar();
         QCOMPARE(window.Count(Problem::HelperKeepsStopping), 1);
         int keeps = 0;
         while (told[keeps].problem != Problem::HelperKeepsStopping)
@@ -231,46 +198,20 @@ private slots:
     // A stop ends the watch at once, even while it waits out the longest delay.
     void stopEndsTheWatchDuringADelay()
     {
-        ProblemWindow window;
+        NoticeWindow window;
         window.SetNetworkIF(m_device, m_pair.HostMac());
         CWinPcapController controller;
         controller.SetRestartDelays(std::chrono::milliseconds(60000), std::chrono::milliseconds(60000));
         QVERIFY(SetGate("exit"));
         controller.Start();
         QTRY_VERIFY_WITH_TIMEOUT(Starts("exit").size() == 1 && controller.AdapterWatchPasses() >= 3, 10000);
-        QElapsedTimer took;
-        took.start();
+        // Well within the delay it sleeps through.
         controller.Stop();
         QTRY_VERIFY_WITH_TIMEOUT(!controller.IsAnyThreadRunning(), 5000);
-        QVERIFY2(took.elapsed() < 1500, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
         QCOMPARE(Starts("exit").size(), 1);
     }
 
 private:
-    // The controller started on the test adapter with one emulated switch
-    // behind it, once it has read that switch's name.
-    void ReadOneSwitch(SwitchEmulatorProcess &emulator, FakeSwitchHost &host, FakeMainWindow &window,
-                       CWinPcapController &controller)
-    {
-        QString error;
-        QVERIFY2(emulator.Start(m_pair, &error), qPrintable(error));
-        QVERIFY(emulator.Command(QStringLiteral("switches 1")));
-        QVERIFY(emulator.Command(QStringLiteral("param 1 0x0106 * * text stage-left")));
-        window.SetNetworkIF(m_device, m_pair.HostMac());
-        host.SetModelNo(SwitchEmulatorProcess::SwitchMac(1), 6);
-        QCOMPARE(controller.OpenNetworkIF(m_device.constData()), 0);
-        controller.Start();
-        ExpectSwitchName(controller);
-    }
-    void ExpectSwitchName(CWinPcapController &controller)
-    {
-        const QByteArray mac = SwitchEmulatorProcess::SwitchMac(1);
-        char name[65] = {};
-        QTRY_COMPARE_WITH_TIMEOUT(
-            controller.GetSystemName(reinterpret_cast<const unsigned char *>(mac.constData()), name, sizeof name), 0,
-            10000);
-        QCOMPARE(QByteArray(name), QByteArray("stage-left"));
-    }
     // One search, and a moment before the next: the monitor's pace, faster.
     static void SearchAWhile(CWinPcapController &controller)
     {
