@@ -5,7 +5,8 @@
 # for GROUP, in a folder of root's alone that GROUP may enter
 # (tess-capture-install --installed; it reads the record beside that copy,
 # so a login that began before the grant, which may not read the copy yet,
-# tells it too), and USER is in GROUP. Exit 0 when so. Runs as anyone; changes nothing.
+# tells it too, and where it may read the copy it checks the record's
+# digest against it), and USER is in GROUP. Exit 0 when so. Runs as anyone; changes nothing.
 # Usage: tools/capture-installed.sh BIN USER GROUP
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 BIN USER GROUP" >&2; exit 2; }
